@@ -1,0 +1,32 @@
+#include "foundation/app_state.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace APP {
+
+TREE::HEADER config = TREE::INIT();
+TREE::HEADER document = TREE::INIT();
+std::string documentPath;
+int32_t screenWidth = 0;
+int32_t screenHeight = 0;
+PIXELFORMATREQUEST pixelFormat;
+
+std::string PROGRAMDIR() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::filesystem::current_path(ec).string();
+  return exe.parent_path().string();
+}
+
+void FILLPIXELFORMAT() {
+  pixelFormat = PIXELFORMATREQUEST{};
+  pixelFormat.nSize = 40;
+  pixelFormat.nVersion = 1;
+  pixelFormat.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pixelFormat.iPixelType = PFD_TYPE_RGBA;
+  pixelFormat.cColorBits = 32;
+  pixelFormat.cDepthBits = 32;
+}
+
+}  // namespace APP

@@ -1,0 +1,41 @@
+#pragma once
+// Process-wide values of the editor that are fixed or set up at start-up.
+#include <cstdint>
+#include <string>
+
+#include "foundation/tree.h"
+
+namespace APP {
+
+// The pixel-format request filled at start-up and turned into the GL context's attributes.
+struct PIXELFORMATREQUEST {
+  uint16_t nSize = 0;
+  uint16_t nVersion = 0;
+  uint32_t dwFlags = 0;
+  uint8_t iPixelType = 0;
+  uint8_t cColorBits = 0;
+  uint8_t cDepthBits = 0;
+  uint8_t cStencilBits = 0;
+  uint8_t cAccumBits = 0;
+  uint8_t cAuxBuffers = 0;
+  uint8_t iLayerType = 0;
+};
+constexpr uint32_t PFD_DRAW_TO_WINDOW = 0x04;
+constexpr uint32_t PFD_SUPPORT_OPENGL = 0x20;
+constexpr uint32_t PFD_DOUBLEBUFFER = 0x01;
+constexpr uint8_t PFD_TYPE_RGBA = 0;
+
+extern TREE::HEADER config;        // "Config.hlc", only read after start-up
+extern TREE::HEADER document;      // the game document
+extern std::string documentPath;   // where Save writes
+extern int32_t screenWidth;
+extern int32_t screenHeight;
+extern PIXELFORMATREQUEST pixelFormat;
+
+// Directory of the running executable, without a trailing separator.
+std::string PROGRAMDIR();
+
+// Fills pixelFormat with the editor's request (32 colour bits, 32 depth bits, double buffer).
+void FILLPIXELFORMAT();
+
+}  // namespace APP

@@ -1,0 +1,20 @@
+#pragma once
+// The tree text format: tags "<name = value>", sections "<Name>" ... "</Name>", CR LF lines.
+#include <cstdio>
+#include <string>
+
+#include "foundation/tree.h"
+
+namespace TREE {
+
+// Reads the file into a new tree; a file that cannot be opened gives the empty tree of INIT.
+HEADER LOAD(const std::string& fileName);
+
+// Writes the whole tree. The bytes go to a temporary file in the same folder that then replaces
+// the target, so a failed save leaves the old file as it was. Returns whether the file was written.
+bool SAVE(const std::string& fileName, const HEADER& tree);
+
+// Writes one level and, recursively, its sections; returns false when a write failed.
+bool WRITE(std::FILE* file, const HEADER& tree, int32_t depth);
+
+}  // namespace TREE

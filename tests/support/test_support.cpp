@@ -1,0 +1,91 @@
+#include "test_support.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "foundation/log.h"
+
+namespace testsupport {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = std::filesystem::temp_directory_path() /
+                     ("halcyra-test-" + std::to_string(rd()) + std::to_string(attempt));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Read-only folders made by a test must not stop the clean-up.
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string readFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void writeFile(const std::string& fileName, const std::string& bytes) {
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+LogCapture::LogCapture() {
+  LOG::RESETFORTESTS();
+  LOG::OPEN(fileName());
+}
+
+LogCapture::~LogCapture() { LOG::RESETFORTESTS(); }
+
+std::string LogCapture::text() const { return readFile(fileName()); }
+
+std::vector<std::string> LogCapture::lines() const {
+  std::vector<std::string> result;
+  std::string all = text();
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find("\r\n", start);
+    if (end == std::string::npos) {
+      result.push_back(all.substr(start));
+      break;
+    }
+    result.push_back(all.substr(start, end - start));
+    start = end + 2;
+  }
+  return result;
+}
+
+std::vector<std::string> LogCapture::messages(const std::string& tag) const {
+  std::vector<std::string> result;
+  const std::string marker = " [" + tag + "]: ";
+  for (const auto& line : lines()) {
+    size_t at = line.find(marker);
+    if (at != std::string::npos) result.push_back(line.substr(at + marker.size()));
+  }
+  return result;
+}
+
+bool LogCapture::contains(const std::string& fragment) const {
+  return text().find(fragment) != std::string::npos;
+}
+
+int LogCapture::count(const std::string& fragment) const {
+  int n = 0;
+  std::string all = text();
+  for (size_t at = all.find(fragment); at != std::string::npos; at = all.find(fragment, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,46 @@
+#pragma once
+// Small helpers shared by the test programs: temporary folders, whole-file reads, and a log
+// that a test can read back line by line.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary directory, removed with everything in it at the
+// end of the scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string readFile(const std::string& fileName);
+void writeFile(const std::string& fileName, const std::string& bytes);
+
+// Points the editor's log at a file in its own temporary folder (error flag cleared) and reads
+// the lines back without their CR LF.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  std::vector<std::string> lines() const;
+  // Lines with the tag and level stripped: "TAG]: message" becomes "message" when tag matches.
+  std::vector<std::string> messages(const std::string& tag) const;
+  bool contains(const std::string& fragment) const;
+  int count(const std::string& fragment) const;
+  std::string text() const;
+  std::string fileName() const { return dir_.file("test.log"); }
+
+ private:
+  TempDir dir_;
+};
+
+}  // namespace testsupport
