@@ -8,6 +8,7 @@
 #ifndef HALCYRA_TOOL_H
 #define HALCYRA_TOOL_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -66,8 +67,187 @@ HALCYRA_EXPORT void MATMULT(float *out, int32_t oc, int32_t orows, const float *
                             const float *b, int32_t bc, int32_t br);
 HALCYRA_EXPORT void IDENTITYMATRIXSET(float *m, int32_t size);
 
-/* ---- Records shared with the editor, Main, TOOLPAINT and the message numbers ----------------- */
-/* (added with the tool host) */
+/* ---- Records shared with the editor ------------------------------------------------------------
+ * Little-endian, fixed layouts: the static assertions at the end of this header check every size and
+ * offset for 32-bit and 64-bit builds. A pointer field is pointer-sized; nothing else changes.
+ */
+
+/* Two floats laid out as the editor's VEC2 (x, then y). */
+typedef struct TOOLVEC2 {
+  float x;
+  float y;
+} TOOLVEC2;
+
+/* The view record: one per editor, handed to tools with messages 2, 7, 8 and 9. */
+typedef struct VIEWSTATE {
+  int32_t viewX;            /* left edge of the game area in the view window, pixels */
+  int32_t viewHeight;       /* height of the game area, pixels */
+  int32_t viewWidth;        /* width of the game area, pixels */
+  int32_t viewY;            /* distance of the game area from the bottom of the window, pixels */
+  float mouseX;             /* mouse in game units, a whole number 0 .. gameWidth */
+  float mouseY;             /* 0 at the bottom edge .. gameHeight */
+  int32_t mouseAux;         /* never written by the editor */
+  int32_t mouseButtons;     /* 1 while the left button was down at the last mouse move */
+  float prevMouseX;         /* mouseX before the last move (and at the end of each frame) */
+  float prevMouseY;
+  int32_t prevMouseAux;
+  int32_t prevMouseButtons;
+  int32_t heldItem;         /* set before message 2: hoverItem while the button is down, else 0 */
+  int32_t hoverItem;        /* written by tools only */
+  float pickDistance;       /* -1.0 before message 2; tools write it */
+  int32_t pickItem;         /* 0 before message 2; tools write it */
+  float gameWidth;          /* game size in game units */
+  float gameHeight;
+  float mouseCarryX;        /* fraction of a game unit carried between mouse moves */
+  float mouseCarryY;
+} VIEWSTATE;
+
+/* One particle. Tools allocate it with malloc, fill every field and link it into the list whose head
+ * they receive with message 2; from then on the editor owns it, moves it, draws it and frees it. */
+typedef struct PARTICLE {
+  TOOLVEC2 position;        /* game units, y grows upwards */
+  TOOLVEC2 previous;        /* the segment drawn runs from here to position */
+  TOOLVEC2 velocity;        /* game units per second */
+  float life;               /* seconds left */
+  float color[3];           /* red, green, blue, 0.0 .. 1.0 */
+  float slowTime;           /* seconds spent in a row slower than 50 units per second */
+  int32_t hold;             /* not 0: the next update does not move the particle */
+  struct PARTICLE *next;
+} PARTICLE;
+
+/* One instance to draw with TOOLPAINT. The painter writes only through pulse. */
+typedef struct PAINTITEM {
+  int32_t x;                /* centre, game units */
+  int32_t y;
+  int32_t radius;           /* radius of disc and ring; also the number of segments of each circle */
+  int32_t angle;            /* texture rotation, degrees clockwise */
+  int32_t ringOn;           /* 0: a thin white outline; otherwise a soft coloured ring */
+  float ringColor[3];
+  float alpha;              /* overall opacity */
+  float *pulse;             /* the instance's pulse, 0.0 .. 1.0, kept by the tool */
+  int32_t handles;          /* 0 none (pulse falls), 1 four move arrows, 2 two resize arrows */
+  uint32_t texture;         /* GL texture name for the badge */
+} PAINTITEM;
+
+/* ---- Entry points --------------------------------------------------------------------------------
+ * Main is the one symbol a tool exports. Every argument and the result is pointer-sized: texts and
+ * record addresses travel in them unchanged. The painter arrives with message 5 "toolpaint".
+ */
+typedef intptr_t (*TOOLMAINPROC)(intptr_t message, intptr_t a, intptr_t b, intptr_t c);
+typedef void (*TOOLPAINTPROC)(PAINTITEM *item, VIEWSTATE *view);
+
+HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c);
+
+/* ---- Messages ------------------------------------------------------------------------------------
+ *  0  unload                      (0, 0, 0)                    just before the library is released
+ *  1  load                        (0, 0, 0)                    answer 0 to refuse the load
+ *  2  frame start                 (VIEWSTATE*, PARTICLE**, 0)  every frame, before 7, 8, 9
+ *  3  reset                       (0, 0, 0)                    drop every instance
+ *  4  create instance             (0, 0, 0)                    answer 1, 2, 3 ... counted since reset
+ *  5  set                         (instance or 0, key, value)  see the keys below
+ *  6  get                         (key, instance or 0, 0)      see the keys below
+ *  7  draw, first pass            (VIEWSTATE*, 0, texture)
+ *  8  draw, second pass           (VIEWSTATE*, 0, texture)     after every tool had 7
+ *  9  draw, third pass            (VIEWSTATE*, 0, texture)     after every tool had 8
+ * 10  blur pass                   (0, 0, 0)                    drawing goes into the glow picture
+ */
+enum {
+  TOOL_MSG_UNLOAD = 0,
+  TOOL_MSG_LOAD = 1,
+  TOOL_MSG_FRAME = 2,
+  TOOL_MSG_RESET = 3,
+  TOOL_MSG_CREATEINSTANCE = 4,
+  TOOL_MSG_SET = 5,
+  TOOL_MSG_GET = 6,
+  TOOL_MSG_DRAW1 = 7,
+  TOOL_MSG_DRAW2 = 8,
+  TOOL_MSG_DRAW3 = 9,
+  TOOL_MSG_BLURPASS = 10
+};
+
+/* Keys of message 5 with instance 0: the painter's address, the 16 channel volumes' address. With an
+ * instance, the key is a parameter name and the value its new integer value. */
+#define TOOL_KEY_TOOLPAINT "toolpaint"
+#define TOOL_KEY_MUSIC "music"
+/* Keys of message 6 with instance 0 and their answers: the tool's name (text), its texture file
+ * relative to the editor's texture folder (text, or 0 for none), the number of parameters (integer),
+ * and "param" followed by 1 .. numparam in decimal: that parameter's name (text). With an instance,
+ * the key is a parameter name and the answer its current integer value. Texts stay the tool's; the
+ * editor copies them at once. */
+#define TOOL_KEY_NAME "Name"
+#define TOOL_KEY_TEXTURE "texture"
+#define TOOL_KEY_NUMPARAM "numparam"
+#define TOOL_KEY_PARAM "param"
+
+/* Number of entries of the channel-volume array (MIDI channels 0 .. 15, factors 0.0 .. 1.0). */
+#define TOOL_MUSIC_CHANNELS 16
+
+/* ---- Layout checks -------------------------------------------------------------------------------- */
+
+#ifdef __cplusplus
+#define HALCYRA_LAYOUT(cond, what) static_assert(cond, what)
+#else
+#define HALCYRA_LAYOUT(cond, what) _Static_assert(cond, what)
+#endif
+
+HALCYRA_LAYOUT(sizeof(TOOLVEC2) == 8, "TOOLVEC2 size");
+HALCYRA_LAYOUT(sizeof(VIEWSTATE) == 80, "VIEWSTATE size");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, viewX) == 0, "VIEWSTATE.viewX");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, viewHeight) == 4, "VIEWSTATE.viewHeight");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, viewWidth) == 8, "VIEWSTATE.viewWidth");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, viewY) == 12, "VIEWSTATE.viewY");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, mouseX) == 16, "VIEWSTATE.mouseX");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, mouseY) == 20, "VIEWSTATE.mouseY");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, mouseAux) == 24, "VIEWSTATE.mouseAux");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, mouseButtons) == 28, "VIEWSTATE.mouseButtons");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, prevMouseX) == 32, "VIEWSTATE.prevMouseX");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, prevMouseY) == 36, "VIEWSTATE.prevMouseY");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, prevMouseAux) == 40, "VIEWSTATE.prevMouseAux");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, prevMouseButtons) == 44, "VIEWSTATE.prevMouseButtons");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, heldItem) == 48, "VIEWSTATE.heldItem");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, hoverItem) == 52, "VIEWSTATE.hoverItem");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, pickDistance) == 56, "VIEWSTATE.pickDistance");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, pickItem) == 60, "VIEWSTATE.pickItem");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, gameWidth) == 64, "VIEWSTATE.gameWidth");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, gameHeight) == 68, "VIEWSTATE.gameHeight");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, mouseCarryX) == 72, "VIEWSTATE.mouseCarryX");
+HALCYRA_LAYOUT(offsetof(VIEWSTATE, mouseCarryY) == 76, "VIEWSTATE.mouseCarryY");
+
+HALCYRA_LAYOUT(offsetof(PARTICLE, position) == 0, "PARTICLE.position");
+HALCYRA_LAYOUT(offsetof(PARTICLE, previous) == 8, "PARTICLE.previous");
+HALCYRA_LAYOUT(offsetof(PARTICLE, velocity) == 16, "PARTICLE.velocity");
+HALCYRA_LAYOUT(offsetof(PARTICLE, life) == 24, "PARTICLE.life");
+HALCYRA_LAYOUT(offsetof(PARTICLE, color) == 28, "PARTICLE.color");
+HALCYRA_LAYOUT(offsetof(PARTICLE, slowTime) == 40, "PARTICLE.slowTime");
+HALCYRA_LAYOUT(offsetof(PARTICLE, hold) == 44, "PARTICLE.hold");
+HALCYRA_LAYOUT(offsetof(PARTICLE, next) == 48, "PARTICLE.next");
+
+HALCYRA_LAYOUT(offsetof(PAINTITEM, x) == 0, "PAINTITEM.x");
+HALCYRA_LAYOUT(offsetof(PAINTITEM, y) == 4, "PAINTITEM.y");
+HALCYRA_LAYOUT(offsetof(PAINTITEM, radius) == 8, "PAINTITEM.radius");
+HALCYRA_LAYOUT(offsetof(PAINTITEM, angle) == 12, "PAINTITEM.angle");
+HALCYRA_LAYOUT(offsetof(PAINTITEM, ringOn) == 16, "PAINTITEM.ringOn");
+HALCYRA_LAYOUT(offsetof(PAINTITEM, ringColor) == 20, "PAINTITEM.ringColor");
+HALCYRA_LAYOUT(offsetof(PAINTITEM, alpha) == 32, "PAINTITEM.alpha");
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+/* 32-bit: pointers take 4 bytes, no padding anywhere. */
+HALCYRA_LAYOUT(sizeof(void *) == 4, "32-bit pointers");
+HALCYRA_LAYOUT(sizeof(PARTICLE) == 52, "PARTICLE size (32-bit)");
+HALCYRA_LAYOUT(sizeof(PAINTITEM) == 48, "PAINTITEM size (32-bit)");
+HALCYRA_LAYOUT(offsetof(PAINTITEM, pulse) == 36, "PAINTITEM.pulse (32-bit)");
+HALCYRA_LAYOUT(offsetof(PAINTITEM, handles) == 40, "PAINTITEM.handles (32-bit)");
+HALCYRA_LAYOUT(offsetof(PAINTITEM, texture) == 44, "PAINTITEM.texture (32-bit)");
+#else
+/* 64-bit: pointers take 8 bytes; PAINTITEM has 4 bytes of padding before pulse. */
+HALCYRA_LAYOUT(sizeof(void *) == 8, "64-bit pointers");
+HALCYRA_LAYOUT(sizeof(PARTICLE) == 56, "PARTICLE size (64-bit)");
+HALCYRA_LAYOUT(sizeof(PAINTITEM) == 56, "PAINTITEM size (64-bit)");
+HALCYRA_LAYOUT(offsetof(PAINTITEM, pulse) == 40, "PAINTITEM.pulse (64-bit)");
+HALCYRA_LAYOUT(offsetof(PAINTITEM, handles) == 48, "PAINTITEM.handles (64-bit)");
+HALCYRA_LAYOUT(offsetof(PAINTITEM, texture) == 52, "PAINTITEM.texture (64-bit)");
+#endif
+#undef HALCYRA_LAYOUT
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,18 @@
+#pragma once
+// Shared libraries loaded at run time: load by path, look up an exported symbol, release.
+#include <string>
+
+namespace LIBRARY {
+
+// The library's handle, or nullptr when the file is missing, is no shared library for this
+// machine, or has symbols that cannot be resolved. A path without a folder is taken relative to the
+// working directory, never searched for in the system's library folders.
+void* LOAD(const std::string& path);
+
+// The address of the exported name, or nullptr.
+void* SYMBOL(void* library, const char* name);
+
+// Releases a handle from LOAD; nullptr is ignored.
+void RELEASE(void* library);
+
+}  // namespace LIBRARY
