@@ -1,0 +1,4 @@
+#include "music/music_volumes.h"
+
+// Silent until a level's tools raise their channels.
+float MUSICVOLUMES[16] = {};
