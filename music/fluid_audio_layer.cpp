@@ -28,6 +28,9 @@ fluid_settings_t* newSettings(uint32_t rate) {
   fluid_settings_t* settings = new_fluid_settings();
   if (settings == nullptr) return nullptr;
   fluid_settings_setnum(settings, "synth.sample-rate", rate);
+  // The default gain leaves General MIDI songs near -36 dBFS; this brings a full mix to about
+  // -22 dBFS with room for channels raised above 100.
+  fluid_settings_setnum(settings, "synth.gain", 0.8);
   // The player keeps the channel volumes it was sent across the loop instead of resetting them.
   fluid_settings_setint(settings, "player.reset-synth", 0);
   return settings;
