@@ -1,0 +1,389 @@
+// The tool host with real shared libraries: loading and refusing, the message protocol and its
+// order, lookups by name, rebuilding a level, and the per-frame pass.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/app_state.h"
+#include "foundation/log.h"
+#include "foundation/tree.h"
+#include "gl_test_context.h"
+#include "platform/timer.h"
+#include "test_support.h"
+#include "tools/particles.h"
+#include "tools/tool_host.h"
+#include "tools/tool_paint.h"
+
+namespace fs = std::filesystem;
+
+// Lets the recording tool see what the host's frame clock holds while it draws.
+extern "C" __attribute__((visibility("default"))) double HOSTTEST_FRAMECLOCK() { return TOOLS::frameClock; }
+
+namespace {
+
+double fakeNow = 0.0;
+double fakeClock() { return fakeNow; }
+
+using RecordingFn = const char* (*)();
+using ClearFn = void (*)();
+
+std::string recordingOf(void* library) {
+  auto fn = reinterpret_cast<RecordingFn>(dlsym(library, "RECORDING"));
+  return fn != nullptr ? fn() : "<no recording>";
+}
+
+void clearRecording(void* library) {
+  if (auto fn = reinterpret_cast<ClearFn>(dlsym(library, "CLEARRECORDING"))) fn();
+}
+
+class ToolHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TIMER::SETCLOCKFORTESTS(fakeClock);
+    fakeNow = 500.0;
+    TOOLS::frameClock = 0.0;
+    TOOLS::viewState = VIEWSTATE{};
+    unsetenv("RECORDER_TEXTURE");
+    fs::create_directory(toolDir());
+    fs::create_directory(textureDir());
+    APP::config = TREE::INIT();
+    TREE::SETSTRING(APP::config, "ToolFile", toolDir() + "/");
+    TREE::SETSTRING(APP::config, "TextureFile", textureDir() + "/");
+    level = TREE::INIT();
+  }
+
+  void TearDown() override {
+    TOOLS::UNLOAD();
+    for (void* h : held) dlclose(h);
+    TREE::CLEAR(level);
+    TREE::CLEAR(APP::config);
+    TOOLS::frameClock = 0.0;
+    TIMER::SETCLOCKFORTESTS(nullptr);
+    unsetenv("RECORDER_TEXTURE");
+  }
+
+  std::string toolDir() const { return dir.file("tools"); }
+  std::string textureDir() const { return dir.file("textures"); }
+
+  void install(const std::string& builtName, const std::string& asName) {
+    fs::copy_file(std::string(TEST_TOOL_DIR) + "/" + builtName, toolDir() + "/" + asName);
+  }
+
+  // Keeps a library loaded after the host releases it, so its recording can still be read.
+  void* hold(const std::string& asName) {
+    void* h = dlopen((toolDir() + "/" + asName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(h, nullptr) << dlerror();
+    held.push_back(h);
+    return h;
+  }
+
+  bool stillLoaded(const std::string& asName) const {
+    void* h = dlopen((toolDir() + "/" + asName).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h != nullptr) dlclose(h);
+    return h != nullptr;
+  }
+
+  static int toolCount() {
+    int n = 0;
+    for (TOOL* t = TOOLS::toolList; t != nullptr; t = t->next) ++n;
+    return n;
+  }
+
+  void frame() {
+    TOOLS::BLURPASS();
+    TOOLS::FRAME(&TOOLS::viewState);
+  }
+
+  testsupport::LogCapture log;
+  testsupport::TempDir dir;
+  TREE::HEADER level;
+  std::vector<void*> held;
+};
+
+TEST_F(ToolHostTest, ProtocolRunsInItsOrderFromLoadToUnload) {
+  install("recording_tool.so", "recorder.so");
+  void* recorder = hold("recorder.so");
+  float volumes[16] = {};
+
+  LOADTOOLS();
+  ASSERT_EQ(toolCount(), 1);
+  TOOLS::SETMUSIC(volumes);
+  TOOLS::RESET();
+  TREE::SETINT(level, "Recorder[1].speed", 3);
+  TREE::SETINT(level, "Recorder[1].size", 10);
+  TREE::SETINT(level, "Recorder[2].hue", 7);
+  TOOLS::LOADLEVEL(level);
+  frame();
+  fakeNow += 0.25;
+  frame();
+  TOOLS::UNLOAD();
+  EXPECT_EQ(TOOLS::toolList, nullptr);
+
+  // Parameters go in the subtree's own order: newest entry first.
+  EXPECT_EQ(recordingOf(recorder),
+            "1 recorder.so len=5;6 texture;5 toolpaint;5 music;3;"
+            "4;5 1 size=10;5 1 speed=3;4;5 2 hue=7;"
+            "10;2 held=0 pick=0 dist=-1 list=empty;7 tex=0 dt=0;8 tex=0;9 tex=0;"
+            "10;2 held=0 pick=0 dist=-1 list=empty;7 tex=0 dt=0.25;8 tex=0;9 tex=0;"
+            "0");
+  EXPECT_EQ(log.messages("LOADTOOLS"), std::vector<std::string>{"Tool \"recorder.so\" instalized"});
+  EXPECT_EQ(LOG::HASERROR(), 0);
+}
+
+TEST_F(ToolHostTest, HandsOverThePainterTheVolumesAndTheParticleHead) {
+  // What arrives as arguments is checked through the effects: the recorder saw the empty list
+  // head; here the particle list is not empty.
+  install("recording_tool.so", "recorder.so");
+  void* recorder = hold("recorder.so");
+  LOADTOOLS();
+  PARTICLE* p = static_cast<PARTICLE*>(std::calloc(1, sizeof(PARTICLE)));
+  PARTICLES::particleList = p;
+  clearRecording(recorder);
+  TOOLS::FRAME(&TOOLS::viewState);
+  PARTICLES::particleList = nullptr;
+  std::free(p);
+  EXPECT_NE(recordingOf(recorder).find("2 held=0 pick=0 dist=-1 list=full"), std::string::npos);
+}
+
+TEST_F(ToolHostTest, BrokenFilesAreLoggedReleasedAndLeftOut) {
+  install("recording_tool.so", "recorder.so");
+  install("refusing_tool.so", "refusing.so");
+  install("mainless_tool.so", "mainless.so");
+  testsupport::writeFile(toolDir() + "/notalibrary.so", "this is plain text, not a shared library\n");
+  install("recording_tool.so", ".hidden.so");                  // hidden: never listed
+  fs::create_directory(toolDir() + "/folder.so");              // a folder: never listed
+  install("refusing_tool.so", "refusing.so.txt");              // does not match *.so
+
+  LOADTOOLS();
+
+  auto messages = log.messages("LOADTOOLS");
+  std::sort(messages.begin(), messages.end());
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "Load Tool \"mainless.so\" failed",
+                          "Load Tool \"notalibrary.so\" failed",
+                          "Load Tool \"refusing.so\" failed",
+                          "Tool \"recorder.so\" instalized",
+                      }));
+  EXPECT_EQ(log.count("[ERROR]"), 3);
+  EXPECT_EQ(LOG::HASERROR(), -1);
+  ASSERT_EQ(toolCount(), 1);
+  EXPECT_EQ(TOOLS::NAMES(), std::vector<std::string>{"Recorder"});
+  EXPECT_FALSE(stillLoaded("refusing.so"));
+  EXPECT_FALSE(stillLoaded("mainless.so"));
+  EXPECT_FALSE(stillLoaded(".hidden.so"));
+  EXPECT_TRUE(stillLoaded("recorder.so"));
+}
+
+TEST_F(ToolHostTest, EmptyOrMissingToolFolderLoadsNothingAndLogsNothing) {
+  LOADTOOLS();
+  EXPECT_EQ(TOOLS::toolList, nullptr);
+  TREE::SETSTRING(APP::config, "ToolFile", dir.file("nowhere") + "/");
+  LOADTOOLS();
+  EXPECT_EQ(TOOLS::toolList, nullptr);
+  TOOLS::FRAME(&TOOLS::viewState);
+  TOOLS::RESET();
+  EXPECT_EQ(TOOLS::CREATEINSTANCE("Recorder"), 0);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(ToolHostTest, OfTwoToolsWithOneNameTheOneLoadedLaterAnswers) {
+  install("recording_tool.so", "first.so");
+  install("recording_tool.so", "second.so");
+  void* libraries[2] = {hold("first.so"), hold("second.so")};
+  LOADTOOLS();
+  ASSERT_EQ(toolCount(), 2);
+
+  // The listing decides the order; the log tells which came last.
+  auto messages = log.messages("LOADTOOLS");
+  ASSERT_EQ(messages.size(), 2u);
+  const bool secondLoadedLast = messages[1] == "Tool \"second.so\" instalized";
+  void* later = secondLoadedLast ? libraries[1] : libraries[0];
+  void* earlier = secondLoadedLast ? libraries[0] : libraries[1];
+  EXPECT_EQ(TOOLS::toolList->library, later);
+  clearRecording(later);
+  clearRecording(earlier);
+
+  EXPECT_EQ(TOOLS::CREATEINSTANCE("Recorder"), 1);
+  TOOLS::SETPARAM("Recorder", 1, "size", 12);
+  EXPECT_EQ(TOOLS::GETPARAM("Recorder", 1, "size"), 12);
+  EXPECT_EQ(recordingOf(later), "4;5 1 size=12");
+  EXPECT_EQ(recordingOf(earlier), "");
+
+  // Rebuilding a level passes both records and so creates the instances twice, both in the later.
+  clearRecording(later);
+  TREE::SETINT(level, "Recorder[1].size", 4);
+  TOOLS::LOADLEVEL(level);
+  EXPECT_EQ(recordingOf(later), "4;5 2 size=4;4;5 3 size=4");
+  EXPECT_EQ(recordingOf(earlier), "");
+}
+
+TEST_F(ToolHostTest, LoadLevelStopsAtTheFirstMissingNumberAndRoundsHalfToEven) {
+  install("recording_tool.so", "recorder.so");
+  void* recorder = hold("recorder.so");
+  LOADTOOLS();
+  TOOLS::RESET();
+  clearRecording(recorder);
+
+  TREE::SETSTRING(level, "Recorder[1].speed", "7.5");  // text: converted as a number
+  TREE::SETDOUBLE(level, "Recorder[1].size", 2.5);
+  TREE::SETDOUBLE(level, "Recorder[1].hue", 3.5);
+  TREE::SETDOUBLE(level, "Recorder[1].spin", -2.5);
+  TREE::SETINT(level, "Recorder[2]", 5);               // not a subtree: an instance without parameters
+  TREE::SETINT(level, "Recorder[4].speed", 9);         // after the gap at 3: never created
+  TREE::SETINT(level, "Other[1].speed", 1);            // no tool has this name
+  TOOLS::LOADLEVEL(level);
+
+  EXPECT_EQ(recordingOf(recorder), "4;5 1 spin=-2;5 1 hue=4;5 1 size=2;5 1 speed=8;4");
+  EXPECT_EQ(TOOLS::GETPARAM("Recorder", 1, "speed"), 8);
+  EXPECT_EQ(TOOLS::GETPARAM("Recorder", 2, "speed"), 0);
+}
+
+TEST_F(ToolHostTest, EmptyInstanceSubtreeCreatesTheInstanceWithoutParameters) {
+  install("recording_tool.so", "recorder.so");
+  void* recorder = hold("recorder.so");
+  LOADTOOLS();
+  TREE::SETINT(level, "Recorder[1].speed", 1);
+  TREE::DELETE(level, "Recorder[1].speed");
+  ASSERT_TRUE(TREE::EXISTS(level, "Recorder[1]"));
+  clearRecording(recorder);
+  TOOLS::LOADLEVEL(level);
+  EXPECT_EQ(recordingOf(recorder), "4");
+}
+
+TEST_F(ToolHostTest, LookupsAnswerTheTextsAndNumbersTheLevelPanelNeeds) {
+  install("recording_tool.so", "recorder.so");
+  LOADTOOLS();
+  EXPECT_EQ(TOOLS::NAMES(), std::vector<std::string>{"Recorder"});
+  EXPECT_EQ(TOOLS::NUMPARAM("Recorder"), 4);
+  EXPECT_EQ(TOOLS::PARAMNAME("Recorder", 1), "speed");
+  EXPECT_EQ(TOOLS::PARAMNAME("Recorder", 4), "spin");
+  EXPECT_EQ(TOOLS::PARAMNAME("Recorder", 5), "");  // answered with 0
+  EXPECT_EQ(TOOLS::GETTEXT("Recorder", 0, "param2"), "size");
+
+  TOOLS::RESET();
+  EXPECT_EQ(TOOLS::CREATEINSTANCE("Recorder"), 1);
+  EXPECT_EQ(TOOLS::CREATEINSTANCE("Recorder"), 2);
+  TOOLS::SETPARAM("Recorder", 2, "hue", -40);
+  EXPECT_EQ(TOOLS::GETPARAM("Recorder", 2, "hue"), -40);
+  TOOLS::RESET();
+  EXPECT_EQ(TOOLS::CREATEINSTANCE("Recorder"), 1);  // counted anew after each reset
+
+  // Names compare byte for byte, with case.
+  EXPECT_EQ(TOOLS::CREATEINSTANCE("recorder"), 0);
+  EXPECT_EQ(TOOLS::GETPARAM("recorder", 1, "numparam"), 0);
+  EXPECT_EQ(TOOLS::NUMPARAM(""), 0);
+  EXPECT_EQ(TOOLS::GETTEXT("Nobody", 0, "param1"), "");
+  TOOLS::SETPARAM("Nobody", 1, "hue", 3);
+}
+
+TEST_F(ToolHostTest, FrameSetsTheHeldItemAndResetsThePickBeforeMessageTwo) {
+  install("recording_tool.so", "recorder.so");
+  void* recorder = hold("recorder.so");
+  LOADTOOLS();
+  struct Case {
+    int32_t buttons;
+    int32_t hover;
+    const char* seen;
+  } cases[] = {
+      {1, 7, "2 held=7 pick=0 dist=-1"},
+      {0, 7, "2 held=0 pick=0 dist=-1"},
+      {2, 7, "2 held=0 pick=0 dist=-1"},  // only the left button holds
+      {1, 0, "2 held=0 pick=0 dist=-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seen);
+    TOOLS::viewState.mouseButtons = c.buttons;
+    TOOLS::viewState.hoverItem = c.hover;
+    TOOLS::viewState.pickItem = 99;  // left from the previous frame
+    TOOLS::viewState.pickDistance = 3.0f;
+    clearRecording(recorder);
+    TOOLS::FRAME(&TOOLS::viewState);
+    EXPECT_EQ(recordingOf(recorder).rfind(c.seen, 0), 0u) << recordingOf(recorder);
+    EXPECT_EQ(TOOLS::viewState.hoverItem, c.hover);  // never written by the host
+  }
+}
+
+TEST_F(ToolHostTest, FrameClockPassesTheSecondsSinceThePreviousFrame) {
+  install("recording_tool.so", "recorder.so");
+  void* recorder = hold("recorder.so");
+  LOADTOOLS();
+  const double steps[] = {0.0, 0.5, 0.015625, 2.0};
+  const char* expected[] = {"dt=0;", "dt=0.5;", "dt=0.015625;", "dt=2;"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    fakeNow += steps[i];
+    clearRecording(recorder);
+    TOOLS::FRAME(&TOOLS::viewState);
+    EXPECT_NE(recordingOf(recorder).find(expected[i]), std::string::npos) << recordingOf(recorder);
+    EXPECT_DOUBLE_EQ(TOOLS::frameClock, fakeNow);  // between frames: the time read
+  }
+}
+
+// 2 × 2 uncompressed 32-bit TGA.
+std::string tinyTga() {
+  std::string bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8};
+  for (int i = 0; i < 4; ++i) bytes += std::string{char(40), char(80), char(120), char(255)};
+  return bytes;
+}
+
+TEST_F(ToolHostTest, TextureAnswerIsLoadedFromTheTextureFolder) {
+  testsupport::GlTestContext gl;
+  testsupport::writeFile(textureDir() + "/badge.tga", tinyTga());
+  struct Case {
+    const char* answer;  // nullptr: the tool answers 0
+    bool made;
+    int errors;
+  } cases[] = {{"badge.tga", true, 0}, {nullptr, false, 0}, {"missing.bmp", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer != nullptr ? c.answer : "(none)");
+    testsupport::LogCapture caseLog;
+    if (c.answer != nullptr) {
+      setenv("RECORDER_TEXTURE", c.answer, 1);
+    } else {
+      unsetenv("RECORDER_TEXTURE");
+    }
+    install("recording_tool.so", "recorder.so");
+    void* recorder = hold("recorder.so");
+    LOADTOOLS();
+    ASSERT_EQ(toolCount(), 1);
+    const uint32_t texture = TOOLS::toolList->texture;
+    auto messages = caseLog.messages("LOADTOOLS");
+    if (c.answer == nullptr) {
+      EXPECT_EQ(messages, std::vector<std::string>{"Tool \"recorder.so\" instalized"});
+    } else {
+      EXPECT_EQ(messages, (std::vector<std::string>{"Create Texture con ID " + std::to_string(texture),
+                                                    "Tool \"recorder.so\" instalized"}));
+    }
+    EXPECT_EQ(texture != 0, c.made);
+    EXPECT_EQ(caseLog.count("[ERROR]"), c.errors);
+
+    clearRecording(recorder);
+    TOOLS::FRAME(&TOOLS::viewState);
+    const std::string tex = "tex=" + std::to_string(texture);
+    EXPECT_NE(recordingOf(recorder).find("7 " + tex), std::string::npos);
+    EXPECT_NE(recordingOf(recorder).find("9 " + tex), std::string::npos);
+
+    TOOLS::UNLOAD();
+    for (void* h : held) dlclose(h);
+    held.clear();
+    fs::remove(toolDir() + "/recorder.so");
+  }
+}
+
+TEST_F(ToolHostTest, UnloadSendsZeroAndReleasesEveryLibrary) {
+  install("recording_tool.so", "a.so");
+  install("recording_tool.so", "b.so");
+  LOADTOOLS();
+  ASSERT_EQ(toolCount(), 2);
+  EXPECT_TRUE(stillLoaded("a.so"));
+  TOOLS::UNLOAD();
+  EXPECT_EQ(TOOLS::toolList, nullptr);
+  EXPECT_FALSE(stillLoaded("a.so"));
+  EXPECT_FALSE(stillLoaded("b.so"));
+}
+
+}  // namespace

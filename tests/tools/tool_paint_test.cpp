@@ -1,0 +1,375 @@
+// The painter: what it draws for one instance (recorded through GL feedback) and how it advances the
+// instance's pulse.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "gl_feedback.h"
+#include "gl_test_context.h"
+#include "platform/timer.h"
+#include "tools/tool_host.h"
+#include "tools/tool_paint.h"
+
+namespace {
+
+using testsupport::FeedbackPrimitive;
+using testsupport::FeedbackVertex;
+
+double fakeNow = 0.0;
+double fakeClock() { return fakeNow; }
+
+constexpr float CX = 256.0f, CY = 256.0f;
+
+class ToolPaintTest : public ::testing::Test {
+ protected:
+  // One window and context for the whole suite: opening a window per test is slow.
+  static void SetUpTestSuite() { gl = new testsupport::GlTestContext(64, 64); }
+  static void TearDownTestSuite() {
+    delete gl;
+    gl = nullptr;
+  }
+  static inline testsupport::GlTestContext* gl = nullptr;
+
+  void SetUp() override {
+    ASSERT_NE(gl, nullptr) << "no GL context";
+    TIMER::SETCLOCKFORTESTS(fakeClock);
+    fakeNow = 0.0;  // sin(0): no wobble
+    TOOLS::frameClock = 0.0;
+    item.x = static_cast<int32_t>(CX);
+    item.y = static_cast<int32_t>(CY);
+    item.radius = 10;
+    item.alpha = 0.8f;
+    item.ringColor[0] = 0.0f;
+    item.ringColor[1] = 1.0f;
+    item.ringColor[2] = 0.5f;
+    item.pulse = &pulse;
+  }
+  void TearDown() override {
+    TIMER::SETCLOCKFORTESTS(nullptr);
+    TOOLS::frameClock = 0.0;
+  }
+
+  std::vector<FeedbackPrimitive> paint() {
+    return testsupport::captureFeedback(512, 512, [this] { TOOLPAINT(&item, &view); });
+  }
+
+  static float distance(const FeedbackVertex& v) { return std::hypot(v.x - CX, v.y - CY); }
+  static bool near(float a, float b) { return std::fabs(a - b) < 0.01f; }
+
+  // Triangles whose vertices all lie in the annulus [lo, hi] around the centre, or touch the centre.
+  static int trianglesWithin(const std::vector<FeedbackPrimitive>& drawn, float lo, float hi) {
+    int n = 0;
+    for (const auto& p : drawn) {
+      if (p.kind != FeedbackPrimitive::POLYGON) continue;
+      bool inside = true;
+      for (const auto& v : p.vertices) {
+        float d = distance(v);
+        if (d > 0.01f && (d < lo - 0.01f || d > hi + 0.01f)) inside = false;
+      }
+      if (inside) n += static_cast<int>(p.vertices.size()) - 2;
+    }
+    return n;
+  }
+
+  // Area-weighted count of polygons in the ring colour.
+  int ringTriangles(const std::vector<FeedbackPrimitive>& drawn) const {
+    int n = 0;
+    for (const auto& p : drawn) {
+      if (p.kind == FeedbackPrimitive::POLYGON && near(p.vertices[0].g, 1.0f) && near(p.vertices[0].r, 0.0f) &&
+          near(p.vertices[0].b, 0.5f))
+        n += static_cast<int>(p.vertices.size()) - 2;
+    }
+    return n;
+  }
+
+  static int count(const std::vector<FeedbackPrimitive>& drawn, FeedbackPrimitive::Kind kind) {
+    int n = 0;
+    for (const auto& p : drawn) n += p.kind == kind;
+    return n;
+  }
+
+  // Disc triangles: white at a tenth of alpha, with one corner on the centre.
+  int discTriangles(const std::vector<FeedbackPrimitive>& drawn) const {
+    int n = 0;
+    for (const auto& p : drawn) {
+      if (p.kind != FeedbackPrimitive::POLYGON || p.vertices.size() != 3) continue;
+      if (!near(p.vertices[0].a, 0.1f * item.alpha) || !near(p.vertices[0].r, 1.0f)) continue;
+      int onCentre = 0, onCircle = 0;
+      for (const auto& v : p.vertices) {
+        if (near(distance(v), 0.0f)) ++onCentre;
+        if (std::fabs(distance(v) - item.radius) < 0.05f) ++onCircle;
+      }
+      n += onCentre == 1 && onCircle == 2;
+    }
+    return n;
+  }
+
+  // Arrow tips of the handles: triangles that reach beyond the halo and the ring.
+  std::vector<FeedbackPrimitive> arrows(const std::vector<FeedbackPrimitive>& drawn) const {
+    std::vector<FeedbackPrimitive> found;
+    for (const auto& p : drawn) {
+      if (p.kind != FeedbackPrimitive::POLYGON || p.vertices.size() != 3) continue;
+      bool far = true;
+      for (const auto& v : p.vertices) far = far && distance(v) > 24.0f && distance(v) < 60.0f;
+      if (far && near(p.vertices[0].r, 1.0f) && near(p.vertices[0].a, item.alpha)) found.push_back(p);
+    }
+    return found;
+  }
+
+  PAINTITEM item{};
+  VIEWSTATE view{};
+  float pulse = 0.0f;
+};
+
+TEST_F(ToolPaintTest, CirclePointsStartUpAndTurnClockwiseWithThreeDotOneFourOne) {
+  auto p0 = TOOLPAINTING::CIRCLEPOINT(100.0f, 50.0f, 10.0f, 0, 4);
+  EXPECT_FLOAT_EQ(p0.x, 100.0f);
+  EXPECT_FLOAT_EQ(p0.y, 60.0f);
+  auto p1 = TOOLPAINTING::CIRCLEPOINT(100.0f, 50.0f, 10.0f, 1, 4);  // a quarter turn clockwise: right
+  EXPECT_NEAR(p1.x, 110.0f, 1e-4);
+  EXPECT_NEAR(p1.y, 50.0f + 10.0f * std::cos(90.0f * 3.141f / 180.0f), 1e-5);
+  EXPECT_GT(p1.y, 50.0f);  // 3.141 falls short of pi
+  // The last point of a full turn lies a little short of the first (about 0.0012 radians).
+  auto last = TOOLPAINTING::CIRCLEPOINT(0.0f, 0.0f, 1000.0f, 100, 100);
+  EXPECT_NEAR(last.x, 1000.0f * std::sin(2.0f * 3.141f), 1e-3);
+  EXPECT_LT(last.x, -1.0f);
+  EXPECT_GT(last.x, -1.3f);
+}
+
+TEST_F(ToolPaintTest, SegmentCountsFollowTheRadius) {
+  for (int32_t radius : {10, 100}) {
+    SCOPED_TRACE(radius);
+    item.radius = radius;
+    item.ringOn = 0;
+    auto outlined = paint();
+    EXPECT_EQ(discTriangles(outlined), radius);
+    EXPECT_EQ(count(outlined, FeedbackPrimitive::LINE), radius);  // the closed outline
+    EXPECT_EQ(ringTriangles(outlined), 0);
+
+    item.ringOn = 1;
+    auto ringed = paint();
+    EXPECT_EQ(discTriangles(ringed), radius);
+    EXPECT_EQ(count(ringed, FeedbackPrimitive::LINE), 0);
+    EXPECT_EQ(ringTriangles(ringed), 2 * 2 * radius);  // two quads per segment
+  }
+}
+
+TEST_F(ToolPaintTest, OutlineRunsThroughTheCirclePointsInWhite) {
+  item.radius = 10;
+  auto drawn = paint();
+  std::vector<FeedbackPrimitive> lines;
+  for (const auto& p : drawn)
+    if (p.kind == FeedbackPrimitive::LINE) lines.push_back(p);
+  ASSERT_EQ(lines.size(), 10u);
+  for (int k = 0; k < 10; ++k) {
+    auto expected = TOOLPAINTING::CIRCLEPOINT(CX, CY, 10.0f, k, 10);
+    EXPECT_NEAR(lines[k].vertices[0].x, expected.x, 0.01f);
+    EXPECT_NEAR(lines[k].vertices[0].y, expected.y, 0.01f);
+    EXPECT_FLOAT_EQ(lines[k].vertices[0].a, 0.8f);
+  }
+  // Closed by the loop: the last segment ends at point 0.
+  EXPECT_NEAR(lines[9].vertices[1].y, CY + 10.0f, 0.01f);
+}
+
+TEST_F(ToolPaintTest, RingIsOpaqueOnTheCircleAndClearFiveUnitsAway) {
+  item.radius = 40;
+  item.ringOn = 1;
+  auto drawn = paint();
+  int onCircle = 0, atEdge = 0;
+  for (const auto& p : drawn) {
+    if (p.kind != FeedbackPrimitive::POLYGON || !near(p.vertices[0].g, 1.0f) || !near(p.vertices[0].r, 0.0f)) continue;
+    for (const auto& v : p.vertices) {
+      float d = distance(v);
+      if (std::fabs(d - 40.0f) < 0.05f) {
+        EXPECT_NEAR(v.a, 0.8f, 1e-3);
+        ++onCircle;
+      } else {
+        EXPECT_TRUE(std::fabs(d - 35.0f) < 0.05f || std::fabs(d - 45.0f) < 0.05f) << d;
+        EXPECT_NEAR(v.a, 0.0f, 1e-3);
+        ++atEdge;
+      }
+    }
+  }
+  EXPECT_GT(onCircle, 0);
+  EXPECT_GT(atEdge, 0);
+}
+
+TEST_F(ToolPaintTest, PulseRisesAndFallsInAQuarterSecond) {
+  item.handles = 1;
+  TOOLS::frameClock = 0.125;
+  paint();
+  EXPECT_FLOAT_EQ(pulse, 0.5f);
+  paint();
+  EXPECT_FLOAT_EQ(pulse, 1.0f);
+  paint();
+  EXPECT_FLOAT_EQ(pulse, 1.0f);  // held at the top
+
+  item.handles = 0;
+  TOOLS::frameClock = 0.1;
+  paint();
+  EXPECT_NEAR(pulse, 0.6f, 1e-6);
+  TOOLS::frameClock = 0.15;
+  paint();
+  EXPECT_NEAR(pulse, 0.0f, 1e-6);
+  paint();
+  EXPECT_FLOAT_EQ(pulse, 0.0f);  // held at the bottom
+}
+
+TEST_F(ToolPaintTest, HaloAndBadgeFollowThePulse) {
+  struct Case {
+    float pulse;
+    int haloSegments;
+    float haloAlpha;
+    float badgeGrey;
+  } cases[] = {{0.0f, 32, 0.0f, 1.0f}, {0.5f, 48, 0.4f, 0.5f}, {1.0f, 32, 0.8f, 0.0f}, {0.25f, 44, 0.2f, 0.75f}};
+  item.radius = 5;  // disc and outline stay well inside the halo
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pulse);
+    pulse = c.pulse;  // frameClock 0.0: the pulse stays as set
+    auto drawn = paint();
+    const float outer = static_cast<float>(c.haloSegments), inner = 0.8f * outer;
+    int haloTriangles = 0, badgeQuads = 0;
+    for (const auto& p : drawn) {
+      if (p.kind != FeedbackPrimitive::POLYGON) continue;
+      bool halo = true;
+      for (const auto& v : p.vertices) {
+        float d = distance(v);
+        halo = halo && (near(d, 0.0f) || std::fabs(d - inner) < 0.05f || std::fabs(d - outer) < 0.05f);
+      }
+      if (halo && p.vertices.size() == 3 && near(p.vertices[0].a, c.haloAlpha) &&
+          !(near(p.vertices[0].a, 0.08f))) {
+        ++haloTriangles;
+      }
+      bool badge = true;
+      for (const auto& v : p.vertices) badge = badge && near(std::fabs(v.x - CX), 16.0f) && near(std::fabs(v.y - CY), 16.0f);
+      if (badge) {
+        EXPECT_NEAR(p.vertices[0].r, c.badgeGrey, 1e-3);
+        EXPECT_NEAR(p.vertices[0].a, 0.8f, 1e-3);
+        badgeQuads += static_cast<int>(p.vertices.size()) - 2;
+      }
+    }
+    EXPECT_EQ(haloTriangles, 3 * c.haloSegments);
+    EXPECT_EQ(badgeQuads, 2);
+  }
+}
+
+TEST_F(ToolPaintTest, BadgeTurnsClockwiseByTheAngle) {
+  item.angle = 90;
+  auto drawn = paint();
+  // The texture's lower-left corner (-16, -16) turned a quarter clockwise lands at (-16, +16).
+  bool found = false;
+  for (const auto& p : drawn) {
+    if (p.kind != FeedbackPrimitive::POLYGON) continue;
+    for (const auto& v : p.vertices) {
+      if (near(v.x, CX - 16.0f) && near(v.y, CY + 16.0f) && near(v.a, 0.8f) && near(v.r, 1.0f)) found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(ToolPaintTest, HandlesOnlyWhileNothingIsHeld) {
+  struct Case {
+    int32_t handles;
+    int32_t heldItem;
+    size_t arrows;
+  } cases[] = {{0, 0, 0}, {1, 0, 4}, {1, 7, 0}, {2, 0, 2}, {2, 7, 0}, {3, 0, 0}};
+  item.radius = 40;
+  view.prevMouseX = CX + 100.0f;
+  view.prevMouseY = CY;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "handles " << c.handles << " held " << c.heldItem);
+    item.handles = c.handles;
+    view.heldItem = c.heldItem;
+    EXPECT_EQ(arrows(paint()).size(), c.arrows);
+  }
+}
+
+TEST_F(ToolPaintTest, MoveArrowsWobbleWithTheTimer) {
+  item.handles = 1;
+  struct Case {
+    double t;
+    float w;
+  } cases[] = {{0.0, 0.0f}, {M_PI / 10.0, 3.0f}, {0.1, 1.0f}};  // |3 sin(0.5)| = 1.44 rounds to 1
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    fakeNow = c.t;
+    bool rightTip = false, upTip = false;
+    for (const auto& a : arrows(paint())) {
+      rightTip = rightTip || (near(a.vertices[1].x, CX + c.w + 40.0f) && near(a.vertices[1].y, CY));
+      upTip = upTip || (near(a.vertices[1].x, CX) && near(a.vertices[1].y, CY + c.w + 40.0f));
+    }
+    EXPECT_TRUE(rightTip);
+    EXPECT_TRUE(upTip);
+  }
+}
+
+TEST_F(ToolPaintTest, ResizeArrowsPointAlongTheLineToTheMouse) {
+  item.handles = 2;
+  item.radius = 40;
+  struct Case {
+    float mouseX, mouseY;
+    float outerTipX, outerTipY, innerTipX, innerTipY;
+  } cases[] = {
+      {CX + 100.0f, CY, CX + 50.0f, CY, CX + 30.0f, CY},         // to the right: 0 degrees
+      {CX, CY + 100.0f, CX, CY + 50.0f, CX, CY + 30.0f},         // straight up: 90 degrees
+      {CX - 100.0f, CY, CX - 50.0f, CY, CX - 30.0f, CY},         // to the left: 180 degrees
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mouseX << "," << c.mouseY);
+    view.prevMouseX = c.mouseX;
+    view.prevMouseY = c.mouseY;
+    auto found = arrows(paint());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_NEAR(found[0].vertices[1].x, c.outerTipX, 0.05f);
+    EXPECT_NEAR(found[0].vertices[1].y, c.outerTipY, 0.05f);
+    EXPECT_NEAR(found[1].vertices[1].x, c.innerTipX, 0.05f);
+    EXPECT_NEAR(found[1].vertices[1].y, c.innerTipY, 0.05f);
+  }
+}
+
+TEST_F(ToolPaintTest, LeavesBlendingAndTexturingOffAndTheModelViewClean) {
+  item.handles = 2;
+  item.angle = 30;
+  paint();
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f);
+  EXPECT_EQ(testsupport::GlTestContext::takeGlError(), 0u);
+}
+
+TEST_F(ToolPaintTest, WithoutPulseStateTheBadgeStaysSteady) {
+  item.pulse = nullptr;
+  item.handles = 1;
+  TOOLS::frameClock = 0.1;
+  auto drawn = paint();  // must not write through a null pulse
+  EXPECT_EQ(arrows(drawn).size(), 4u);
+}
+
+TEST_F(ToolPaintTest, DrawsIntoThePicture) {
+  // The badge (no texture: plain white at pulse 0) shows on black; outside the disc nothing changes.
+  glViewport(0, 0, 64, 64);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 64, 0, 64, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  item.x = 32;
+  item.y = 32;
+  item.radius = 20;
+  item.alpha = 1.0f;
+  item.texture = 0;
+  TOOLPAINT(&item, &view);
+  glFinish();
+  auto centre = testsupport::GlTestContext::readPixels(32, 32, 1, 1);
+  auto corner = testsupport::GlTestContext::readPixels(1, 1, 1, 1);
+  EXPECT_GT(centre[0], 200);  // the untextured badge at full brightness
+  EXPECT_EQ(corner[0], 0);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "tools/tool_host.h"
+
+#include <string_view>
+
+#include "foundation/app_state.h"
+#include "foundation/log.h"
+#include "platform/file_list.h"
+#include "platform/library.h"
+#include "platform/timer.h"
+#include "render/texture.h"
+#include "tools/particles.h"
+#include "tools/tool_paint.h"
+#include "vecmath/vec_types.h"
+
+namespace TOOLS {
+
+TOOL* toolList = nullptr;
+VIEWSTATE viewState{};
+double frameClock = 0.0;
+
+namespace {
+
+intptr_t send(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
+  return tool->main(message, a, b, c);
+}
+
+intptr_t textArg(const std::string& text) { return reinterpret_cast<intptr_t>(text.c_str()); }
+
+// Texts answered by a tool stay the tool's: copy them before the next message.
+std::string copyText(intptr_t answer) {
+  return answer == 0 ? std::string() : std::string(reinterpret_cast<const char*>(answer));
+}
+
+std::string nameOf(const TOOL* tool) {
+  return copyText(send(tool, TOOL_MSG_GET, textArg(TOOL_KEY_NAME), 0, 0));
+}
+
+// The first tool, from the head, whose "Name" answer is the name; each one is asked anew.
+TOOL* find(const std::string& toolName) {
+  for (TOOL* tool = toolList; tool != nullptr; tool = tool->next) {
+    if (nameOf(tool) == toolName) return tool;
+  }
+  return nullptr;
+}
+
+void sendAll(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
+  for (TOOL* tool = toolList; tool != nullptr; tool = tool->next) send(tool, message, a, b, c);
+}
+
+void sendAllWithTexture(intptr_t message, VIEWSTATE* view) {
+  for (TOOL* tool = toolList; tool != nullptr; tool = tool->next) {
+    send(tool, message, reinterpret_cast<intptr_t>(view), 0, static_cast<intptr_t>(tool->texture));
+  }
+}
+
+// Message 1 refused, no Main, or no library at all: the same line for each.
+void reportFailed(const std::string& fileName) {
+  LOG::ERROR("LOADTOOLS", "Load Tool " + LOG::QUOTED(fileName) + " failed");
+}
+
+}  // namespace
+
+void UNLOAD() {
+  while (toolList != nullptr) {
+    TOOL* tool = toolList;
+    toolList = tool->next;
+    send(tool, TOOL_MSG_UNLOAD, 0, 0, 0);
+    LIBRARY::RELEASE(tool->library);
+    delete tool;
+  }
+}
+
+void SETMUSIC(float* volumes) {
+  const std::string key = TOOL_KEY_MUSIC;
+  sendAll(TOOL_MSG_SET, 0, textArg(key), reinterpret_cast<intptr_t>(volumes));
+}
+
+void RESET() { sendAll(TOOL_MSG_RESET, 0, 0, 0); }
+
+int32_t CREATEINSTANCE(const std::string& toolName) {
+  TOOL* tool = find(toolName);
+  if (tool == nullptr) return 0;
+  return static_cast<int32_t>(send(tool, TOOL_MSG_CREATEINSTANCE, 0, 0, 0));
+}
+
+void SETPARAM(const std::string& toolName, int32_t instance, const std::string& parameter, int32_t value) {
+  TOOL* tool = find(toolName);
+  if (tool == nullptr) return;
+  send(tool, TOOL_MSG_SET, instance, textArg(parameter), value);
+}
+
+intptr_t GETPARAM(const std::string& toolName, int32_t instance, const std::string& key) {
+  TOOL* tool = find(toolName);
+  if (tool == nullptr) return 0;
+  return send(tool, TOOL_MSG_GET, textArg(key), instance, 0);
+}
+
+std::string GETTEXT(const std::string& toolName, int32_t instance, const std::string& key) {
+  return copyText(GETPARAM(toolName, instance, key));
+}
+
+int32_t NUMPARAM(const std::string& toolName) {
+  return static_cast<int32_t>(GETPARAM(toolName, 0, TOOL_KEY_NUMPARAM));
+}
+
+std::string PARAMNAME(const std::string& toolName, int32_t k) {
+  return GETTEXT(toolName, 0, TOOL_KEY_PARAM + std::to_string(k));
+}
+
+std::vector<std::string> NAMES() {
+  std::vector<std::string> names;
+  for (TOOL* tool = toolList; tool != nullptr; tool = tool->next) names.push_back(nameOf(tool));
+  return names;
+}
+
+void LOADLEVEL(const TREE::HEADER& level) {
+  for (TOOL* tool = toolList; tool != nullptr; tool = tool->next) {
+    const std::string toolName = nameOf(tool);
+    for (int32_t i = 1;; ++i) {
+      const std::string key = toolName + "[" + std::to_string(i) + "]";
+      if (!TREE::EXISTS(level, key)) break;
+      TREE::NODE* node = TREE::FIND(level, key);
+      TREE::HEADER* parameters = TREE::SUBTREE(node);
+      const int32_t instance = CREATEINSTANCE(toolName);
+      if (parameters == nullptr) continue;
+      for (uint32_t j = 1;; ++j) {
+        TREE::NODE* child = TREE::CHILD(*parameters, j);
+        if (child == nullptr) break;
+        SETPARAM(toolName, instance, TREE::NODENAME(child), TREE::NODEINT(child));
+      }
+    }
+  }
+}
+
+void FRAME(VIEWSTATE* view) {
+  view->heldItem = view->mouseButtons == 1 ? view->hoverItem : 0;
+  view->pickItem = 0;
+  view->pickDistance = -1.0f;
+  sendAll(TOOL_MSG_FRAME, reinterpret_cast<intptr_t>(view), reinterpret_cast<intptr_t>(&PARTICLES::particleList), 0);
+
+  const double now = TIMER::SECONDS();
+  if (frameClock == 0.0) frameClock = now;
+  frameClock = now - frameClock;
+  sendAllWithTexture(TOOL_MSG_DRAW1, view);
+  sendAllWithTexture(TOOL_MSG_DRAW2, view);
+  sendAllWithTexture(TOOL_MSG_DRAW3, view);
+  frameClock = now;
+}
+
+void BLURPASS() { sendAll(TOOL_MSG_BLURPASS, 0, 0, 0); }
+
+}  // namespace TOOLS
+
+void LOADTOOLS() {
+  const std::string folder = TREE::GETSTRING(APP::config, "ToolFile");
+  const std::string textureFolder = TREE::GETSTRING(APP::config, "TextureFile");
+  const std::string toolPaintKey = TOOL_KEY_TOOLPAINT;
+  const std::string textureKey = TOOL_KEY_TEXTURE;
+
+  for (const std::string& fileName : FILELIST::LIST(folder + "*.so")) {
+    TOOL* tool = new TOOL{};
+    tool->library = LIBRARY::LOAD(folder + fileName);
+    if (tool->library == nullptr) {
+      TOOLS::reportFailed(fileName);
+      delete tool;
+      continue;
+    }
+    tool->main = reinterpret_cast<TOOLMAINPROC>(LIBRARY::SYMBOL(tool->library, "Main"));
+    if (tool->main == nullptr || tool->main(TOOL_MSG_LOAD, 0, 0, 0) == 0) {
+      TOOLS::reportFailed(fileName);
+      LIBRARY::RELEASE(tool->library);
+      delete tool;
+      continue;
+    }
+    const intptr_t texture = tool->main(TOOL_MSG_GET, TOOLS::textArg(textureKey), 0, 0);
+    if (texture != 0) {
+      TEXTURE::LOAD(tool->texture, textureFolder + TOOLS::copyText(texture), PACKRGB(255, 0, 255));
+      LOG::INFO("LOADTOOLS", "Create Texture con ID " + std::to_string(tool->texture));
+    }
+    LOG::INFO("LOADTOOLS", "Tool " + LOG::QUOTED(fileName) + " instalized");
+    tool->next = TOOLS::toolList;
+    TOOLS::toolList = tool;
+    tool->main(TOOL_MSG_SET, 0, TOOLS::textArg(toolPaintKey), reinterpret_cast<intptr_t>(&TOOLPAINT));
+  }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The tool host: loads the tool libraries of the configured tool folder, keeps them in a list and
+// drives them through their entry point Main with numbered messages.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/tree.h"
+#include "tools/include/halcyra_tool.h"
+
+// One loaded tool library. Owned by the host.
+struct TOOL {
+  void* library = nullptr;      // handle from LIBRARY::LOAD
+  TOOLMAINPROC main = nullptr;  // the library's Main
+  uint32_t texture = 0;         // GL texture made from the tool's "texture" answer; 0 for none
+  TOOL* next = nullptr;
+};
+
+// Finds, loads, checks and links in every "*.so" of the configuration's "ToolFile" folder. The
+// texture of a tool is loaded from "TextureFile" + its answer, so a GL context must be current.
+void LOADTOOLS();
+
+namespace TOOLS {
+
+// Head of the tool list: the library loaded last comes first.
+extern TOOL* toolList;
+
+// The view record shared with the tools (and with the renderer, which writes the view rectangle,
+// the game size and the mouse fields).
+extern VIEWSTATE viewState;
+
+// Timer value read after the previous frame's message 2; while messages 7 to 9 are being sent, the
+// seconds since then (0.0 in the first frame). The painter uses it as its time step.
+extern double frameClock;
+
+// Sends message 0 to each tool and releases it, head first, until the list is empty.
+void UNLOAD();
+
+// Message 5 (0, "music", volumes) to all tools: the 16 channel volumes they may raise.
+void SETMUSIC(float* volumes);
+
+// Message 3 to all tools: they drop every instance.
+void RESET();
+
+// The answer of the first tool named toolName to message 4 (its new instance handle); 0 when no
+// tool has the name.
+int32_t CREATEINSTANCE(const std::string& toolName);
+
+// Message 5 (instance, parameter, value) to the first tool named toolName, if any.
+void SETPARAM(const std::string& toolName, int32_t instance, const std::string& parameter, int32_t value);
+
+// The answer of the first tool named toolName to message 6 (key, instance, 0), as it came; 0 when no
+// tool has the name. For keys answered with a text this is the tool's pointer: use GETTEXT.
+intptr_t GETPARAM(const std::string& toolName, int32_t instance, const std::string& key);
+
+// A text answer of message 6, copied at once ("" for a null answer or no such tool).
+std::string GETTEXT(const std::string& toolName, int32_t instance, const std::string& key);
+
+// The tool's "numparam" answer and the name of its parameter k (1 .. NUMPARAM) from "param" k.
+int32_t NUMPARAM(const std::string& toolName);
+std::string PARAMNAME(const std::string& toolName, int32_t k);
+
+// The "Name" answers of the loaded tools in list order.
+std::vector<std::string> NAMES();
+
+// Recreates every instance stored in the level subtree (tool name + "[1]", "[2]", ... up to the first
+// missing number) and sends it the stored parameters in the subtree's order.
+void LOADLEVEL(const TREE::HEADER& level);
+
+// The per-frame pass: messages 2, 7, 8 and 9, with the particle list's head and frameClock.
+void FRAME(VIEWSTATE* view);
+
+// Message 10 to all tools, while the glow picture is the drawing target.
+void BLURPASS();
+
+}  // namespace TOOLS
