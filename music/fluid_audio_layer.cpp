@@ -229,16 +229,21 @@ FluidLayer::Stream* FluidLayer::findStream(uint32_t handle) {
 }
 
 bool FluidLayer::MidiStreamSetFonts(uint32_t stream, const FONTENTRY* fonts, uint32_t count) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Stream* s = findStream(stream);
-  if (s == nullptr || (count > 0 && fonts == nullptr)) return false;
+  Stream* s = nullptr;
   std::vector<std::string> paths;
-  for (uint32_t i = 0; i < count; ++i) {
-    auto font = fonts_.find(fonts[i].font);
-    // Only whole fonts are offered: every preset, in the font's own banks.
-    if (font == fonts_.end() || fonts[i].preset != -1) return false;
-    paths.push_back(font->second);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    s = findStream(stream);
+    if (s == nullptr || (count > 0 && fonts == nullptr)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      auto font = fonts_.find(fonts[i].font);
+      // Only whole fonts are offered: every preset, in the font's own banks.
+      if (font == fonts_.end() || fonts[i].preset != -1) return false;
+      paths.push_back(font->second);
+    }
   }
+  // Loading a font takes a while; the synthesizer guards itself, and streams are only freed on
+  // this thread, so the device keeps mixing meanwhile.
   for (int id : s->fontIds) fluid_synth_sfunload(s->synth, id, 0);
   s->fontIds.clear();
   // The first entry wins where fonts overlap, so it is loaded last (on top of the stack).

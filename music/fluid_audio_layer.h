@@ -3,7 +3,8 @@
 // synthesizer of its own that plays with the stream's SoundFonts. Output goes to the default SDL
 // audio device; where no device can be opened it falls back to SDL's silent "dummy" output, so the
 // editor starts (and time runs) without a sound card. With Output::None no device is opened at all
-// and the caller pulls samples with RENDER.
+// and the caller pulls samples with RENDER. All calls come from one thread (the editor's
+// user-interface thread); only the mixing runs on the device's own thread.
 #include <cstdint>
 #include <map>
 #include <memory>
