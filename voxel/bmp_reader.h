@@ -1,0 +1,20 @@
+#pragma once
+// The viewer's BMP reader: uncompressed 8-bit (through the palette), 24-bit and 32-bit files,
+// bottom-up or top-down. Every pixel read is opaque (alpha 255).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "voxel/image.h"
+
+namespace voxel {
+
+// Replaces the pixels of image with the picture's, as much of it as fits, the picture's top
+// row at row 0. A file that is not a BMP of those kinds, or that is shorter than its header
+// says, leaves the image as it was and gives false.
+bool DecodeBitmapInto(const std::vector<uint8_t>& bytes, Image& image);
+
+// The same from a file; a missing or unreadable file leaves the image as it was.
+bool LoadBitmap(const std::string& fileName, Image& image);
+
+}  // namespace voxel

@@ -1,0 +1,212 @@
+#include "voxel/controls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "voxel/blend.h"
+#include "voxel/viewer_setup.h"
+
+namespace voxel {
+
+namespace {
+
+constexpr double TWO_PI = 2 * std::numbers::pi;
+// colStep doubles no further than this, so it stays a power of two within 32 bits.
+constexpr int32_t MAX_COL_STEP = 1 << 30;
+
+inline int64_t roundInt(double v) { return int64_t(std::nearbyint(v)); }
+
+int32_t cellHeight(const ViewerState& vs, double x, double y) {
+  return vs.cells[int64_t(y) * vs.mapWidth + int64_t(x)].height;
+}
+
+void walk(ViewerState& vs, const FrameInput& input, double nx, double ny) {
+  const double dt = vs.frameTime;
+  double ground = cellHeight(vs, vs.camX, vs.camY) + vs.eyeHeight;
+  if (ground < vs.waterLevel + 6) ground = vs.waterLevel + 6;
+
+  vs.climbSpeed += vs.climbAccel;
+  vs.camZ += dt * vs.climbSpeed;
+  if (vs.camZ > ground) {
+    vs.climbAccel = -20.0;
+  } else {
+    if (input.held(SCAN::SPACE)) vs.climbAccel = 100.0;
+    vs.climbSpeed = 0;
+    vs.camZ += (ground - vs.camZ) * 0.33;
+  }
+
+  if (nx != vs.camX || ny != vs.camY) {
+    nx = std::max(0.0, std::min(nx, double(vs.mapWidth) - 1));
+    ny = std::max(0.0, std::min(ny, double(vs.mapHeight) - 1));
+    if (cellHeight(vs, nx, vs.camY) + vs.eyeHeight < vs.camZ + 8) vs.camX = nx;
+    if (cellHeight(vs, vs.camX, ny) + vs.eyeHeight < vs.camZ + 8) vs.camY = ny;
+  } else if (vs.camZ < ground) {
+    vs.camZ = ground;
+  }
+}
+
+}  // namespace
+
+bool EditTarget(const ViewerState& vs, int64_t& tx, int64_t& ty) {
+  const int64_t step = vs.colStep;
+  const int64_t centre = vs.halfRenderWidth;
+  if (step < 1 || !vs.depthImage) return false;
+  const int64_t group = centre / step;
+  if ((group + 1) * step > int64_t(vs.renderWidth)) return false;
+  const int32_t distance = DepthBuffer(vs)[int64_t(vs.halfRenderHeight) * vs.renderWidth + centre];
+  if (distance <= 0) return false;
+  const double a = vs.heading - (vs.fovDegrees >> 1) * std::numbers::pi / 180.0 + double(group) * vs.angleStep;
+  tx = int64_t(std::floor(vs.camX + distance * std::cos(a)));
+  ty = int64_t(std::floor(vs.camY + distance * std::sin(a)));
+  return true;
+}
+
+void TintCells(ViewerState& vs, int64_t tx, int64_t ty, const RandomFn& random) {
+  for (int64_t row = ty - 2; row <= ty + 2; ++row) {
+    for (int64_t column = tx - 2; column <= tx + 2; ++column) {
+      if (column < 0 || column >= int64_t(vs.mapWidth) - 1 || row < 0 || row >= int64_t(vs.mapHeight) - 1) continue;
+      MapCell& cell = CellAt(vs, column, row);
+      cell.colour = BlendOver((uint32_t(roundInt(random() * 32)) << 24) | 0xFF0000u, cell.colour);
+    }
+  }
+}
+
+void BlastCrater(ViewerState& vs, int64_t tx, int64_t ty, const RandomFn& random) {
+  for (int64_t row = ty - 20; row <= ty + 20; ++row) {
+    for (int64_t column = tx - 20; column <= tx + 20; ++column) {
+      if (column < 0 || column > int64_t(vs.mapWidth) - 1 || row < 0 || row > int64_t(vs.mapHeight) - 1) continue;
+      const int64_t d2 = (tx - column) * (tx - column) + (ty - row) * (ty - row);
+      if (d2 >= 441) continue;
+      MapCell& cell = CellAt(vs, column, row);
+      cell.height = int32_t(std::max<int64_t>(1, roundInt(cell.height + std::sqrt(double(d2)) - 21)));
+      const uint32_t red = uint32_t(roundInt(32 - random() * 16));
+      const uint32_t green = uint32_t(roundInt(16 - random() * 16));
+      const uint32_t blue = uint32_t(roundInt(16 - random() * 16));
+      const uint32_t alpha = uint32_t(roundInt(random() * 64));
+      cell.colour = BlendOver((alpha << 24) | (red << 16) | (green << 8) | blue, cell.colour);
+    }
+  }
+}
+
+PointerPlace ApplyControls(ViewerState& vs, const FrameInput& input, const RandomFn& random) {
+  // 1. Typed toggles read before anything moves.
+  if (input.typed == 'i') vs.invertMouse = -vs.invertMouse;
+  if (input.typed == 'o') vs.dofOn = -vs.dofOn;
+
+  // 2. Mouse.
+  vs.mouseX = input.mouseX;
+  vs.mouseY = input.mouseY;
+  vs.mouseWheel = input.mouseWheel;
+  vs.mouseButtons = input.mouseButtons;
+
+  // 3. Wanted position and pace.
+  double nx = vs.camX, ny = vs.camY;
+  vs.walkSpeed = input.held(SCAN::LEFT_SHIFT) ? 50.0 : 25.0;
+
+  // 4. Mouse look and edits, only while the pointer is in the window.
+  if (vs.mouseX > -1) {
+    if (vs.mouseX != vs.prevMouseX) {
+      vs.heading += (vs.mouseX - vs.prevMouseX) * 0.0025;
+      if (vs.heading > TWO_PI) vs.heading -= TWO_PI;
+      if (vs.heading < 0) vs.heading += TWO_PI;
+    }
+    if (vs.mouseY != vs.prevMouseY) {
+      vs.pitch += (vs.mouseY - vs.prevMouseY) * vs.invertMouse * 1.5;
+      vs.horizonShift = int32_t(std::max(-1e9, std::min(1e9, std::floor(vs.pitch))));
+    }
+    int64_t tx, ty;
+    if ((vs.mouseButtons & 1) && EditTarget(vs, tx, ty)) TintCells(vs, tx, ty, random);
+    if ((vs.mouseButtons & 2) && EditTarget(vs, tx, ty)) BlastCrater(vs, tx, ty, random);
+  }
+
+  // 5. The horizon stays within one picture height.
+  const int32_t limit = int32_t(vs.renderHeight);
+  if (vs.horizonShift > limit || vs.horizonShift < -limit) {
+    vs.horizonShift = std::clamp(vs.horizonShift, -limit, limit);
+    vs.pitch = vs.horizonShift;
+  }
+
+  // 6. Held keys.
+  const double dt = vs.frameTime;
+  if (input.held(SCAN::LEFT)) vs.heading -= dt * 0.05;
+  if (input.held(SCAN::RIGHT)) vs.heading += dt * 0.05;
+  if (input.held(SCAN::W) || input.held(SCAN::UP)) {
+    nx += std::cos(vs.heading) * vs.walkSpeed * dt;
+    ny += std::sin(vs.heading) * vs.walkSpeed * dt;
+  }
+  if (input.held(SCAN::S) || input.held(SCAN::DOWN)) {
+    nx -= std::cos(vs.heading) * vs.walkSpeed * dt;
+    ny -= std::sin(vs.heading) * vs.walkSpeed * dt;
+  }
+  if (input.held(SCAN::A)) {
+    nx -= std::cos(vs.heading + 1.57079632679) * vs.walkSpeed * dt;
+    ny -= std::sin(vs.heading + 1.57079632679) * vs.walkSpeed * dt;
+  }
+  if (input.held(SCAN::D)) {
+    nx += std::cos(vs.heading + 1.57079632679) * vs.walkSpeed * dt;
+    ny += std::sin(vs.heading + 1.57079632679) * vs.walkSpeed * dt;
+  }
+  if (input.held(SCAN::KEY_8)) vs.waterLevel -= 1;
+  if (input.held(SCAN::KEY_9)) vs.waterLevel += 1;
+
+  // 7. Walking physics.
+  walk(vs, input, nx, ny);
+
+  // 8. View distance and field of view, every frame while held.
+  if (input.held(SCAN::MINUS)) vs.fogDistance -= 8;
+  if (input.held(SCAN::EQUALS)) vs.fogDistance += 8;
+  const bool wider = input.held(SCAN::RIGHT_BRACKET), narrower = input.held(SCAN::LEFT_BRACKET);
+  if (wider) vs.fovDegrees += 1;
+  if (narrower) vs.fovDegrees -= 1;
+  if (wider || narrower) {
+    RecomputeAngleStep(vs);
+    RecomputeProjDist(vs);
+  }
+
+  // 9. Typed resolution and sprite toggles.
+  if (input.typed == '.') {
+    if (vs.colStep < MAX_COL_STEP) vs.colStep *= 2;
+    RecomputeAngleStep(vs);
+  } else if (input.typed == ',') {
+    vs.colStep = std::max<int32_t>(1, int32_t(std::nearbyint(vs.colStep * 0.5)));
+    RecomputeAngleStep(vs);
+  }
+  if (input.typed == '0') vs.spritesOn = -vs.spritesOn;
+
+  // 10. Keep the pointer in the middle half of the window so turning never meets an edge.
+  vs.prevMouseX = vs.mouseX;
+  vs.prevMouseY = vs.mouseY;
+  const int32_t sw = int32_t(vs.screenWidth), sh = int32_t(vs.screenHeight);
+  if (vs.mouseX > sw / 2 + sw / 4) {
+    vs.mouseX -= sw / 2;
+    vs.prevMouseX -= sw / 2;
+  }
+  if (vs.mouseX < sw / 2 - sw / 4) {
+    vs.mouseX += sw / 2;
+    vs.prevMouseX += sw / 2;
+  }
+  if (vs.mouseY > sh / 2 + sh / 4) {
+    vs.mouseY -= sh / 2;
+    vs.prevMouseY -= sh / 2;
+  }
+  if (vs.mouseY < sh / 2 - sh / 4) {
+    vs.mouseY += sh / 2;
+    vs.prevMouseY += sh / 2;
+  }
+  return PointerPlace{vs.mouseX, vs.mouseY};
+}
+
+void EndFrameClock(ViewerState& vs, double now) {
+  ++vs.fpsCount;
+  if (std::floor(now) > vs.fpsSecond) {
+    vs.fps = vs.fpsCount;
+    vs.fpsSecond = std::floor(now);
+    vs.fpsCount = 0;
+  }
+  vs.frameTime = now - vs.lastFrameTime;
+  vs.lastFrameTime = now;
+  vs.waterPhase += vs.phaseStep;
+}
+
+}  // namespace voxel

@@ -1,0 +1,48 @@
+#pragma once
+// One frame of input handling: typed toggles, mouse look and edits, held keys, the walking
+// physics and the re-centring of the pointer. Works on a snapshot of the input, so it runs
+// without a window.
+#include <array>
+#include <cstdint>
+
+#include "voxel/viewer_state.h"
+
+namespace voxel {
+
+// PC keyboard set-1 scan codes of the keys the viewer reads.
+namespace SCAN {
+constexpr int ESCAPE = 0x01, KEY_8 = 0x09, KEY_9 = 0x0A, MINUS = 0x0C, EQUALS = 0x0D, W = 0x11;
+constexpr int LEFT_BRACKET = 0x1A, RIGHT_BRACKET = 0x1B, A = 0x1E, S = 0x1F, D = 0x20, LEFT_SHIFT = 0x2A;
+constexpr int SPACE = 0x39, UP = 0x48, LEFT = 0x4B, RIGHT = 0x4D, DOWN = 0x50;
+}  // namespace SCAN
+
+struct FrameInput {
+  char typed = 0;  // the next typed character, 0 for none
+  int32_t mouseX = -1, mouseY = -1;  // window pixels; x is -1 while the pointer is outside
+  int32_t mouseWheel = 0;
+  int32_t mouseButtons = 0;  // bit 0 left, bit 1 right
+  std::array<bool, 128> keys{};  // held, by set-1 scan code
+  bool held(int code) const { return code >= 0 && code < int(keys.size()) && keys[code]; }
+};
+
+struct PointerPlace {
+  int32_t x, y;
+};
+
+// Steps 1 to 10 of a frame: everything before rendering. Returns where the pointer is to be
+// put (hidden and confined to the window).
+PointerPlace ApplyControls(ViewerState& vs, const FrameInput& input, const RandomFn& random);
+
+// The cell that the centre of the last rendered picture shows: along the centre column's ray at
+// the distance in the depth buffer. False when the centre shows sky or no column covers it.
+bool EditTarget(const ViewerState& vs, int64_t& tx, int64_t& ty);
+
+// Left button: a faint red tint on the 5 x 5 cells around (tx, ty).
+void TintCells(ViewerState& vs, int64_t tx, int64_t ty, const RandomFn& random);
+// Right button: a crater of radius and depth 21 around (tx, ty) with a dark brown scorch.
+void BlastCrater(ViewerState& vs, int64_t tx, int64_t ty, const RandomFn& random);
+
+// Frame clock at the end of a frame (now: timer value): FPS count, frameTime, water phase.
+void EndFrameClock(ViewerState& vs, double now);
+
+}  // namespace voxel

@@ -1,0 +1,20 @@
+#pragma once
+// What is drawn over the doubled picture: the status texts and the minimap with the walker's dot.
+#include <string>
+
+#include "voxel/viewer_state.h"
+
+namespace voxel {
+
+// A 64-bit float in the shortest form with up to 16 significant digits.
+std::string FormatNumber(double value);
+
+std::string PositionText(const ViewerState& vs);  // "( x, y, z ) Angle: a"
+std::string RateText(const ViewerState& vs);      // "FPS n  Sprites n    Timestep: t"
+
+// The four status lines on screenImage.
+void DrawStatus(ViewerState& vs);
+// The minimap blended at the top right of screenImage and the walker's yellow dot on it.
+void DrawMinimap(ViewerState& vs);
+
+}  // namespace voxel

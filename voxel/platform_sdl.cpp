@@ -1,0 +1,240 @@
+#include "voxel/platform_sdl.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+#include "voxel/font8x8.h"
+
+namespace voxel::platform {
+
+namespace {
+
+struct Set1Entry {
+  int set1;
+  SDL_Scancode sdl;
+};
+
+// PC set-1 make codes (extended keys share the code of their keypad twin) to SDL scancodes.
+constexpr Set1Entry kSet1Table[] = {
+    {0x01, SDL_SCANCODE_ESCAPE},    {0x02, SDL_SCANCODE_1},           {0x03, SDL_SCANCODE_2},
+    {0x04, SDL_SCANCODE_3},         {0x05, SDL_SCANCODE_4},           {0x06, SDL_SCANCODE_5},
+    {0x07, SDL_SCANCODE_6},         {0x08, SDL_SCANCODE_7},           {0x09, SDL_SCANCODE_8},
+    {0x0A, SDL_SCANCODE_9},         {0x0B, SDL_SCANCODE_0},           {0x0C, SDL_SCANCODE_MINUS},
+    {0x0D, SDL_SCANCODE_EQUALS},    {0x0E, SDL_SCANCODE_BACKSPACE},   {0x0F, SDL_SCANCODE_TAB},
+    {0x10, SDL_SCANCODE_Q},         {0x11, SDL_SCANCODE_W},           {0x12, SDL_SCANCODE_E},
+    {0x13, SDL_SCANCODE_R},         {0x14, SDL_SCANCODE_T},           {0x15, SDL_SCANCODE_Y},
+    {0x16, SDL_SCANCODE_U},         {0x17, SDL_SCANCODE_I},           {0x18, SDL_SCANCODE_O},
+    {0x19, SDL_SCANCODE_P},         {0x1A, SDL_SCANCODE_LEFTBRACKET}, {0x1B, SDL_SCANCODE_RIGHTBRACKET},
+    {0x1C, SDL_SCANCODE_RETURN},    {0x1C, SDL_SCANCODE_KP_ENTER},    {0x1D, SDL_SCANCODE_LCTRL},
+    {0x1D, SDL_SCANCODE_RCTRL},     {0x1E, SDL_SCANCODE_A},           {0x1F, SDL_SCANCODE_S},
+    {0x20, SDL_SCANCODE_D},         {0x21, SDL_SCANCODE_F},           {0x22, SDL_SCANCODE_G},
+    {0x23, SDL_SCANCODE_H},         {0x24, SDL_SCANCODE_J},           {0x25, SDL_SCANCODE_K},
+    {0x26, SDL_SCANCODE_L},         {0x27, SDL_SCANCODE_SEMICOLON},   {0x28, SDL_SCANCODE_APOSTROPHE},
+    {0x29, SDL_SCANCODE_GRAVE},     {0x2A, SDL_SCANCODE_LSHIFT},      {0x2B, SDL_SCANCODE_BACKSLASH},
+    {0x2C, SDL_SCANCODE_Z},         {0x2D, SDL_SCANCODE_X},           {0x2E, SDL_SCANCODE_C},
+    {0x2F, SDL_SCANCODE_V},         {0x30, SDL_SCANCODE_B},           {0x31, SDL_SCANCODE_N},
+    {0x32, SDL_SCANCODE_M},         {0x33, SDL_SCANCODE_COMMA},       {0x34, SDL_SCANCODE_PERIOD},
+    {0x35, SDL_SCANCODE_SLASH},     {0x35, SDL_SCANCODE_KP_DIVIDE},   {0x36, SDL_SCANCODE_RSHIFT},
+    {0x37, SDL_SCANCODE_KP_MULTIPLY}, {0x38, SDL_SCANCODE_LALT},      {0x38, SDL_SCANCODE_RALT},
+    {0x39, SDL_SCANCODE_SPACE},     {0x3A, SDL_SCANCODE_CAPSLOCK},    {0x3B, SDL_SCANCODE_F1},
+    {0x3C, SDL_SCANCODE_F2},        {0x3D, SDL_SCANCODE_F3},          {0x3E, SDL_SCANCODE_F4},
+    {0x3F, SDL_SCANCODE_F5},        {0x40, SDL_SCANCODE_F6},          {0x41, SDL_SCANCODE_F7},
+    {0x42, SDL_SCANCODE_F8},        {0x43, SDL_SCANCODE_F9},          {0x44, SDL_SCANCODE_F10},
+    {0x45, SDL_SCANCODE_NUMLOCKCLEAR}, {0x46, SDL_SCANCODE_SCROLLLOCK}, {0x47, SDL_SCANCODE_HOME},
+    {0x47, SDL_SCANCODE_KP_7},      {0x48, SDL_SCANCODE_UP},          {0x48, SDL_SCANCODE_KP_8},
+    {0x49, SDL_SCANCODE_PAGEUP},    {0x49, SDL_SCANCODE_KP_9},        {0x4A, SDL_SCANCODE_KP_MINUS},
+    {0x4B, SDL_SCANCODE_LEFT},      {0x4B, SDL_SCANCODE_KP_4},        {0x4C, SDL_SCANCODE_KP_5},
+    {0x4D, SDL_SCANCODE_RIGHT},     {0x4D, SDL_SCANCODE_KP_6},        {0x4E, SDL_SCANCODE_KP_PLUS},
+    {0x4F, SDL_SCANCODE_END},       {0x4F, SDL_SCANCODE_KP_1},        {0x50, SDL_SCANCODE_DOWN},
+    {0x50, SDL_SCANCODE_KP_2},      {0x51, SDL_SCANCODE_PAGEDOWN},    {0x51, SDL_SCANCODE_KP_3},
+    {0x52, SDL_SCANCODE_INSERT},    {0x52, SDL_SCANCODE_KP_0},        {0x53, SDL_SCANCODE_DELETE},
+    {0x53, SDL_SCANCODE_KP_PERIOD}, {0x57, SDL_SCANCODE_F11},         {0x58, SDL_SCANCODE_F12},
+};
+
+constexpr uint32_t CONSOLE_COLOUR = 0xFFC0C0C0u;
+
+struct WindowState {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  Image picture;  // what the window shows; the console writes into it
+  std::vector<uint32_t> pictureStore;
+  int32_t cursorY = 0;
+  bool tapped[SDL_NUM_SCANCODES] = {};
+  std::deque<char> typed;
+  int32_t wheel = 0;
+  bool closeRequested = false;
+};
+
+WindowState gWin;
+
+void present() {
+  if (!gWin.renderer) return;
+  SDL_UpdateTexture(gWin.texture, nullptr, gWin.picture.pixels, gWin.picture.pitch);
+  SDL_RenderClear(gWin.renderer);
+  SDL_RenderCopy(gWin.renderer, gWin.texture, nullptr, nullptr);
+  SDL_RenderPresent(gWin.renderer);
+}
+
+bool windowHasKeyboard() { return gWin.window && SDL_GetKeyboardFocus() == gWin.window; }
+
+}  // namespace
+
+std::vector<int> ScancodesForSet1(int set1Code) {
+  std::vector<int> out;
+  for (const Set1Entry& e : kSet1Table) {
+    if (e.set1 == set1Code) out.push_back(int(e.sdl));
+  }
+  return out;
+}
+
+bool OpenWindow(int32_t width, int32_t height, const std::string& title, std::string* failure) {
+  auto fail = [&](const char* what) {
+    if (failure) *failure = std::string(what) + ": " + SDL_GetError();
+    CloseWindow();
+    return false;
+  };
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return fail("SDL could not start");
+  gWin.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+  if (!gWin.window) return fail("the window could not be opened");
+  gWin.renderer = SDL_CreateRenderer(gWin.window, -1, 0);
+  if (!gWin.renderer) return fail("the window has no renderer");
+  gWin.texture = SDL_CreateTexture(gWin.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!gWin.texture) return fail("the window picture could not be made");
+  SDL_SetTextureBlendMode(gWin.texture, SDL_BLENDMODE_NONE);
+  gWin.pictureStore.assign(size_t(width) * size_t(height), OPAQUE_BLACK);
+  gWin.picture = Image{width, height, width * 4, gWin.pictureStore.data()};
+  gWin.cursorY = 0;
+  SDL_StartTextInput();
+  present();
+  PumpEvents();
+  return true;
+}
+
+void CloseWindow() {
+  if (gWin.texture) SDL_DestroyTexture(gWin.texture);
+  if (gWin.renderer) SDL_DestroyRenderer(gWin.renderer);
+  if (gWin.window) SDL_DestroyWindow(gWin.window);
+  gWin = WindowState{};
+  SDL_Quit();
+}
+
+void SetTitle(const std::string& title) {
+  if (gWin.window) SDL_SetWindowTitle(gWin.window, title.c_str());
+}
+
+void PrintLine(const std::string& text) {
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
+  if (!gWin.window) return;
+  Image& pic = gWin.picture;
+  if (gWin.cursorY + GLYPH_SIZE > pic.height) {  // scroll the console up by one line
+    const size_t rowWords = size_t(pic.width);
+    std::memmove(pic.pixels, pic.pixels + GLYPH_SIZE * rowWords, (pic.height - GLYPH_SIZE) * rowWords * 4);
+    std::fill(pic.pixels + (pic.height - GLYPH_SIZE) * rowWords, pic.pixels + pic.height * rowWords, OPAQUE_BLACK);
+    gWin.cursorY = pic.height - GLYPH_SIZE;
+  }
+  DrawText(pic, 0, gWin.cursorY, text, CONSOLE_COLOUR);
+  gWin.cursorY += GLYPH_SIZE;
+  present();
+  PumpEvents();
+}
+
+void BlitToWindow(const Image& image) {
+  Image& pic = gWin.picture;
+  if (!pic.pixels) return;
+  const int32_t w = std::min(image.width, pic.width), h = std::min(image.height, pic.height);
+  for (int32_t y = 0; y < h; ++y) {
+    std::memcpy(pic.pixels + size_t(y) * pic.width, image.pixels + size_t(y) * image.width, size_t(w) * 4);
+  }
+  present();
+}
+
+void PumpEvents() {
+  std::fill(std::begin(gWin.tapped), std::end(gWin.tapped), false);
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        gWin.closeRequested = true;
+        break;
+      case SDL_KEYDOWN:
+        if (!event.key.repeat && event.key.keysym.scancode < SDL_NUM_SCANCODES) gWin.tapped[event.key.keysym.scancode] = true;
+        break;
+      case SDL_TEXTINPUT:
+        for (const char* c = event.text.text; *c; ++c) {
+          if (*c >= 0x20 && *c < 0x7F) gWin.typed.push_back(*c);
+        }
+        break;
+      case SDL_MOUSEWHEEL:
+        gWin.wheel += event.wheel.y;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool KeyHeld(int set1Code) {
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  for (const Set1Entry& e : kSet1Table) {
+    if (e.set1 != set1Code) continue;
+    if ((int(e.sdl) < count && state[e.sdl]) || gWin.tapped[e.sdl]) return true;
+  }
+  return false;
+}
+
+char KeyTyped() {
+  if (gWin.typed.empty()) return 0;
+  char c = gWin.typed.front();
+  gWin.typed.pop_front();
+  return c;
+}
+
+bool CloseRequested() { return gWin.closeRequested; }
+
+MouseReading ReadMouse() {
+  MouseReading m;
+  int x = 0, y = 0;
+  Uint32 buttons = SDL_GetMouseState(&x, &y);
+  if (gWin.window && SDL_GetMouseFocus() == gWin.window) {
+    m.x = x;
+    m.y = y;
+  } else {
+    m.x = -1;
+    m.y = y;
+  }
+  m.buttons = ((buttons & SDL_BUTTON_LMASK) ? 1 : 0) | ((buttons & SDL_BUTTON_RMASK) ? 2 : 0);
+  m.wheel = gWin.wheel;
+  gWin.wheel = 0;
+  return m;
+}
+
+void SetMouse(int32_t x, int32_t y, bool visible, bool confined, bool force) {
+  if (!gWin.window) return;
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  if (!force && !windowHasKeyboard()) {
+    SDL_SetWindowGrab(gWin.window, SDL_FALSE);
+    return;
+  }
+  SDL_SetWindowGrab(gWin.window, confined ? SDL_TRUE : SDL_FALSE);
+  int cx = 0, cy = 0;
+  SDL_GetMouseState(&cx, &cy);
+  if (force || SDL_GetMouseFocus() != gWin.window || cx != x || cy != y) SDL_WarpMouseInWindow(gWin.window, x, y);
+}
+
+double Timer() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+}  // namespace voxel::platform

@@ -1,0 +1,137 @@
+#include "voxel/render_terrain.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "voxel/blend.h"
+
+namespace voxel {
+
+namespace {
+
+inline int64_t roundInt(double v) { return int64_t(std::nearbyint(v)); }
+
+// Projected rows outside [0, limit] behave alike in the span logic, so they are held there
+// before conversion (rays at or behind the side give infinite or undefined rows).
+inline int32_t clampRow(double row, int32_t limit) {
+  if (!(row > 0.0)) return 0;
+  if (row > double(limit)) return limit;
+  return int32_t(std::nearbyint(row));
+}
+
+}  // namespace
+
+uint32_t FogColour(uint32_t colour, double d, double fogDistance) {
+  if (!(d > fogDistance - 128)) return colour;
+  uint32_t weight = uint32_t(2 * roundInt(128 - fogDistance + d));
+  return BlendOver((weight << 24) | 0xFFFFFFu, colour);
+}
+
+uint32_t WaterColour(const ViewerState& vs, double px, double py) {
+  const Image& water = *vs.textures[TEX_WATER];
+  const double t = vs.waterPhase;
+  auto texel = [&](double u, double v) {
+    return PixelAt(water, int32_t(int64_t(std::trunc(u)) & 255), int32_t(int64_t(std::trunc(v)) & 255));
+  };
+  uint32_t first = texel(px, py + t + 2 * std::cos(0.2 * py + 3 * t));
+  uint32_t second = texel(px + 3 * t, py);
+  return BlendHalf(second, first);
+}
+
+void RenderTerrain(ViewerState& vs) {
+  const int64_t renderWidth = vs.renderWidth;
+  const int32_t renderHeight = int32_t(vs.renderHeight);
+  const int64_t colStep = vs.colStep;
+  if (colStep < 1) return;
+  uint32_t* pixels = vs.renderImage->pixels;
+  int32_t* depth = DepthBuffer(vs);
+  const Image& sky = *vs.textures[TEX_SKY];
+  const double fog = vs.fogDistance;
+  const int64_t quarter = roundInt(fog) >> 2;
+  const double halfH = vs.halfRenderHeight;
+  const double mapW = vs.mapWidth, mapH = vs.mapHeight;
+  // Rows past this limit are treated alike by the span logic; it keeps the arithmetic in range.
+  const int32_t rowLimit = renderHeight + 1;
+
+  double a = vs.heading - (vs.fovDegrees >> 1) * std::numbers::pi / 180.0;
+  for (int64_t col = 0; col <= renderWidth - colStep; col += colStep) {
+    int32_t lod = 0;
+    double nextLod = double(roundInt(fog - double(quarter)));
+    uint32_t prevColour = 0xFFFFFFFFu;
+    int32_t top = renderHeight;
+    int32_t prevRow = -1;
+
+    const double ca = std::cos(a), sa = std::sin(a);
+    double s = 8, sx = ca * 8, sy = sa * 8;
+    double d = fog;
+    double px = vs.camX + fog * ca, py = vs.camY + fog * sa;
+    const double corr = std::cos(a - vs.heading);
+
+    while (d > 0.1) {
+      if (lod < 3 && d < nextLod) {
+        ++lod;
+        sx *= 0.5;
+        sy *= 0.5;
+        s *= 0.5;
+        nextLod -= double(quarter);
+      }
+
+      int32_t h;
+      uint32_t colour;
+      if (px >= 0 && px < mapW && py >= 0 && py < mapH) {
+        const MapCell& cell = vs.cells[int64_t(py) * vs.mapWidth + int64_t(px)];
+        if (cell.height > vs.waterLevel) {
+          h = cell.height;
+          colour = lod == 3 ? cell.colour : cell.coarseColour;
+        } else {
+          h = vs.waterLevel;
+          colour = WaterColour(vs, px, py);
+        }
+      } else {
+        h = vs.waterLevel;
+        colour = WaterColour(vs, px, py);
+      }
+
+      int32_t row = clampRow(halfH + (vs.camZ - h) * halfH / (corr * d) + vs.horizonShift, rowLimit);
+      if (prevRow == -1) prevRow = row;
+      if (row >= prevRow) {
+        if (row > renderHeight) row = renderHeight;
+        prevColour = FogColour(prevColour, d, fog);
+        if (row < top) top = row;
+        if (prevRow < row) {
+          const int32_t depthValue = int32_t(roundInt(d));
+          for (int32_t r = prevRow; r < row; ++r) {
+            uint32_t* p = pixels + r * renderWidth + col;
+            int32_t* z = depth + r * renderWidth + col;
+            for (int64_t k = 0; k < colStep; ++k) {
+              p[k] = prevColour;
+              z[k] = depthValue;
+            }
+          }
+        }
+      }
+      prevRow = row;
+      d -= s;
+      px -= sx;
+      py -= sy;
+      prevColour = colour;
+    }
+
+    if (top > 0) {
+      const int64_t u = roundInt(81.487 * a) & 511;
+      for (int32_t j = 0; j < top; ++j) {
+        const int32_t v = (j + 384 - vs.horizonShift) >> 1;
+        const uint32_t colour = (v >= 0 && v < 256) ? PixelAt(sky, int32_t(u), v) : 0xFFFFFFFFu;
+        uint32_t* p = pixels + j * renderWidth + col;
+        int32_t* z = depth + j * renderWidth + col;
+        for (int64_t k = 0; k < colStep; ++k) {
+          p[k] = colour;
+          z[k] = 0;
+        }
+      }
+    }
+    a += vs.angleStep;
+  }
+}
+
+}  // namespace voxel

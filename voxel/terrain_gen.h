@@ -1,0 +1,43 @@
+#pragma once
+// The world, made once at start: island heights by coarse-to-fine random refinement, ground
+// colours from the grass and rock textures with a cheap shadow, the minimap, the tree and bush
+// sprites and the coarse colours for far samples.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "voxel/viewer_state.h"
+
+namespace voxel {
+
+using ConsoleFn = std::function<void(const std::string&)>;
+
+// Bytes that the map and the temporary height array need together; 0 when the sizes cannot be
+// held at all (not square, empty, or wider than 65536).
+uint64_t MapMemoryNeed(uint32_t mapWidth, uint32_t mapHeight);
+
+// The zeroed-memory allocator used for the map and the heights (calloc semantics). Tests put
+// one that fails here; nullptr restores calloc.
+void SetMapAllocator(void* (*allocator)(size_t count, size_t size));
+
+// Fills the N x N heights (all 0 at entry) in place. Edges stay 0.
+void GenerateHeights(int32_t* heights, int32_t side, const RandomFn& random);
+// One refinement pass of GenerateHeights at the given step (256 is the first pass).
+void RefineHeights(int32_t* heights, int32_t side, int32_t step, const RandomFn& random);
+
+// Grass over rock by height: pure grass up to 256, pure rock from 511 on.
+uint32_t GroundColour(uint32_t grassTexel, uint32_t rockTexel, int32_t height);
+// How many times the heights of the 15 cells before index rise above the highest seen so far.
+int32_t ShadowSteps(const int32_t* heights, int64_t index);
+// The colour darkened by n shadow steps (10 alpha each, at most 255).
+uint32_t ShadeColour(uint32_t colour, int32_t steps);
+
+// Appends one sprite; false (and nothing added) when memory is short.
+bool AddSprite(double x, double y, double z, const Image* image, ViewerState& vs);
+
+// Makes the whole world for mapWidth x mapHeight (square). Prints "Texturing..." and "done"
+// through console. False when the memory for the map cannot be had: cells stay unset and
+// failure says why.
+bool GenerateWorld(ViewerState& vs, const RandomFn& random, const ConsoleFn& console, std::string* failure = nullptr);
+
+}  // namespace voxel

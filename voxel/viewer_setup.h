@@ -1,0 +1,38 @@
+#pragma once
+// Window-free parts of the viewer's start and end: start values, work images, textures, the
+// camera's first place, the frame clock and the release of everything.
+#include <string>
+
+#include "voxel/viewer_state.h"
+
+namespace voxel {
+
+constexpr int32_t SCREEN_WIDTH = 640;
+constexpr int32_t SCREEN_HEIGHT = 480;
+
+// Sizes derived from the window and every start value of the controls and the world size.
+void SetViewerDefaults(ViewerState& vs, int32_t screenWidth = SCREEN_WIDTH, int32_t screenHeight = SCREEN_HEIGHT);
+
+// angleStep and projDist from fovDegrees, colStep and renderWidth. projDist is held within the
+// 32-bit range when the field of view is driven to 0 or near it.
+void RecomputeAngleStep(ViewerState& vs);
+void RecomputeProjDist(ViewerState& vs);
+
+// The four work images (and the depth-of-field spare) in black, the eight textures in the mask
+// colour. False when memory is short.
+bool CreateViewerImages(ViewerState& vs);
+
+// Loads each texture file from folder (empty: the working directory) into its image, in table
+// order; a missing or unreadable file leaves its image in the mask colour.
+void LoadViewerTextures(ViewerState& vs, const std::string& folder);
+
+// Camera at the map centre, eyes eyeHeight above the ground there.
+void PlaceCamera(ViewerState& vs);
+
+// Water phase, horizon, FPS counter and frame clock at the start of the loop (now: timer value).
+void StartFrameClock(ViewerState& vs, double now);
+
+// Frees the map, the images, the textures and the sprites; safe on a partly set-up state.
+void ShutdownViewer(ViewerState& vs);
+
+}  // namespace voxel
