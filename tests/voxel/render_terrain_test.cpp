@@ -24,6 +24,18 @@ void fillSentinels(FlatWorld& world) {
 
 int skyRow(uint32_t pixel) { return int((pixel >> 8) & 255); }
 
+// White of weight 2 * round(128 - 768 + d) over the colour, as the far spans get it.
+uint32_t withFog(uint32_t colour, int32_t d) { return BlendOver(uint32_t(2 * (128 - 768 + d)) << 24 | 0xFFFFFFu, colour); }
+
+TEST(Fog, FadesTheLast128UnitsTowardWhite) {
+  const struct {
+    double d;
+    uint32_t colour, expected;
+  } cases[] = {{640, 0xFF000000u, 0xFF000000u}, {650, 0xFF000000u, 0xFF141414u}, {700, 0xFF000000u, 0xFF787878u},
+               {700.4, 0xFF000000u, 0xFF787878u}, {767, 0xFF000000u, 0xFFFEFEFEu}, {300, 0xFF123456u, 0xFF123456u}};
+  for (const auto& c : cases) EXPECT_EQ(FogColour(c.colour, c.d, 768), c.expected) << c.d;
+}
+
 TEST(RenderTerrain, FlatLandMeetsTheSkyAtRow123ForTheCentreColumn) {
   FlatWorld world(1024);
   world.vs.camX = 200.5;
@@ -62,7 +74,7 @@ TEST(RenderTerrain, FarSpansAreFoggedAndOnlyTheNearQuarterUsesFullDetail) {
     const uint32_t p = world.pixel(160, j);
     if (d == 0) continue;
     if (d > 640) {
-      ASSERT_EQ(p, FogColour(LAND_COARSE, d, 768)) << "depth " << d;
+      ASSERT_EQ(p, withFog(LAND_COARSE, d)) << "depth " << d;
       ASSERT_NE(p, LAND_COARSE);
       ++fogged;
     } else if (d >= 190) {
@@ -121,7 +133,7 @@ TEST(RenderTerrain, TheSeaGoesOnBeyondTheMapEdgeAndRisingWaterCoversLand) {
       ASSERT_EQ(world.pixel(160, j), WATER) << "depth " << d;
       ++water;
     } else if (d > 640) {
-      ASSERT_EQ(world.pixel(160, j), FogColour(WATER, d, 768));
+      ASSERT_EQ(world.pixel(160, j), withFog(WATER, d));
     }
   }
   EXPECT_GT(water, 10);

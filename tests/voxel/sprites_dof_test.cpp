@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "voxel/blend.h"
 #include "voxel/render_sprites.h"
-#include "voxel/render_terrain.h"
 #include "voxel/terrain_gen.h"
 #include "voxel_fixture.h"
 
@@ -93,7 +93,7 @@ TEST(Sprites, DistantSpritesFadeTowardWhite) {
   ASSERT_GT(scene.drawn(), 0);
   for (int i = 0; i < 76800; ++i) {
     if (scene.vs.renderImage->pixels[i] == UNTOUCHED) continue;
-    ASSERT_EQ(scene.vs.renderImage->pixels[i], FogColour(TREE, 700, 768));
+    ASSERT_EQ(scene.vs.renderImage->pixels[i], BlendOver(0x78FFFFFFu, TREE)) << "white at 2 * (128 - 768 + 700)";
     ASSERT_NE(scene.vs.renderImage->pixels[i], TREE);
     ASSERT_EQ(DepthBuffer(scene.vs)[i], 700);
   }
@@ -196,6 +196,12 @@ TEST(DepthOfField, EdgePixelsDivideByFourWhateverTheyAdd) {
   EXPECT_EQ(scene.pixel(10, 0), 0xFF606060u) << "row 0 has no row above";
   EXPECT_EQ(scene.pixel(0, 0), 0xFF404040u) << "the first pixel has two neighbours";
   EXPECT_EQ(scene.pixel(10, 239), 0xFF606060u) << "the last row has no row below";
+
+  scene.vs.colStep = 1;
+  FillImage(*scene.vs.renderImage, 0xFF808080u);
+  ApplyDepthOfField(scene.vs);
+  EXPECT_EQ(scene.pixel(318, 239), 0xFF404040u) << "the very last pixel never counts as a neighbour";
+  EXPECT_EQ(scene.pixel(319, 238), 0xFF606060u);
 }
 
 TEST(DepthOfField, PixelsPastTheLastWholeGroupAreMask) {
