@@ -73,7 +73,15 @@ intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
     case TOOL_MSG_SET: {
       const char *key = (const char *)b;
       if (a == 0) {
-        record("5 %s", key);
+        if (strcmp(key, TOOL_KEY_TOOLPAINT) == 0) {
+          /* The painter the program exports under its own name must be the one handed over. */
+          void *painter = dlsym(RTLD_DEFAULT, "TOOLPAINT");
+          record("5 %s=%s", key, painter != NULL && (intptr_t)painter == c ? "painter" : "other");
+        } else {
+          record("5 %s", key);
+          /* Leaves a mark in the channel volumes it was given. */
+          if (strcmp(key, TOOL_KEY_MUSIC) == 0 && c != 0) ((float *)c)[TOOL_MUSIC_CHANNELS - 1] = 0.25f;
+        }
         return 0;
       }
       record("5 %d %s=%d", (int)a, key, (int)c);

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 #include "foundation/log.h"
 #include "foundation/tree.h"
 #include "gl_test_context.h"
+#include "platform/library.h"
 #include "platform/timer.h"
 #include "test_support.h"
 #include "tools/particles.h"
@@ -125,7 +128,7 @@ TEST_F(ToolHostTest, ProtocolRunsInItsOrderFromLoadToUnload) {
 
   // Parameters go in the subtree's own order: newest entry first.
   EXPECT_EQ(recordingOf(recorder),
-            "1 recorder.so len=5;6 texture;5 toolpaint;5 music;3;"
+            "1 recorder.so len=5;6 texture;5 toolpaint=painter;5 music;3;"
             "4;5 1 size=10;5 1 speed=3;4;5 2 hue=7;"
             "10;2 held=0 pick=0 dist=-1 list=empty;7 tex=0 dt=0;8 tex=0;9 tex=0;"
             "10;2 held=0 pick=0 dist=-1 list=empty;7 tex=0 dt=0.25;8 tex=0;9 tex=0;"
@@ -135,11 +138,14 @@ TEST_F(ToolHostTest, ProtocolRunsInItsOrderFromLoadToUnload) {
 }
 
 TEST_F(ToolHostTest, HandsOverThePainterTheVolumesAndTheParticleHead) {
-  // What arrives as arguments is checked through the effects: the recorder saw the empty list
-  // head; here the particle list is not empty.
   install("recording_tool.so", "recorder.so");
   void* recorder = hold("recorder.so");
   LOADTOOLS();
+  EXPECT_NE(recordingOf(recorder).find("5 toolpaint=painter"), std::string::npos) << recordingOf(recorder);
+  float volumes[16] = {};
+  TOOLS::SETMUSIC(volumes);
+  EXPECT_EQ(volumes[15], 0.25f);  // the tool wrote into the array it was handed
+
   PARTICLE* p = static_cast<PARTICLE*>(std::calloc(1, sizeof(PARTICLE)));
   PARTICLES::particleList = p;
   clearRecording(recorder);
@@ -147,6 +153,20 @@ TEST_F(ToolHostTest, HandsOverThePainterTheVolumesAndTheParticleHead) {
   PARTICLES::particleList = nullptr;
   std::free(p);
   EXPECT_NE(recordingOf(recorder).find("2 held=0 pick=0 dist=-1 list=full"), std::string::npos);
+}
+
+TEST_F(ToolHostTest, LibraryPathsAreFilesNeverSystemLibraryNames) {
+  // A bare name means a file in the working directory; the system's folders are not searched.
+  EXPECT_EQ(LIBRARY::LOAD("libm.so.6"), nullptr);
+  EXPECT_EQ(LIBRARY::LOAD(""), nullptr);
+  Dl_info where{};  // the same library by its full path loads
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(static_cast<double (*)(double)>(&std::cos)), &where), 0);
+  ASSERT_EQ(std::string(where.dli_fname).find("libm"), std::string(where.dli_fname).rfind('/') + 1);
+  void* system = LIBRARY::LOAD(where.dli_fname);
+  ASSERT_NE(system, nullptr);
+  EXPECT_NE(LIBRARY::SYMBOL(system, "cos"), nullptr);
+  EXPECT_EQ(LIBRARY::SYMBOL(system, "no_such_symbol_here"), nullptr);
+  LIBRARY::RELEASE(system);
 }
 
 TEST_F(ToolHostTest, BrokenFilesAreLoggedReleasedAndLeftOut) {
