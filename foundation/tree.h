@@ -12,10 +12,13 @@ enum : int32_t { KIND_NONE = 0, KIND_STRING = 1, KIND_INT = 2, KIND_DOUBLE = 3, 
 
 struct NODE;
 
+struct LEVELINDEX;  // name look-up of one level, so large levels stay fast
+
 struct HEADER {
   char* separator = nullptr;  // owned, one character; null after CLEAR
   int16_t ignoreCase = 1;
   NODE* first = nullptr;      // newest node of this level
+  LEVELINDEX* index = nullptr;
 };
 
 struct NODE {
@@ -26,6 +29,8 @@ struct NODE {
   double real = 0.0;          // KIND_DOUBLE
   HEADER subtree;             // KIND_SUBTREE
   NODE* next = nullptr;       // the node of this level added before this one
+  uint64_t order = 0;         // creation order, newest highest
+  LEVELINDEX* owner = nullptr;
 };
 
 HEADER INIT();

@@ -1,0 +1,253 @@
+#include "foundation/tree_text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace TREE {
+namespace {
+
+constexpr int32_t MAX_SECTION_DEPTH = 1000;
+
+std::string readJoinedLines(const std::string& fileName, bool& opened) {
+  std::ifstream in(fileName, std::ios::binary);
+  opened = static_cast<bool>(in);
+  if (!opened) return {};
+  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Lines are joined without their ends (CR LF or LF); nothing is put between them.
+  std::string text;
+  text.reserve(raw.size());
+  size_t start = 0;
+  while (start < raw.size()) {
+    size_t end = raw.find('\n', start);
+    size_t stop = end == std::string::npos ? raw.size() : end;
+    size_t len = stop - start;
+    if (end != std::string::npos && len > 0 && raw[stop - 1] == '\r') --len;
+    text.append(raw, start, len);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return text;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return s;  // only blanks and tabs: left as it is
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+// Truncating conversion after adding 0.5, as integer entries are read; out of range gives the
+// smallest integer instead of undefined behaviour.
+int32_t floorToInt(double value) {
+  double r = std::floor(value);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return INT32_MIN;
+  return static_cast<int32_t>(r);
+}
+
+// The section prefix of the reader, with the subtree that each open section resolves to, so that an
+// entry is stored relative to its section instead of walking the whole prefix path again. Stores are
+// always below the current prefix, so the remembered subtrees stay valid while their sections are open.
+class SectionPrefix {
+ public:
+  explicit SectionPrefix(HEADER& tree) : tree_(tree) {}
+
+  // The deepest subtree of the prefix that exists, and the rest of the prefix below it ("" when the
+  // whole prefix resolves). Sections whose subtree has come into being since are resolved on the way.
+  HEADER& base(std::string& rest) {
+    HEADER* header = &tree_;
+    size_t resolvedLen = 0;
+    bool atRoot = true;
+    size_t i = frames_.size();
+    while (i > 0 && frames_[i - 1].header == nullptr) --i;
+    if (i > 0) {
+      header = frames_[i - 1].header;
+      resolvedLen = frames_[i - 1].length;
+      atRoot = false;
+    }
+    for (; i < frames_.size(); ++i) {
+      size_t start = atRoot ? 0 : resolvedLen + 1;
+      NODE* node = FIND(*header, std::string_view(prefix_).substr(start, frames_[i].length - start));
+      if (node == nullptr || node->kind != KIND_SUBTREE) break;
+      frames_[i].header = &node->subtree;
+      header = &node->subtree;
+      resolvedLen = frames_[i].length;
+      atRoot = false;
+    }
+    if (atRoot) rest = prefix_;
+    else rest = resolvedLen >= prefix_.size() ? std::string() : prefix_.substr(resolvedLen + 1);
+    return *header;
+  }
+
+  void open(const std::string& name) {
+    std::string rest;
+    HEADER& parent = base(rest);
+    std::string countPath = rest.empty() ? name : rest + "." + name;
+    int32_t n = static_cast<int32_t>(static_cast<uint32_t>(GETINT(parent, countPath)) + 1u);
+    SETINT(parent, countPath, n);
+    if (!prefix_.empty()) prefix_ += ".";
+    prefix_ += name + "[" + std::to_string(n) + "]";
+    frames_.push_back({prefix_.size(), nullptr});
+  }
+
+  void close() {
+    if (!prefix_.empty()) prefix_.pop_back();
+    while (!prefix_.empty() && prefix_.back() != '.') prefix_.pop_back();
+    if (!prefix_.empty() && prefix_.back() == '.') prefix_.pop_back();
+    while (!frames_.empty() && frames_.back().length > prefix_.size()) frames_.pop_back();
+    if (!prefix_.empty() && (frames_.empty() || frames_.back().length != prefix_.size())) {
+      frames_.push_back({prefix_.size(), nullptr});
+    }
+  }
+
+ private:
+  struct Frame {
+    size_t length;   // the prefix up to here names this section
+    HEADER* header;  // its subtree, once it exists
+  };
+  HEADER& tree_;
+  std::string prefix_;
+  std::vector<Frame> frames_;
+};
+
+void storeEntry(HEADER& tree, SectionPrefix& prefix, std::string_view token, size_t equals) {
+  std::string_view key = trimBlanks(token.substr(0, equals));
+  std::string_view value = trimBlanks(token.substr(equals + 1));
+  std::string rest;
+  HEADER& base = prefix.base(rest);
+  std::string path = rest.empty() ? std::string(key) : rest + "." + std::string(key);
+  if (!value.empty() && value[0] == '"') {
+    SETSTRING(base, path, value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string_view());
+  } else if (value.find('.') != std::string_view::npos) {
+    SETDOUBLE(base, path, TEXTTONUMBER(value));
+  } else {
+    SETINT(base, path, floorToInt(TEXTTONUMBER(value) + 0.5));
+  }
+}
+
+void writeLine(std::FILE* file, int32_t depth, const std::string& text) {
+  for (int32_t i = 0; i < depth; ++i) std::fputc(' ', file);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fwrite("\r\n", 1, 2, file);
+}
+
+}  // namespace
+
+HEADER LOAD(const std::string& fileName) {
+  HEADER tree = INIT();
+  bool opened = false;
+  std::string text = readJoinedLines(fileName, opened);
+  if (!opened) return tree;
+
+  SectionPrefix prefix(tree);
+  size_t position = 0;
+  for (;;) {
+    size_t close = text.find('>', position);
+    if (close == std::string::npos) break;
+    size_t open = text.find('<', position);
+    position = close + 1;
+    if (open == std::string::npos || open > close) continue;  // a ">" without "<": not a tag
+    std::string_view token(text.data() + open + 1, close - open - 1);
+    size_t equals = token.find('=');
+    if (equals != std::string_view::npos) {
+      storeEntry(tree, prefix, token, equals);
+    } else if (!token.empty() && token[0] == '/') {
+      prefix.close();
+    } else {
+      prefix.open(std::string(token));
+    }
+  }
+  return tree;
+}
+
+bool WRITE(std::FILE* file, const HEADER& tree, int32_t depth) {
+  // Depth-first with an explicit stack, so that deeply nested trees cannot exhaust the call stack.
+  struct Level {
+    const HEADER* tree;
+    std::vector<const NODE*> nodes;  // oldest first
+    size_t next = 0;
+    int32_t depth;
+    std::string closing;  // section name written after the level, "" for the outermost
+  };
+  auto makeLevel = [](const HEADER* t, int32_t d, std::string closing) {
+    Level level{t, {}, 0, d, std::move(closing)};
+    for (const NODE* n = t->first; n != nullptr; n = n->next) level.nodes.push_back(n);
+    std::reverse(level.nodes.begin(), level.nodes.end());
+    return level;
+  };
+  static const HEADER empty{};
+  std::vector<Level> stack;
+  stack.push_back(makeLevel(&tree, depth, ""));
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.nodes.size()) {
+      if (stack.size() > 1) writeLine(file, level.depth - 1, "</" + level.closing + ">");
+      stack.pop_back();
+      continue;
+    }
+    const NODE* node = level.nodes[level.next++];
+    const std::string& name = node->name;
+    if (!name.empty() && name.back() == ']') {
+      size_t bracket = name.rfind('[');
+      if (bracket == std::string::npos) continue;
+      std::string base = name.substr(0, bracket);
+      writeLine(file, level.depth, "<" + base + ">");
+      // A node named like a section but holding no subtree is written as an empty section.
+      const HEADER* sub = node->kind == KIND_SUBTREE ? &node->subtree : &empty;
+      int32_t inner = level.depth + 1;
+      // Indentation grows with depth, so an absurdly deep tree would make a file of gigabytes.
+      if (inner - depth > MAX_SECTION_DEPTH) return false;
+      stack.push_back(makeLevel(sub, inner, base));
+      continue;
+    }
+    if (EXISTS(*level.tree, name + "[1]")) continue;  // the count entry of a section
+    if (node->kind == KIND_STRING) {
+      writeLine(file, level.depth, "<" + name + " = \"" + node->text + "\">");
+    } else {
+      writeLine(file, level.depth, "<" + name + " = " + DOUBLETEXT(NODEDOUBLE(node)) + ">");
+    }
+  }
+  return std::ferror(file) == 0;
+}
+
+bool SAVE(const std::string& fileName, const HEADER& tree) {
+  // Write next to the target, then replace it, so a failed save never leaves a half-written file.
+  std::string temp = fileName + ".XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) return false;
+  struct stat existing{};
+  mode_t mode = 0;
+  if (stat(fileName.c_str(), &existing) == 0) {
+    mode = existing.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    close(fd);
+    unlink(name.data());
+    return false;
+  }
+  bool ok = WRITE(file, tree, 0);
+  ok = std::fflush(file) == 0 && ok;
+  ok = fsync(fileno(file)) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  if (ok) ok = std::rename(name.data(), fileName.c_str()) == 0;
+  if (!ok) unlink(name.data());
+  return ok;
+}
+
+}  // namespace TREE

@@ -14,7 +14,8 @@ HEADER LOAD(const std::string& fileName);
 // the target, so a failed save leaves the old file as it was. Returns whether the file was written.
 bool SAVE(const std::string& fileName, const HEADER& tree);
 
-// Writes one level and, recursively, its sections; returns false when a write failed.
+// Writes one level and, recursively, its sections; returns false when a write failed or when the
+// sections nest more than 1000 deep (no document comes near that; the file would grow quadratically).
 bool WRITE(std::FILE* file, const HEADER& tree, int32_t depth);
 
 }  // namespace TREE

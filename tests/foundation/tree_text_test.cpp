@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <random>
+
+#include "foundation/tree.h"
+#include "foundation/tree_text.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+struct Entry {
+  std::string name;
+  int32_t kind;
+  std::string value;  // NODESTRING of the node; for subtrees the entries below, in creation order
+};
+
+// The nodes of a level, oldest first, with their kinds and values; subtrees in braces.
+std::string dump(const TREE::HEADER& t) {
+  std::vector<const TREE::NODE*> nodes;
+  for (const TREE::NODE* n = t.first; n != nullptr; n = n->next) nodes.insert(nodes.begin(), n);
+  std::string out;
+  for (const TREE::NODE* n : nodes) {
+    out += n->name + ":" + std::to_string(n->kind) + "=";
+    if (n->kind == TREE::KIND_SUBTREE) out += "{" + dump(n->subtree) + "}";
+    else out += TREE::NODESTRING(n);
+    out += ";";
+  }
+  return out;
+}
+
+TREE::HEADER loadText(const TempDir& dir, const std::string& text) {
+  writeFile(dir.file("in.txt"), text);
+  return TREE::LOAD(dir.file("in.txt"));
+}
+
+const char* const WORKED_EXAMPLE =
+    "<version = 2>\r\n"
+    "<StartLevel = \"First\">\r\n"
+    "<First>\r\n"
+    " <NextLevel = \"\">\r\n"
+    " <Tool>\r\n"
+    "  <speed = 5>\r\n"
+    " </Tool>\r\n"
+    " <Tool>\r\n"
+    "  <angle = 0.25>\r\n"
+    " </Tool>\r\n"
+    "</First>\r\n";
+
+TEST(TreeText, WorkedExampleIsWrittenByteForByteAndReadBackInOrder) {
+  TempDir dir;
+  TREE::HEADER t = TREE::INIT();
+  TREE::SETDOUBLE(t, "version", 2.0);
+  TREE::SETSTRING(t, "StartLevel", "First");
+  TREE::SETSTRING(t, "First[1].NextLevel", "");
+  TREE::SETINT(t, "First[1].Tool[1].speed", 5);
+  TREE::SETDOUBLE(t, "First[1].Tool[2].angle", 0.25);
+  ASSERT_TRUE(TREE::SAVE(dir.file("a.hlv"), t));
+  EXPECT_EQ(readFile(dir.file("a.hlv")), WORKED_EXAMPLE);
+  TREE::CLEAR(t);
+
+  TREE::HEADER back = TREE::LOAD(dir.file("a.hlv"));
+  EXPECT_EQ(dump(back),
+            "version:2=2;StartLevel:1=First;First:2=1;First[1]:6={NextLevel:1=;Tool:2=2;"
+            "Tool[1]:6={speed:2=5;};Tool[2]:6={angle:3=0.25;};};");
+  ASSERT_TRUE(TREE::SAVE(dir.file("b.hlv"), back));
+  EXPECT_EQ(readFile(dir.file("b.hlv")), WORKED_EXAMPLE);  // count entries are not written
+  TREE::CLEAR(back);
+}
+
+TEST(TreeText, ValueTypesTrimmingAndQuotes) {
+  TempDir dir;
+  const std::pair<const char*, const char*> cases[] = {
+      {"<a = 5>", "a:2=5;"},
+      {"<a = 5.>", "a:3=5;"},
+      {"<a = 5.0>", "a:3=5;"},
+      {"<a = \"5\">", "a:1=5;"},
+      {"<a = 1e3>", "a:2=1000;"},
+      {"<a = 2.5e0>", "a:3=2.5;"},
+      {"<a = 25e-1>", "a:2=3;"},
+      {"<a = -25e-1>", "a:2=-2;"},
+      {"<a = abc>", "a:2=0;"},
+      {"<a = a.b>", "a:3=0;"},
+      {"<  key  =   \"x y\"   >", "key:1=x y;"},
+      {"<name = \"a\"b\">", "name:1=a\"b;"},
+      {"<name = \"abc>", "name:1=ab;"},
+      {"<name = \"a>b\">", "name:1=;"},  // ">" ends the tag; the rest is text outside tags
+      {"<Width = 1><width = 2>", "Width:2=2;"},
+      {"<NextLevel =\r\n\"\">", "NextLevel:1=;"},
+      {"comment line\r\n<a = 1>\nmore words", "a:2=1;"},
+      {"<a = \">", "a:1=;"},
+      {"<a = >", "a:2=0;"},
+      {"<k = &H10>", "k:2=16;"},
+      {"<a=1><b=2>", "a:2=1;b:2=2;"},
+  };
+  for (const auto& [text, expected] : cases) {
+    TREE::HEADER t = loadText(dir, text);
+    EXPECT_EQ(dump(t), expected) << text;
+    TREE::CLEAR(t);
+  }
+}
+
+TEST(TreeText, SectionsAreCountedAndRenumbered) {
+  TempDir dir;
+  const std::pair<const char*, const char*> cases[] = {
+      {"<X></X>", "X:2=1;"},
+      {"<Tool><a=1></Tool><Tool><a=2></Tool>", "Tool:2=2;Tool[1]:6={a:2=1;};Tool[2]:6={a:2=2;};"},
+      {"<Tool ><a=1></Tool>", "Tool :2=1;Tool [1]:6={a:2=1;};"},  // section names are not trimmed
+      {"</X><a=1>", "a:2=1;"},                                    // a closing without an opening
+      {"<A><B><c=1></B><d=2>", "A:2=1;A[1]:6={B:2=1;B[1]:6={c:2=1;};d:2=2;};"},  // no closing of A
+      {"<S><T></T></S>", "S:2=1;S[1]:6={T:2=1;};"},
+  };
+  for (const auto& [text, expected] : cases) {
+    TREE::HEADER t = loadText(dir, text);
+    EXPECT_EQ(dump(t), expected) << text;
+    TREE::CLEAR(t);
+  }
+}
+
+TEST(TreeText, WriterRenumbersSectionsAndWritesEmptySectionsAsCounts) {
+  TempDir dir;
+  TREE::HEADER t = TREE::INIT();
+  TREE::SETINT(t, "Tool[1].a", 1);
+  TREE::SETINT(t, "Tool[3].a", 3);
+  TREE::SETSTRING(t, "note", "two\r\nlines");
+  TREE::SETINT(t, "plain.x", 5);  // a subtree without an index is written as 0
+  ASSERT_TRUE(TREE::SAVE(dir.file("t.hlv"), t));
+  EXPECT_EQ(readFile(dir.file("t.hlv")),
+            "<Tool>\r\n <a = 1>\r\n</Tool>\r\n<Tool>\r\n <a = 3>\r\n</Tool>\r\n"
+            "<note = \"two\r\nlines\">\r\n<plain = 0>\r\n");
+  TREE::CLEAR(t);
+  TREE::HEADER back = TREE::LOAD(dir.file("t.hlv"));
+  EXPECT_EQ(dump(back), "Tool:2=2;Tool[1]:6={a:2=1;};Tool[2]:6={a:2=3;};note:1=twolines;plain:2=0;");
+  TREE::CLEAR(back);
+
+  TREE::HEADER empty = loadText(dir, "<X>\r\n</X>\r\n");
+  ASSERT_TRUE(TREE::SAVE(dir.file("x.hlv"), empty));
+  EXPECT_EQ(readFile(dir.file("x.hlv")), "<X = 1>\r\n");
+  TREE::CLEAR(empty);
+}
+
+TEST(TreeText, ANodeNamedLikeASectionButHoldingAValueIsWrittenAsAnEmptySection) {
+  TempDir dir;
+  TREE::HEADER t = TREE::INIT();
+  TREE::SETINT(t, "Odd[1]", 5);
+  TREE::SETINT(t, "broken]", 5);  // no "[" at all: nothing can be written for it
+  ASSERT_TRUE(TREE::SAVE(dir.file("o.hlv"), t));
+  EXPECT_EQ(readFile(dir.file("o.hlv")), "<Odd>\r\n</Odd>\r\n");
+  TREE::CLEAR(t);
+}
+
+TEST(TreeText, EmptyTreeGivesEmptyFileAndMissingFileGivesEmptyTree) {
+  TempDir dir;
+  TREE::HEADER t = TREE::INIT();
+  ASSERT_TRUE(TREE::SAVE(dir.file("e.hlv"), t));
+  EXPECT_EQ(readFile(dir.file("e.hlv")), "");
+  TREE::CLEAR(t);
+  TREE::HEADER missing = TREE::LOAD(dir.file("nope.hlv"));
+  EXPECT_EQ(missing.first, nullptr);
+  ASSERT_NE(missing.separator, nullptr);
+  EXPECT_EQ(missing.separator[0], '.');
+  EXPECT_EQ(missing.ignoreCase, 1);
+  TREE::CLEAR(missing);
+}
+
+// Runs the save in a child process with the given restriction and reports whether SAVE succeeded.
+bool saveInChild(const std::string& file, const TREE::HEADER& t, bool dropPrivileges, rlim_t fileSizeLimit) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (dropPrivileges && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (fileSizeLimit != RLIM_INFINITY) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    _exit(TREE::SAVE(file, t) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 3) << "could not drop privileges";
+  return WEXITSTATUS(status) == 0;
+}
+
+TEST(TreeText, AFailedSaveLeavesTheOldFileAsItWas) {
+  TempDir dir;
+  const std::string old = "<keep = \"me\">\r\n";
+  TREE::HEADER t = TREE::INIT();
+  for (int i = 0; i < 2000; ++i) TREE::SETSTRING(t, "entry" + std::to_string(i), "a longer value to fill the file");
+
+  // A folder the user may not write into.
+  std::string folder = dir.file("locked");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  writeFile(folder + "/game.hlv", old);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  EXPECT_FALSE(saveInChild(folder + "/game.hlv", t, true, RLIM_INFINITY));
+  EXPECT_EQ(readFile(folder + "/game.hlv"), old);
+
+  // A disk that fills up in the middle of the write.
+  writeFile(dir.file("full.hlv"), old);
+  EXPECT_FALSE(saveInChild(dir.file("full.hlv"), t, false, 4096));
+  EXPECT_EQ(readFile(dir.file("full.hlv")), old);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+  EXPECT_EQ(left.size(), 2u) << "temporary files left behind";
+  TREE::CLEAR(t);
+}
+
+TEST(TreeText, ReaderSurvivesHostileInput) {
+  TempDir dir;
+  std::vector<std::string> inputs = {
+      "", ">", "<", "<<<<", ">>>>", "no tags at all", std::string("<a\0b = 1>", 9), std::string(100000, '<'),
+      std::string(1 << 20, 'x'), "<a = " + std::string(300000, '9') + ">", "</></></>", "<=>", "<==>",
+  };
+  std::string deep;
+  for (int i = 0; i < 50000; ++i) deep += "<S>";
+  deep += "<v = 1>";
+  inputs.push_back(deep);
+  std::string dots = "<" + std::string(200000, '.') + " = 1>";
+  inputs.push_back(dots);
+  std::string chain;
+  for (int i = 0; i < 20000; ++i) chain += "a[1].";
+  inputs.push_back("<" + chain + "x = 1>");
+  std::string longName = "<" + std::string(1 << 20, 'n') + ">";
+  for (int i = 0; i < 20000; ++i) longName += "<k" + std::to_string(i) + " = 1>";
+  inputs.push_back(longName);
+  std::vector<bool> saved;
+  for (const auto& input : inputs) {
+    TREE::HEADER t = loadText(dir, input);
+    saved.push_back(TREE::SAVE(dir.file("out.hlv"), t));
+    TREE::CLEAR(t);
+  }
+  // Everything saves except the two trees nested tens of thousands of sections deep, which are refused.
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), false), 2);
+  EXPECT_FALSE(saved[saved.size() - 4]);
+  EXPECT_FALSE(saved[saved.size() - 2]);
+
+  // The deepest entry really sits 50,000 sections down; the long-named section holds its 20,000 entries.
+  TREE::HEADER t = loadText(dir, deep);
+  const TREE::HEADER* level = &t;
+  int depth = 0;
+  while (TREE::FIND(*level, "S[1]") != nullptr) {
+    level = TREE::SUBTREE(TREE::FIND(*level, "S[1]"));
+    ++depth;
+  }
+  EXPECT_EQ(depth, 50000);
+  EXPECT_EQ(TREE::GETINT(*level, "v"), 1);
+  TREE::CLEAR(t);
+  t = loadText(dir, longName);
+  EXPECT_EQ(TREE::GETINT(t, std::string(1 << 20, 'n') + "[1].k19999"), 1);
+  TREE::CLEAR(t);
+}
+
+TEST(TreeText, MultiMegabyteDocumentReadsCompletely) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 60000; ++i) {
+    text += "<Tool>\r\n <speed = " + std::to_string(i) + ">\r\n <name" + std::to_string(i) + " = \"x\">\r\n</Tool>\r\n";
+  }
+  ASSERT_GT(text.size(), 2u << 20);
+  TREE::HEADER t = loadText(dir, text);
+  EXPECT_EQ(TREE::GETINT(t, "Tool"), 60000);
+  EXPECT_EQ(TREE::GETINT(t, "Tool[60000].speed"), 59999);
+  ASSERT_TRUE(TREE::SAVE(dir.file("big.hlv"), t));
+  TREE::CLEAR(t);
+  TREE::HEADER again = TREE::LOAD(dir.file("big.hlv"));
+  EXPECT_EQ(TREE::GETSTRING(again, "Tool[123].name122"), "x");
+  TREE::CLEAR(again);
+}
+
+TEST(TreeText, RandomAndMutatedDocumentsLoadAndSave) {
+  TempDir dir;
+  std::mt19937 rng(20261215);
+  const std::string seed = std::string(WORKED_EXAMPLE) + "<Screen>\r\n <Width = 640>\r\n <Hight = 480.5>\r\n</Screen>\r\n";
+  const std::string alphabet = "<>=/\". \r\n\t[]&Hab1";
+  for (int round = 0; round < 3000; ++round) {
+    std::string doc;
+    if (round % 3 == 0) {
+      size_t len = rng() % 400;
+      for (size_t i = 0; i < len; ++i) doc += static_cast<char>(rng() % 256);
+    } else {
+      doc = seed;
+      int edits = 1 + static_cast<int>(rng() % 8);
+      for (int e = 0; e < edits && !doc.empty(); ++e) {
+        size_t at = rng() % doc.size();
+        switch (rng() % 3) {
+          case 0: doc.erase(at, 1 + rng() % 5); break;
+          case 1: doc.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+          default: doc[at] = static_cast<char>(rng() % 256); break;
+        }
+      }
+    }
+    TREE::HEADER t = loadText(dir, doc);
+    // Written straight through the writer: the atomic save's flush to disk would only slow this down.
+    std::FILE* out = std::fopen(dir.file("out.hlv").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(TREE::WRITE(out, t, 0));
+    std::fclose(out);
+    TREE::CLEAR(t);
+    // What the writer makes, the reader takes back.
+    TREE::HEADER once = TREE::LOAD(dir.file("out.hlv"));
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    ASSERT_TRUE(TREE::WRITE(sink, once, 0));
+    std::fclose(sink);
+    TREE::CLEAR(once);
+  }
+}
+
+}  // namespace
