@@ -84,6 +84,28 @@ void setAttributes(const APP::PIXELFORMATREQUEST& request, int alphaBits, int de
   SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 0);
 }
 
+// Starts SDL's video with a real display. Without one SDL falls back to a driver that draws
+// nowhere; a window nobody can see is a failure unless that driver was asked for by name. An X
+// server refuses a connection now and then when clients come and go quickly, so a failed start
+// is tried again a few times before it counts.
+bool startVideo(std::string& error) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) SDL_Delay(Uint32(40 * attempt));
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("SDL video: ") + SDL_GetError();
+      continue;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool nowhere = driver != nullptr &&
+                         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!nowhere || (asked != nullptr && std::strstr(asked, driver) != nullptr)) return true;
+    error = std::string("no display: SDL fell back to its ") + driver + " video driver";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  return false;
+}
+
 }  // namespace
 
 int currentGlVersion() {
@@ -109,10 +131,7 @@ void* lookupGlEntryPoint(const char* name) {
 }
 
 GlWindow::GlWindow(const GlWindowOptions& options, const APP::PIXELFORMATREQUEST& request) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error_ = std::string("SDL video: ") + SDL_GetError();
-    return;
-  }
+  if (!startVideo(error_)) return;
   videoStarted_ = true;
 
   Uint32 flags = SDL_WINDOW_OPENGL | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);

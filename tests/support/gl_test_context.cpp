@@ -1,5 +1,6 @@
 #include "gl_test_context.h"
 
+#include <SDL2/SDL.h>
 #include <GL/gl.h>
 
 #include <stdexcept>
@@ -8,6 +9,9 @@
 namespace testsupport {
 
 GlTestContext::GlTestContext(int width, int height) {
+  // One display connection for the whole test program: connecting anew for every test makes
+  // the X server refuse some of the connections.
+  static bool videoHeld = false;
   APP::PIXELFORMATREQUEST request = APP::pixelFormat;
   if (request.cColorBits == 0) {
     // The editor's own request, also when the test never ran the start-up that fills it.
@@ -23,6 +27,7 @@ GlTestContext::GlTestContext(int width, int height) {
   options.hidden = true;
   options.resizable = false;
   window_ = std::make_unique<platform::GlWindow>(options, request);
+  if (window_->ok() && !videoHeld) videoHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (!window_->ok()) {
     throw std::runtime_error("no OpenGL context for the test (is a display set? run under xvfb-run): " +
                              window_->error());
