@@ -1,0 +1,60 @@
+#pragma once
+// The frame renderer of the level view: fits the game area into the view, draws the particles with
+// fading trails into an off-screen scene picture, blurs it into a glow, composes both into the
+// window, lets the tools draw their overlays and hands the tools' channel volumes to the music.
+//
+// Who sets what:
+// - RENDER::currentLevel belongs to the level panel: it points at the subtree of the level that is
+//   shown (inside APP::document), or is null while no level is current. Nothing is drawn while it
+//   is null. Clear it before the document's content is replaced.
+// - RENDER::blurProgram and RENDER::trailProgram are filled by the main window at start-up with
+//   SHADER::COMPILE (ShaderFile + "Blur" and + "Schweif").
+// - RENDER::musicPlayer is the player the main window made with MUSIC::CREATE; null skips the
+//   music step.
+// - The main window calls RENDER::RELEASE at close while the GL context is still current: it
+//   deletes the buffers and the two programs.
+#include <cstdint>
+
+#include "foundation/tree.h"
+#include "music/music_player.h"
+#include "render/fbo.h"
+#include "render/shader.h"
+
+namespace RENDER {
+
+extern TREE::HEADER* currentLevel;
+extern SHADERPROGRAM blurProgram;
+extern SHADERPROGRAM trailProgram;
+extern MUSIC::PLAYER* musicPlayer;
+
+// The game area inside the view, in the order the view record stores it: pixels from the view's
+// left edge, height, width, pixels from the view's bottom edge.
+struct VIEWRECT {
+  int32_t x;
+  int32_t height;
+  int32_t width;
+  int32_t y;
+};
+
+// Fits a game of W x H units into the client rectangle (which starts at 0, 0) with its aspect
+// ratio kept and centred, and makes the buffers again when the game needs another power-of-two
+// side. A game size of 0 or less gives an empty rectangle and makes no buffers.
+VIEWRECT FIT(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t W, int32_t H);
+
+// Draws one frame into the client rectangle of the view (left, top, right, bottom; left and top
+// are 0). originX and originY place that rectangle in the window's framebuffer: pixels from the
+// window's left and bottom edges. The caller presents the picture.
+void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t originX = 0, int32_t originY = 0);
+
+// Deletes the buffers and the two programs; the next frame makes new buffers.
+void RELEASE();
+
+// The smallest power of two that is at least W and at least H (1 for sizes below 1).
+int64_t BUFFERSIDE(int32_t W, int32_t H);
+
+// The side the buffers were last made with (0 while there are none), and the buffers themselves.
+int32_t CURRENTSIDE();
+const FBO& SCENEBUFFER();  // holds the current frame's scene after FRAME
+const FBO& BLURBUFFER();
+
+}  // namespace RENDER

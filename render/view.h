@@ -1,0 +1,54 @@
+#pragma once
+// The level view's share of the editor's SDL event loop. The view is a rectangle of the one SDL
+// window (the main window lays it out); framebuffer 0 is that window.
+//
+// The main loop, once per pass:
+//   while (SDL_PollEvent(&event)) { ...dialogs...; VIEW::WNDPROC(event, viewArea); }
+//   VIEW::PAINT(viewArea, windowHeight);   // one frame of the level view
+//   ...draw the dialogs...; swap buffers once.
+// Painting never marks the view as done, so the loop renders continuously (with vsync where the
+// driver offers it). VIEW::TIMER invalidates the view: a loop that waits for events instead of
+// polling starts the 10 ms timer with VIEW::STARTTIMER and wakes at least that often.
+#include <SDL2/SDL_events.h>
+
+#include <cstdint>
+
+#include "tools/include/halcyra_tool.h"
+
+namespace VIEW {
+
+// The view's rectangle in the window: pixels from the window's left and top edges, and its size.
+// Mouse events and the drawable share these pixels (the window is made without high-DPI scaling).
+struct AREA {
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;
+};
+
+// Handles one event of the loop. A mouse move over the view calls MOUSEMOVE with view-relative
+// pixels and the left button, and is still passed on (answer 0); the view's own wake-up event is
+// taken (answer 1); everything else is left to the caller (answer 0).
+int32_t WNDPROC(const SDL_Event& event, const AREA& area);
+
+// Renders one frame of the level view over the view's rectangle (RENDER::FRAME). windowHeight is
+// the framebuffer's height in pixels, which places the rectangle in GL's bottom-up coordinates.
+void PAINT(const AREA& area, int32_t windowHeight);
+
+// Invalidates the view: pushes one wake-up event into SDL's queue unless one is still pending.
+// Safe from any thread. Answers 1.
+int32_t TIMER();
+
+// The repaint timer: calls TIMER every 10 ms from SDL's timer thread until STOPTIMER.
+bool STARTTIMER();
+void STOPTIMER();
+
+// The SDL event type of the wake-up event (registered on first use).
+uint32_t WAKEEVENT();
+
+// Mouse move at view pixel (x, y), origin at the top left, with the left button 0 or 1: keeps the
+// previous mouse state, stores the button and, while the pointer is inside the game area, the
+// position in whole game units with the fractions carried to the next move.
+void MOUSEMOVE(VIEWSTATE& view, int32_t x, int32_t y, int32_t button);
+
+}  // namespace VIEW
