@@ -33,6 +33,7 @@ class ExampleToolsTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(gl, nullptr) << "no GL context";
+    TREE::CLEAR(APP::config);
     APP::config = TREE::INIT();
     TREE::SETSTRING(APP::config, "ToolFile", std::string(RUN_EDITOR_DIR) + "/tools/");
     TREE::SETSTRING(APP::config, "TextureFile", std::string(RUN_EDITOR_DIR) + "/textures/");

@@ -271,8 +271,15 @@ TEST_F(ParticlesTest, DeadRecordsAreFreedAndSurvivorsRelinked) {
   PARTICLES::UPDATE();
   const size_t after = mallinfo2().uordblks;
   ASSERT_EQ(count(), total / 2);
+  // (Under the address sanitizer these figures describe another heap; its leak check at exit finds
+  // unlinked records that were never freed instead.)
+#ifndef __SANITIZE_ADDRESS__
   ASSERT_GT(before, after);
   EXPECT_GE(before - after, (total / 2) * sizeof(PARTICLE));
+#else
+  (void)before;
+  (void)after;
+#endif
   int expected = total - 1;
   for (PARTICLE* p = PARTICLES::particleList; p != nullptr; p = p->next, expected -= 2) {
     EXPECT_FLOAT_EQ(p->previous.x, static_cast<float>(expected) + 50.0f);

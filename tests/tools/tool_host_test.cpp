@@ -53,6 +53,7 @@ class ToolHostTest : public ::testing::Test {
     unsetenv("RECORDER_TEXTURE");
     fs::create_directory(toolDir());
     fs::create_directory(textureDir());
+    TREE::CLEAR(APP::config);
     APP::config = TREE::INIT();
     TREE::SETSTRING(APP::config, "ToolFile", toolDir() + "/");
     TREE::SETSTRING(APP::config, "TextureFile", textureDir() + "/");
