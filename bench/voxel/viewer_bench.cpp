@@ -1,0 +1,212 @@
+// dunmark's costs: making the 4096 x 4096 world (time and peak memory) beside a plain pass that
+// only writes the same cells; and one frame's four passes at the start place with the start
+// settings, each beside a plain pass that writes the same picture once.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "voxel/blend.h"
+#include "voxel/frame.h"
+#include "voxel/random.h"
+#include "voxel/render_sprites.h"
+#include "voxel/render_terrain.h"
+#include "voxel/terrain_gen.h"
+#include "voxel/viewer_setup.h"
+
+using namespace voxel;
+
+namespace {
+
+double peakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+struct Viewer {
+  ViewerState vs;
+  Viewer() {
+    SetViewerDefaults(vs);
+    CreateViewerImages(vs);
+    LoadViewerTextures(vs, DUNMARK_RUN_DIR);
+  }
+  ~Viewer() { ShutdownViewer(vs); }
+  bool generate(uint64_t seed) {
+    SeededRandom random(seed);
+    return GenerateWorld(vs, [&] { return random(); }, [](const std::string&) {});
+  }
+};
+
+void BM_GenerateWorld(benchmark::State& state) {
+  const double before = peakMiB();
+  double after = before;
+  uint32_t sprites = 0;
+  for (auto _ : state) {
+    Viewer viewer;
+    if (!viewer.generate(12345)) state.SkipWithError("no memory for the map");
+    sprites = viewer.vs.spriteCount;
+    after = peakMiB();
+  }
+  state.counters["peak_rss_MiB"] = after;
+  state.counters["peak_rise_MiB"] = after - before;
+  state.counters["map_and_heights_MiB"] = double(MapMemoryNeed(4096, 4096)) / (1 << 20);
+  state.counters["sprites"] = sprites;
+}
+BENCHMARK(BM_GenerateWorld)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PlainPassOverMap(benchmark::State& state) {
+  const size_t cells = size_t(4096) * 4096;
+  for (auto _ : state) {
+    auto* map = static_cast<MapCell*>(std::calloc(cells, sizeof(MapCell)));
+    auto* heights = static_cast<int32_t*>(std::calloc(cells, sizeof(int32_t)));
+    for (size_t i = 0; i < cells; ++i) {
+      heights[i] = int32_t(i & 511);
+      map[i] = MapCell{0xFF000000u | uint32_t(i), 0xFF000000u, heights[i]};
+    }
+    benchmark::DoNotOptimize(map);
+    std::free(heights);
+    std::free(map);
+  }
+}
+BENCHMARK(BM_PlainPassOverMap)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The world at the start place, made once for all frame benchmarks.
+Viewer& startPlace() {
+  static Viewer* viewer = [] {
+    auto* v = new Viewer;
+    v->generate(12345);
+    PlaceCamera(v->vs);
+    StartFrameClock(v->vs, 1000.0);
+    RenderFrame(v->vs);
+    return v;
+  }();
+  return *viewer;
+}
+
+void BM_RenderTerrain(benchmark::State& state) {
+  ViewerState& vs = startPlace().vs;
+  for (auto _ : state) {
+    RenderTerrain(vs);
+    benchmark::DoNotOptimize(vs.renderImage->pixels);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_RenderTerrain)->Unit(benchmark::kMicrosecond);
+
+// Writes every pixel and depth of the 320 x 240 picture once, column by column as the renderer does.
+void BM_PlainPassRenderPicture(benchmark::State& state) {
+  ViewerState& vs = startPlace().vs;
+  uint32_t* pixels = vs.renderImage->pixels;
+  int32_t* depth = DepthBuffer(vs);
+  uint32_t colour = 0xFF000000u;
+  for (auto _ : state) {
+    for (int x = 0; x < 320; ++x)
+      for (int y = 0; y < 240; ++y) {
+        pixels[y * 320 + x] = colour + uint32_t(y);
+        depth[y * 320 + x] = y;
+      }
+    ++colour;
+    benchmark::DoNotOptimize(pixels);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainPassRenderPicture)->Unit(benchmark::kMicrosecond);
+
+// Sprites drawn over a freshly rendered terrain picture: the picture and depths are put back
+// before each pass (that copy is the plain pass below).
+void BM_RenderSprites(benchmark::State& state) {
+  ViewerState& vs = startPlace().vs;
+  RenderTerrain(vs);
+  std::vector<uint32_t> pixels(vs.renderImage->pixels, vs.renderImage->pixels + 76800);
+  std::vector<int32_t> depth(DepthBuffer(vs), DepthBuffer(vs) + 76800);
+  for (auto _ : state) {
+    std::memcpy(vs.renderImage->pixels, pixels.data(), 76800 * 4);
+    std::memcpy(DepthBuffer(vs), depth.data(), 76800 * 4);
+    RenderSprites(vs);
+    benchmark::DoNotOptimize(vs.renderImage->pixels);
+    benchmark::ClobberMemory();
+  }
+  state.counters["sprites"] = vs.spriteCount;
+}
+BENCHMARK(BM_RenderSprites)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainPassRestorePicture(benchmark::State& state) {
+  ViewerState& vs = startPlace().vs;
+  std::vector<uint32_t> pixels(76800, 0xFF102030u);
+  std::vector<int32_t> depth(76800, 100);
+  for (auto _ : state) {
+    std::memcpy(vs.renderImage->pixels, pixels.data(), 76800 * 4);
+    std::memcpy(DepthBuffer(vs), depth.data(), 76800 * 4);
+    benchmark::DoNotOptimize(vs.renderImage->pixels);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainPassRestorePicture)->Unit(benchmark::kMicrosecond);
+
+void BM_ApplyDepthOfField(benchmark::State& state) {
+  ViewerState& vs = startPlace().vs;
+  RenderTerrain(vs);
+  for (auto _ : state) {
+    ApplyDepthOfField(vs);
+    benchmark::DoNotOptimize(vs.renderImage->pixels);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ApplyDepthOfField)->Unit(benchmark::kMicrosecond);
+
+// Reads the picture and writes a copy of it, as the depth-of-field pass does at the least.
+void BM_PlainPassCopyPicture(benchmark::State& state) {
+  ViewerState& vs = startPlace().vs;
+  for (auto _ : state) {
+    const uint32_t* in = vs.renderImage->pixels;
+    uint32_t* out = vs.spareImage->pixels;
+    for (int i = 0; i < 76800; ++i) out[i] = in[i] | 0xFF000000u;
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainPassCopyPicture)->Unit(benchmark::kMicrosecond);
+
+void BM_DoubleImage(benchmark::State& state) {
+  ViewerState& vs = startPlace().vs;
+  for (auto _ : state) {
+    DoubleImage(vs.screenImage, vs.renderImage);
+    benchmark::DoNotOptimize(vs.screenImage->pixels);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DoubleImage)->Unit(benchmark::kMicrosecond);
+
+// Writes every pixel of the 640 x 480 picture once.
+void BM_PlainPassScreenPicture(benchmark::State& state) {
+  ViewerState& vs = startPlace().vs;
+  uint32_t colour = 0xFF000000u;
+  for (auto _ : state) {
+    uint32_t* out = vs.screenImage->pixels;
+    for (int i = 0; i < 640 * 480; ++i) out[i] = colour;
+    ++colour;
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PlainPassScreenPicture)->Unit(benchmark::kMicrosecond);
+
+// The four passes of one frame together; the target is 2 ms on one core.
+void BM_FourPasses(benchmark::State& state) {
+  ViewerState& vs = startPlace().vs;
+  for (auto _ : state) {
+    RenderFrame(vs);
+    benchmark::DoNotOptimize(vs.screenImage->pixels);
+    benchmark::ClobberMemory();
+  }
+  state.counters["target_ms"] = 2.0;
+}
+BENCHMARK(BM_FourPasses)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
