@@ -27,7 +27,7 @@ toolkit::TOOLSTATE tool = toolkit::describe("Emitter", "emitter.tga", PARAMS, st
 constexpr float DEG = 3.14159265f / 180.0f;
 
 void emit(toolkit::INSTANCE& in) {
-  in.level += static_cast<float>(in.value[RATE]) * tool.dt;  // particles owed
+  in.level += static_cast<float>(in.value[RATE]) * tool.dt;  // an emitter's level: particles owed
   const float centre[2] = {toolkit::px(tool, in), toolkit::py(tool, in)};
   const float time = static_cast<float>(toolkit::seconds());
   while (in.level >= 1.0f) {
@@ -75,6 +75,25 @@ void drawFan(const toolkit::INSTANCE& in) {
   glDisable(GL_BLEND);
 }
 
+// A bright spot at the nozzle, drawn into the glow picture so that it blooms.
+void drawNozzleGlow(const toolkit::INSTANCE& in) {
+  const float x = toolkit::px(tool, in), y = toolkit::py(tool, in);
+  float rgb[3];
+  toolkit::hueColor(static_cast<float>(in.value[HUE]), 0.3f, rgb);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glBegin(GL_TRIANGLE_FAN);
+  glColor4f(rgb[0], rgb[1], rgb[2], 0.8f);
+  glVertex2f(x, y);
+  glColor4f(rgb[0], rgb[1], rgb[2], 0.0f);
+  for (int k = 0; k <= 24; ++k) {
+    const float a = static_cast<float>(k) * 6.2831853f / 24.0f;
+    glVertex2f(x + 18.0f * std::sin(a), y + 18.0f * std::cos(a));
+  }
+  glEnd();
+  glDisable(GL_BLEND);
+}
+
 }  // namespace
 
 extern "C" intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
@@ -88,6 +107,9 @@ extern "C" intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
       return 0;
     case TOOL_MSG_DRAW1:
       for (const auto& in : tool.instances) drawFan(in);
+      return 0;
+    case TOOL_MSG_BLURPASS:
+      for (const auto& in : tool.instances) drawNozzleGlow(in);
       return 0;
     case TOOL_MSG_DRAW2:
       toolkit::settleHover(reinterpret_cast<VIEWSTATE*>(a));

@@ -110,6 +110,10 @@ extern "C" intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
     case TOOL_MSG_DRAW1:
       for (const auto& in : tool.instances) drawGlow(in);
       return 0;
+    case TOOL_MSG_BLURPASS:
+      // Into the glow picture as well: a resonating instance blooms.
+      for (const auto& in : tool.instances) drawGlow(in);
+      return 0;
     case TOOL_MSG_DRAW2:
       toolkit::settleHover(reinterpret_cast<VIEWSTATE*>(a));
       return 0;
