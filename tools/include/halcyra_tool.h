@@ -4,6 +4,17 @@
  * through which the editor drives it with numbered messages, and it imports the vector kernels below
  * from the editor executable (leave them undefined when linking the tool: they resolve when the editor
  * loads it). This header compiles as C and as C++.
+ *
+ * Building one, with this header from the editor's sdk/ folder:
+ *     cc -std=c11 -shared -fPIC -I path/to/sdk mytool.c -o mytool.so
+ * then put mytool.so into the tool folder (the "ToolFile" setting, "tools/" as shipped) and its
+ * texture, if it names one, into the texture folder ("TextureFile", "textures/").
+ *
+ * Picking instances with the mouse, so that tools cooperate: in message 2 offer the instance nearest
+ * the mouse by setting pickItem (a number of your own, never 0) and pickDistance when pickDistance is
+ * below 0 or your distance is smaller; in message 8, while mouseButtons is 0, set hoverItem to
+ * pickItem. While the button is down the editor passes hoverItem back as heldItem: the owner of that
+ * item moves it. Derive item numbers from your tool's name so that tools rarely share them.
  */
 #ifndef HALCYRA_TOOL_H
 #define HALCYRA_TOOL_H
