@@ -1,4 +1,5 @@
 #include "voxel/controls.h"
+#include "voxel/rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@ constexpr double TWO_PI = 2 * std::numbers::pi;
 // colStep doubles no further than this, so it stays a power of two within 32 bits.
 constexpr int32_t MAX_COL_STEP = 1 << 30;
 
-inline int64_t roundInt(double v) { return int64_t(std::nearbyint(v)); }
 
 int32_t cellHeight(const ViewerState& vs, double x, double y) {
   return vs.cells[int64_t(y) * vs.mapWidth + int64_t(x)].height;
@@ -67,7 +67,7 @@ void TintCells(ViewerState& vs, int64_t tx, int64_t ty, const RandomFn& random) 
     for (int64_t column = tx - 2; column <= tx + 2; ++column) {
       if (column < 0 || column >= int64_t(vs.mapWidth) - 1 || row < 0 || row >= int64_t(vs.mapHeight) - 1) continue;
       MapCell& cell = CellAt(vs, column, row);
-      cell.colour = BlendOver((uint32_t(roundInt(random() * 32)) << 24) | 0xFF0000u, cell.colour);
+      cell.colour = BlendOver((uint32_t(RoundToInt(random() * 32)) << 24) | 0xFF0000u, cell.colour);
     }
   }
 }
@@ -79,11 +79,11 @@ void BlastCrater(ViewerState& vs, int64_t tx, int64_t ty, const RandomFn& random
       const int64_t d2 = (tx - column) * (tx - column) + (ty - row) * (ty - row);
       if (d2 >= 441) continue;
       MapCell& cell = CellAt(vs, column, row);
-      cell.height = int32_t(std::max<int64_t>(1, roundInt(cell.height + std::sqrt(double(d2)) - 21)));
-      const uint32_t red = uint32_t(roundInt(32 - random() * 16));
-      const uint32_t green = uint32_t(roundInt(16 - random() * 16));
-      const uint32_t blue = uint32_t(roundInt(16 - random() * 16));
-      const uint32_t alpha = uint32_t(roundInt(random() * 64));
+      cell.height = int32_t(std::max<int64_t>(1, RoundToInt(cell.height + std::sqrt(double(d2)) - 21)));
+      const uint32_t red = uint32_t(RoundToInt(32 - random() * 16));
+      const uint32_t green = uint32_t(RoundToInt(16 - random() * 16));
+      const uint32_t blue = uint32_t(RoundToInt(16 - random() * 16));
+      const uint32_t alpha = uint32_t(RoundToInt(random() * 64));
       cell.colour = BlendOver((alpha << 24) | (red << 16) | (green << 8) | blue, cell.colour);
     }
   }
@@ -169,7 +169,7 @@ PointerPlace ApplyControls(ViewerState& vs, const FrameInput& input, const Rando
     if (vs.colStep < MAX_COL_STEP) vs.colStep *= 2;
     RecomputeAngleStep(vs);
   } else if (input.typed == ',') {
-    vs.colStep = std::max<int32_t>(1, int32_t(std::nearbyint(vs.colStep * 0.5)));
+    vs.colStep = std::max<int32_t>(1, int32_t(RoundHalfEven(vs.colStep * 0.5)));
     RecomputeAngleStep(vs);
   }
   if (input.typed == '0') vs.spritesOn = -vs.spritesOn;

@@ -1,4 +1,5 @@
 #include "voxel/overlay.h"
+#include "voxel/rounding.h"
 
 #include <cmath>
 #include <cstdio>
@@ -39,8 +40,8 @@ void DrawMinimap(ViewerState& vs) {
   Image& screen = *vs.screenImage;
   const int32_t left = int32_t(vs.screenWidth) - 128;
   BlitBlended(screen, left, 0, *vs.minimapImage, 192);
-  const int64_t x = left + (int64_t(std::nearbyint(vs.camX)) >> 5);
-  const int64_t y = int64_t(std::nearbyint(vs.camY)) >> 5;
+  const int64_t x = left + (int64_t(RoundHalfEven(vs.camX)) >> 5);
+  const int64_t y = int64_t(RoundHalfEven(vs.camY)) >> 5;
   if (x >= 0 && x < screen.width && y >= 0 && y < screen.height) PixelAt(screen, int32_t(x), int32_t(y)) = 0xFFFFFF00u;
 }
 

@@ -1,4 +1,5 @@
 #include "voxel/render_sprites.h"
+#include "voxel/rounding.h"
 
 #include <cmath>
 #include <numbers>
@@ -12,7 +13,6 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 
-inline int64_t roundInt(double v) { return int64_t(std::nearbyint(v)); }
 
 void drawSprite(ViewerState& vs, const Sprite& sprite) {
   const Image* image = sprite.spriteImage;
@@ -48,9 +48,9 @@ void drawSprite(ViewerState& vs, const Sprite& sprite) {
   const double bottom = vs.halfRenderHeight + (vs.camZ - sprite.spriteZ + double(h >> 1)) * scale + vs.horizonShift;
   // Far outside any picture: nothing to draw, and the integers below stay in range.
   if (!(std::fabs(centreX) < 1e9 && std::fabs(centreY) < 1e9 && std::fabs(bottom) < 1e9)) return;
-  int64_t x0 = roundInt(centreX);
-  int64_t y0 = roundInt(centreY);
-  const int64_t size = roundInt(bottom) - y0;
+  int64_t x0 = RoundToInt(centreX);
+  int64_t y0 = RoundToInt(centreY);
+  const int64_t size = RoundToInt(bottom) - y0;
   if (size <= 0) return;
   const double t = double(w - 1) / double(size);
 
@@ -78,7 +78,7 @@ void drawSprite(ViewerState& vs, const Sprite& sprite) {
   uint32_t* pixels = vs.renderImage->pixels;
   int32_t* depth = DepthBuffer(vs);
   const bool fogged = d > fog - 128;
-  const int32_t depthValue = int32_t(roundInt(d));
+  const int32_t depthValue = int32_t(RoundToInt(d));
   double u = uStart;
   for (int64_t c = x0; c <= x1; ++c) {
     const int64_t tu = int64_t(u);
@@ -114,7 +114,7 @@ void ApplyDepthOfField(ViewerState& vs) {
   const int32_t* depth = DepthBuffer(vs);
 
   int64_t focus = depth[int64_t(vs.halfRenderHeight) * width + vs.halfRenderWidth];
-  if (focus == 0) focus = roundInt(vs.fogDistance);
+  if (focus == 0) focus = RoundToInt(vs.fogDistance);
 
   int64_t i = 0;
   for (; i <= count - step; i += step) {

@@ -1,4 +1,5 @@
 #include "voxel/render_terrain.h"
+#include "voxel/rounding.h"
 
 #include <cmath>
 #include <numbers>
@@ -9,21 +10,20 @@ namespace voxel {
 
 namespace {
 
-inline int64_t roundInt(double v) { return int64_t(std::nearbyint(v)); }
 
 // Projected rows outside [0, limit] behave alike in the span logic, so they are held there
 // before conversion (rays at or behind the side give infinite or undefined rows).
 inline int32_t clampRow(double row, int32_t limit) {
   if (!(row > 0.0)) return 0;
   if (row > double(limit)) return limit;
-  return int32_t(std::nearbyint(row));
+  return int32_t(RoundHalfEven(row));
 }
 
 }  // namespace
 
 uint32_t FogColour(uint32_t colour, double d, double fogDistance) {
   if (!(d > fogDistance - 128)) return colour;
-  uint32_t weight = uint32_t(2 * roundInt(128 - fogDistance + d));
+  uint32_t weight = uint32_t(2 * RoundToInt(128 - fogDistance + d));
   return BlendOver((weight << 24) | 0xFFFFFFu, colour);
 }
 
@@ -31,12 +31,28 @@ uint32_t WaterColour(const ViewerState& vs, double px, double py) {
   const Image& water = *vs.textures[TEX_WATER];
   const double t = vs.waterPhase;
   auto texel = [&](double u, double v) {
-    return PixelAt(water, int32_t(int64_t(std::trunc(u)) & 255), int32_t(int64_t(std::trunc(v)) & 255));
+    return PixelAt(water, int32_t(int64_t(u) & 255), int32_t(int64_t(v) & 255));  // truncation toward zero
   };
   uint32_t first = texel(px, py + t + 2 * std::cos(0.2 * py + 3 * t));
   uint32_t second = texel(px + 3 * t, py);
   return BlendHalf(second, first);
 }
+
+namespace {
+
+// One step of a ray: where it is and, when inside the map, what the cell there holds.
+struct RaySample {
+  double d, px, py;
+  int32_t height;
+  uint32_t colour;
+  bool inside;
+};
+
+// Rays are marched in batches: first the positions and cell reads of a batch (independent
+// loads, so the memory system can serve many at once), then the spans in painter's order.
+constexpr int BATCH = 256;
+
+}  // namespace
 
 void RenderTerrain(ViewerState& vs) {
   const int64_t renderWidth = vs.renderWidth;
@@ -46,17 +62,21 @@ void RenderTerrain(ViewerState& vs) {
   uint32_t* pixels = vs.renderImage->pixels;
   int32_t* depth = DepthBuffer(vs);
   const Image& sky = *vs.textures[TEX_SKY];
+  const MapCell* cells = vs.cells;
+  const int64_t mapWidth = vs.mapWidth;
   const double fog = vs.fogDistance;
-  const int64_t quarter = roundInt(fog) >> 2;
+  const int64_t quarter = RoundToInt(fog) >> 2;
   const double halfH = vs.halfRenderHeight;
   const double mapW = vs.mapWidth, mapH = vs.mapHeight;
+  const int32_t waterLevel = vs.waterLevel;
   // Rows past this limit are treated alike by the span logic; it keeps the arithmetic in range.
   const int32_t rowLimit = renderHeight + 1;
+  RaySample batch[BATCH];
 
   double a = vs.heading - (vs.fovDegrees >> 1) * std::numbers::pi / 180.0;
   for (int64_t col = 0; col <= renderWidth - colStep; col += colStep) {
     int32_t lod = 0;
-    double nextLod = double(roundInt(fog - double(quarter)));
+    double nextLod = double(RoundToInt(fog - double(quarter)));
     uint32_t prevColour = 0xFFFFFFFFu;
     int32_t top = renderHeight;
     int32_t prevRow = -1;
@@ -68,57 +88,67 @@ void RenderTerrain(ViewerState& vs) {
     const double corr = std::cos(a - vs.heading);
 
     while (d > 0.1) {
-      if (lod < 3 && d < nextLod) {
-        ++lod;
-        sx *= 0.5;
-        sy *= 0.5;
-        s *= 0.5;
-        nextLod -= double(quarter);
-      }
-
-      int32_t h;
-      uint32_t colour;
-      if (px >= 0 && px < mapW && py >= 0 && py < mapH) {
-        const MapCell& cell = vs.cells[int64_t(py) * vs.mapWidth + int64_t(px)];
-        if (cell.height > vs.waterLevel) {
-          h = cell.height;
-          colour = lod == 3 ? cell.colour : cell.coarseColour;
-        } else {
-          h = vs.waterLevel;
-          colour = WaterColour(vs, px, py);
+      int count = 0;
+      for (; count < BATCH && d > 0.1; ++count) {
+        if (lod < 3 && d < nextLod) {
+          ++lod;
+          sx *= 0.5;
+          sy *= 0.5;
+          s *= 0.5;
+          nextLod -= double(quarter);
         }
-      } else {
-        h = vs.waterLevel;
-        colour = WaterColour(vs, px, py);
+        RaySample& sample = batch[count];
+        sample.d = d;
+        sample.px = px;
+        sample.py = py;
+        sample.inside = px >= 0 && px < mapW && py >= 0 && py < mapH;
+        if (sample.inside) {
+          const MapCell& cell = cells[int64_t(py) * mapWidth + int64_t(px)];
+          sample.height = cell.height;
+          sample.colour = lod == 3 ? cell.colour : cell.coarseColour;
+        }
+        d -= s;
+        px -= sx;
+        py -= sy;
       }
 
-      int32_t row = clampRow(halfH + (vs.camZ - h) * halfH / (corr * d) + vs.horizonShift, rowLimit);
-      if (prevRow == -1) prevRow = row;
-      if (row >= prevRow) {
-        if (row > renderHeight) row = renderHeight;
-        prevColour = FogColour(prevColour, d, fog);
-        if (row < top) top = row;
-        if (prevRow < row) {
-          const int32_t depthValue = int32_t(roundInt(d));
-          for (int32_t r = prevRow; r < row; ++r) {
-            uint32_t* p = pixels + r * renderWidth + col;
-            int32_t* z = depth + r * renderWidth + col;
-            for (int64_t k = 0; k < colStep; ++k) {
-              p[k] = prevColour;
-              z[k] = depthValue;
+      for (int k = 0; k < count; ++k) {
+        const RaySample& sample = batch[k];
+        int32_t h;
+        uint32_t colour;
+        if (sample.inside && sample.height > waterLevel) {
+          h = sample.height;
+          colour = sample.colour;
+        } else {  // low ground, and all outside the map, is water
+          h = waterLevel;
+          colour = WaterColour(vs, sample.px, sample.py);
+        }
+
+        int32_t row = clampRow(halfH + (vs.camZ - h) * halfH / (corr * sample.d) + vs.horizonShift, rowLimit);
+        if (prevRow == -1) prevRow = row;
+        if (row >= prevRow) {
+          if (row > renderHeight) row = renderHeight;
+          prevColour = FogColour(prevColour, sample.d, fog);
+          if (row < top) top = row;
+          if (prevRow < row) {
+            const int32_t depthValue = int32_t(RoundToInt(sample.d));
+            for (int32_t r = prevRow; r < row; ++r) {
+              uint32_t* p = pixels + r * renderWidth + col;
+              int32_t* z = depth + r * renderWidth + col;
+              for (int64_t j = 0; j < colStep; ++j) {
+                p[j] = prevColour;
+                z[j] = depthValue;
+              }
             }
           }
         }
+        prevRow = row;
+        prevColour = colour;
       }
-      prevRow = row;
-      d -= s;
-      px -= sx;
-      py -= sy;
-      prevColour = colour;
     }
 
     if (top > 0) {
-      const int64_t u = roundInt(81.487 * a) & 511;
+      const int64_t u = RoundToInt(81.487 * a) & 511;
       for (int32_t j = 0; j < top; ++j) {
         const int32_t v = (j + 384 - vs.horizonShift) >> 1;
         const uint32_t colour = (v >= 0 && v < 256) ? PixelAt(sky, int32_t(u), v) : 0xFFFFFFFFu;

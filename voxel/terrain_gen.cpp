@@ -1,4 +1,5 @@
 #include "voxel/terrain_gen.h"
+#include "voxel/rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ constexpr int32_t TOP_STEP = 256;
 constexpr int32_t AMPLITUDE = 768;
 constexpr int32_t MIDDLE = AMPLITUDE / 2;
 
-inline int32_t roundEven(double v) { return int32_t(std::nearbyint(v)); }
+inline int32_t roundEven(double v) { return int32_t(RoundHalfEven(v)); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "voxel/viewer_setup.h"
+#include "voxel/rounding.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -42,7 +43,7 @@ void RecomputeAngleStep(ViewerState& vs) {
 
 void RecomputeProjDist(ViewerState& vs) {
   double fov = vs.fovDegrees * std::numbers::pi / 180.0;
-  double dist = fov != 0.0 ? std::nearbyint(double(vs.renderWidth) / fov) : std::numeric_limits<double>::infinity();
+  double dist = fov != 0.0 ? RoundHalfEven(double(vs.renderWidth) / fov) : std::numeric_limits<double>::infinity();
   constexpr double lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
   vs.projDist = int32_t(dist < lo ? lo : (dist > hi ? hi : dist));
 }

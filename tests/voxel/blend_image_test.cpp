@@ -1,6 +1,7 @@
 // Colour blends, the blended blit, doubling, text drawing and the BMP reader.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "voxel/bmp_reader.h"
 #include "voxel/font8x8.h"
 #include "voxel/image.h"
+#include "voxel/rounding.h"
 
 using namespace voxel;
 
@@ -222,6 +224,21 @@ TEST(BmpReader, LoadsFromAFileAndIgnoresAMissingOne) {
   EXPECT_EQ(PixelAt(*image, 0, 0), MASK_COLOUR);
   EXPECT_TRUE(LoadBitmap(dir.file("one.bmp"), *image));
   EXPECT_EQ(PixelAt(*image, 0, 0), 0xFF102030u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Rounding, NearestWithHalvesToEvenOverTheWholeRange) {
+  const struct {
+    double in, out;
+  } cases[] = {{2.5, 2},       {3.5, 4},         {-2.5, -2},         {-3.5, -4},   {0.49999999999999994, 0},
+               {1.5, 2},       {-0.4, 0},        {122.8125, 123},    {64.8, 65},   {1e15 + 0.5, 1e15},
+               {4503599627370497.0, 4503599627370497.0}, {2251799813685249.0, 2251799813685249.0},
+               {1e300, 1e300}, {-7.0, -7.0}};
+  for (const auto& c : cases) EXPECT_EQ(voxel::RoundHalfEven(c.in), c.out) << c.in;
+  EXPECT_TRUE(std::isnan(voxel::RoundHalfEven(std::nan(""))));
 }
 
 }  // namespace
