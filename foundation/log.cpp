@@ -7,6 +7,7 @@ namespace {
 
 std::string logFileName;
 int32_t errorFlag = 0;
+std::string lastError;
 std::tm (*testClock)() = nullptr;
 
 std::tm timeOfDay() {
@@ -30,7 +31,10 @@ void WRITE(std::string_view line, int32_t errorMark) {
     std::fwrite("\r\n", 1, 2, f);
     std::fclose(f);
   }
-  if (errorMark != 0) errorFlag = -1;
+  if (errorMark != 0) {
+    errorFlag = -1;
+    lastError = line;
+  }
 }
 
 int32_t HASERROR() { return errorFlag; }
@@ -59,11 +63,14 @@ std::string QUOTED(std::string_view text) {
   return q;
 }
 
+const std::string& LASTERROR() { return lastError; }
+
 const std::string& FILENAME() { return logFileName; }
 
 void RESETFORTESTS() {
   logFileName.clear();
   errorFlag = 0;
+  lastError.clear();
   testClock = nullptr;
 }
 

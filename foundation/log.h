@@ -27,6 +27,10 @@ void ERROR(std::string_view tag, std::string_view message);
 // The text enclosed in double quotes, as log messages show file and entry-point names.
 std::string QUOTED(std::string_view text);
 
+// The last ERROR line written (also when the file could not take it), "" before the first; the
+// editor's status line shows it.
+const std::string& LASTERROR();
+
 // The name given to OPEN ("" before).
 const std::string& FILENAME();
 
