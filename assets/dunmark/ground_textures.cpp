@@ -22,16 +22,17 @@ Canvas makeGrass() {
       const double p = patches.fractal(u, v, 4, 4, 4);
       Colour c = p < 0.5 ? mixColour(dark, mid, clamp01(p * 2.2 - 0.1)) : mixColour(mid, light, clamp01((p - 0.5) * 2.4));
       c = mixColour(c, dry, 0.4 * clamp01((dryness.fractal(u, v, 2, 2, 3) - 0.55) * 4));
-      const double k = 0.86 + 0.22 * detail.fractal(u, v, 32, 32, 2) + 0.16 * (grain.value(u, v, SIDE, SIDE) - 0.5);
+      const double k = 0.88 + 0.2 * detail.fractal(u, v, 32, 32, 2) + 0.06 * (grain.value(u, v, SIDE, SIDE) - 0.5);
       canvas.at(x, y) = pack(scaleColour(c, k));
     }
   }
-  // Blades: short strokes, lighter or darker than the ground, wrapping at the edges.
+  // Blades: short strokes, a little lighter or darker than the ground, wrapping at the edges. The
+  // viewer magnifies texels near the walker, so they stay faint.
   Dice dice(21);
-  for (int blade = 0; blade < 3200; ++blade) {
+  for (int blade = 0; blade < 1600; ++blade) {
     const double x0 = dice.range(0, SIDE), y0 = dice.range(0, SIDE);
     const double length = dice.range(2, 6), slant = dice.range(-0.5, 0.5);
-    const double k = dice.next() < 0.6 ? dice.range(1.08, 1.25) : dice.range(0.72, 0.88);
+    const double k = dice.next() < 0.6 ? dice.range(1.04, 1.1) : dice.range(0.9, 0.96);
     for (int s = 0; s < int(length); ++s) {
       const int x = (int(x0 + slant * s) % SIDE + SIDE) % SIDE, y = (int(y0) - s + SIDE) % SIDE;
       uint32_t c = canvas.at(x, y);
@@ -58,7 +59,7 @@ Canvas makeRock() {
       const double ridge = std::fabs(cracks.fractal(u, v, 6, 6, 4) - 0.5);
       if (ridge < 0.035) c = mixColour(c, crack, 0.85 * (1 - ridge / 0.035));
       c = mixColour(c, moss, 0.35 * clamp01((lichen.fractal(u, v, 8, 8, 3) - 0.62) * 5));
-      c = scaleColour(c, 0.88 + 0.24 * grain.value(u, v, SIDE, SIDE));
+      c = scaleColour(c, 0.95 + 0.1 * grain.value(u, v, SIDE, SIDE));
       canvas.at(x, y) = pack(c);
     }
   }
