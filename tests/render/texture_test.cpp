@@ -407,6 +407,44 @@ TEST_F(TextureTest, BrokenFilesGiveNoTextureAndOnlyTheirOwnLogLine) {
   }
 }
 
+TEST(TextureReaders, EveryTruncationOfAValidFileIsRefused) {
+  std::string palette(1024, '\x40');
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {
+      {"24.bmp", bmp24(3, 2, PICTURE_3X2)},
+      {"8.bmp", bmp8(5, 2, palette, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})},
+      {"raw24.tga", tgaRaw(3, 2, 24, PICTURE_3X2)},
+      {"rle24.tga", tgaRle(3, 2, 24, {1, 2, 3, 1, 2, 3, 1, 2, 3, 9, 8, 7, 6, 5, 4, 6, 5, 4})},
+      {"raw32.tga", tgaRaw(2, 1, 32, {1, 2, 3, 4, 5, 6, 7, 8})},
+      {"rle32.tga", tgaRle(3, 1, 32, {1, 2, 3, 4, 1, 2, 3, 4, 9, 9, 9, 9})},
+  };
+  TempDir dir;
+  LogCapture log;
+  for (const auto& f : files) {
+    const std::string file = dir.file(f.name);
+    for (size_t length = 0; length < f.bytes.size(); ++length) {
+      SCOPED_TRACE(std::string(f.name) + " cut to " + std::to_string(length));
+      testsupport::writeFile(file, f.bytes.substr(0, length));
+      int32_t w = 0, h = 0;
+      uint32_t format = 0;
+      EXPECT_EQ(nullptr, TEXTURE::LOADBMP(file, w, h, format));
+      EXPECT_EQ(nullptr, TEXTURE::LOADTGARLE(file, w, h, format));
+      EXPECT_EQ(nullptr, TEXTURE::LOADTGA(file, w, h, format));
+    }
+    // The whole file still reads.
+    testsupport::writeFile(file, f.bytes);
+    int32_t w = 0, h = 0;
+    uint32_t format = 0;
+    const bool bmp = f.name[std::strlen(f.name) - 1] == 'p';
+    auto pixels = bmp ? TEXTURE::LOADBMP(file, w, h, format)
+                      : (f.bytes[2] == 10 ? TEXTURE::LOADTGARLE(file, w, h, format)
+                                          : TEXTURE::LOADTGA(file, w, h, format));
+    EXPECT_NE(nullptr, pixels) << f.name;
+  }
+}
+
 TEST_F(TextureTest, MissingFileIsReportedByTheBmpReaderOnly) {
   const std::string file = dir_.file("nothing.bmp");
   uint32_t name = 9;
