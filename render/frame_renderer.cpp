@@ -1,0 +1,300 @@
+#include "render/frame_renderer.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <string>
+
+#include "foundation/app_state.h"
+#include "foundation/log.h"
+#include "music/music_volumes.h"
+#include "render/gl_entry_points.h"
+#include "tools/particles.h"
+#include "tools/tool_host.h"
+#include "vecmath/vec_types.h"
+
+namespace RENDER {
+
+TREE::HEADER* currentLevel = nullptr;
+SHADERPROGRAM blurProgram;
+SHADERPROGRAM trailProgram;
+MUSIC::PLAYER* musicPlayer = nullptr;
+
+namespace {
+
+constexpr GLenum COLOR_ATTACHMENT0 = 0x8CE0;  // GL_COLOR_ATTACHMENT0_EXT: blur texture 1
+constexpr GLenum COLOR_ATTACHMENT1 = 0x8CE1;  // GL_COLOR_ATTACHMENT1_EXT: blur texture 2
+
+// The scene lives in two buffers used in turn: the trail pass reads the previous frame's scene
+// from one and draws the faded copy into the other, since reading a texture while drawing into it
+// is undefined in GL. sceneBuffers[current] holds the latest scene.
+FBO sceneBuffers[2];
+int current = 0;
+FBO blurBuffer;
+int32_t bufferWidth = 0;
+int32_t bufferHeight = 0;
+// The last side that was too large for the driver, so that it is reported once, not every frame.
+int64_t refusedSide = 0;
+constexpr int64_t MAXSIDE = 8192;
+
+bool framebuffers() { return GLEXT::framebufferSupport != 0; }
+
+int64_t maxTextureSide() {
+  GLint size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+  return size;
+}
+
+// New buffers start empty instead of with whatever memory they were given.
+void clearAttachment(GLenum attachment) {
+  glDrawBuffer(attachment);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void clearNewBuffers() {
+  GLfloat previous[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  FBO::BIND(blurBuffer);
+  clearAttachment(COLOR_ATTACHMENT1);
+  clearAttachment(COLOR_ATTACHMENT0);
+  for (FBO& scene : sceneBuffers) {
+    FBO::BIND(scene);
+    clearAttachment(COLOR_ATTACHMENT0);
+  }
+  FBO::UNBIND();
+  glClearColor(previous[0], previous[1], previous[2], previous[3]);
+}
+
+void makeBuffers(int32_t side) {
+  FBO::DELETE(blurBuffer);
+  FBO::CREATE(blurBuffer, side, side);
+  FBO::NEWTEXTURE(blurBuffer);
+  FBO::NEWTEXTURE(blurBuffer);
+  FBO::UNBIND();
+  for (FBO& scene : sceneBuffers) {
+    FBO::DELETE(scene);
+    FBO::CREATE(scene, side, side);
+    FBO::NEWTEXTURE(scene);
+    FBO::UNBIND();
+  }
+  current = 0;
+  if (framebuffers()) clearNewBuffers();
+  bufferWidth = side;
+  bufferHeight = side;
+}
+
+// Keeps the buffers at the side the game needs. A side the driver cannot make leaves no buffers.
+void fitBuffers(int32_t W, int32_t H) {
+  const int64_t side = BUFFERSIDE(W, H);
+  if (side == bufferWidth && side == bufferHeight) return;
+  // Four pictures of the side are made; beyond 8192 they would take gigabytes.
+  const int64_t limit = framebuffers() ? std::min<int64_t>(maxTextureSide(), MAXSIDE) : MAXSIDE;
+  if (side > limit) {
+    if (side != refusedSide) {
+      LOG::ERROR("RENDER.FIT", "Game size " + std::to_string(W) + " x " + std::to_string(H) +
+                                   " needs pictures of side " + std::to_string(side) + ", larger than the " +
+                                   std::to_string(limit) + " the view can make");
+      refusedSide = side;
+    }
+    for (FBO& scene : sceneBuffers) FBO::DELETE(scene);
+    FBO::DELETE(blurBuffer);
+    bufferWidth = 0;
+    bufferHeight = 0;
+    return;
+  }
+  refusedSide = 0;
+  makeBuffers(static_cast<int32_t>(side));
+}
+
+// The quad over the game area that every full-picture pass draws.
+void fullQuad(int32_t W, int32_t H) {
+  // The buffers' side, as made; the records keep 0 when the driver has no framebuffers.
+  const float s = static_cast<float>(W / static_cast<double>(bufferWidth));
+  const float t = static_cast<float>(H / static_cast<double>(bufferHeight));
+  glBegin(GL_QUADS);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex2f(0.0f, 0.0f);
+  glTexCoord2f(s, 0.0f);
+  glVertex2f(static_cast<float>(W), 0.0f);
+  glTexCoord2f(s, t);
+  glVertex2f(static_cast<float>(W), static_cast<float>(H));
+  glTexCoord2f(0.0f, t);
+  glVertex2f(0.0f, static_cast<float>(H));
+  glEnd();
+}
+
+void gameProjection(int32_t W, int32_t H) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, W, 0.0, H, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void texturedQuad(uint32_t texture, int32_t W, int32_t H) {
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  fullQuad(W, H);
+  glDisable(GL_TEXTURE_2D);
+}
+
+// Whatever the dialogs or the tools left switched on last time must not reach the passes.
+void plainState() {
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void endOfFrame() {
+  VIEWSTATE& view = TOOLS::viewState;
+  view.prevMouseX = view.mouseX;
+  view.prevMouseY = view.mouseY;
+  view.prevMouseButtons = view.mouseButtons;
+  if (musicPlayer != nullptr) {
+    for (int32_t channel = 0; channel < 16; ++channel) {
+      MUSIC::SETCHANNELVOLUME(musicPlayer, channel, MUSICVOLUMES[channel]);
+    }
+    MUSIC::UPDATE(musicPlayer);
+  }
+}
+
+}  // namespace
+
+int64_t BUFFERSIDE(int32_t W, int32_t H) {
+  int64_t side = 1;
+  while (side < W || side < H) side *= 2;
+  return side;
+}
+
+VIEWRECT FIT(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t W, int32_t H) {
+  if (W <= 0 || H <= 0) {
+    // No game area: an empty rectangle in the middle, and the buffers stay as they are.
+    return VIEWRECT{TREE::ROUNDTOINT(right / 2.0), 0, 0, TREE::ROUNDTOINT(bottom / 2.0)};
+  }
+  const double sx = static_cast<double>(right) / W;
+  const double sy = static_cast<double>(bottom) / H;
+  const double s = sx > sy ? sy : sx;
+  const int32_t width = TREE::ROUNDTOINT(W * s);
+  const int32_t height = TREE::ROUNDTOINT(H * s);
+  const int32_t x = TREE::ROUNDTOINT((right - width) / 2.0);
+  const int32_t y = TREE::ROUNDTOINT((bottom - height) / 2.0);
+  fitBuffers(W, H);
+  return VIEWRECT{x, height, width, y};
+}
+
+void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t originX, int32_t originY) {
+  if (currentLevel == nullptr) return;
+  const int32_t W = TREE::GETINT(APP::document, "width");
+  const int32_t H = TREE::GETINT(APP::document, "hight");
+
+  // White margins. Only the view's own rectangle is cleared: the rest of the window is the
+  // dialogs'.
+  plainState();
+  glViewport(originX, originY, right, bottom);
+  glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(originX, originY, right, bottom);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+
+  VIEWSTATE& view = TOOLS::viewState;
+  const VIEWRECT rect = FIT(left, top, right, bottom, W, H);
+  view.viewX = rect.x;
+  view.viewHeight = rect.height;
+  view.viewWidth = rect.width;
+  view.viewY = rect.y;
+  view.gameWidth = static_cast<float>(W);
+  view.gameHeight = static_cast<float>(H);
+
+  // Without a game area (or buffers for it) there is nothing to show, but the tools' channel
+  // volumes still reach the music.
+  const bool drawable = W > 0 && H > 0 && bufferWidth > 0 && bufferWidth == BUFFERSIDE(W, H);
+  if (!drawable) {
+    endOfFrame();
+    return;
+  }
+
+  // Trail pass: the previous scene, faded, into the other scene buffer.
+  const FBO& previous = sceneBuffers[current];
+  current = 1 - current;
+  const FBO& scene = sceneBuffers[current];
+  FBO::BIND(scene);
+  glViewport(0, 0, W, H);
+  gameProjection(W, H);
+  SHADER::USE(trailProgram);
+  texturedQuad(FBO::TEXTURE(previous, 1), W, H);
+  SHADER::STOP();
+
+  PARTICLES::UPDATE();
+
+  // The glow picture: what the tools draw for it, then the scene over it.
+  FBO::UNBIND();
+  FBO::BIND(blurBuffer);
+  // Texture 2 still holds the last frame's glow. Where the scene is transparent the scene quad
+  // below leaves it be, so without a clean start every glow would be blurred again frame after
+  // frame and stay as a haze long after its particles are gone.
+  if (framebuffers()) {
+    glDrawBuffer(COLOR_ATTACHMENT1);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  TOOLS::BLURPASS();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  texturedQuad(FBO::TEXTURE(scene, 1), W, H);
+  glDisable(GL_BLEND);
+
+  // Vertical blur from texture 2 into texture 1, then horizontal back into texture 2.
+  SHADER::USE(blurProgram);
+  SHADER::SETVEC2(blurProgram, "ushift", VEC2(0.0f, static_cast<float>(1.0 / bufferHeight)));
+  if (framebuffers()) glDrawBuffer(COLOR_ATTACHMENT0);
+  texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
+  SHADER::SETVEC2(blurProgram, "ushift", VEC2(static_cast<float>(1.0 / bufferWidth), 0.0f));
+  if (framebuffers()) glDrawBuffer(COLOR_ATTACHMENT1);
+  texturedQuad(FBO::TEXTURE(blurBuffer, 1), W, H);
+  SHADER::STOP();
+  FBO::UNBIND();
+
+  // Composition into the game area of the window: the scene as it is, the glow added.
+  glViewport(originX + view.viewX, originY + view.viewY, view.viewWidth, view.viewHeight);
+  gameProjection(W, H);
+  glEnable(GL_SCISSOR_TEST);  // the tools' overlays stay inside the view
+  glScissor(originX, originY, right, bottom);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  texturedQuad(FBO::TEXTURE(scene, 1), W, H);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
+  glDisable(GL_BLEND);
+
+  TOOLS::FRAME(&view);
+  glDisable(GL_SCISSOR_TEST);
+  glFlush();
+
+  endOfFrame();
+}
+
+void RELEASE() {
+  for (FBO& scene : sceneBuffers) FBO::DELETE(scene);
+  FBO::DELETE(blurBuffer);
+  bufferWidth = 0;
+  bufferHeight = 0;
+  current = 0;
+  refusedSide = 0;
+  SHADER::DELETE(blurProgram);
+  SHADER::DELETE(trailProgram);
+}
+
+int32_t CURRENTSIDE() { return bufferWidth == bufferHeight ? bufferWidth : 0; }
+
+const FBO& SCENEBUFFER() { return sceneBuffers[current]; }
+
+const FBO& BLURBUFFER() { return blurBuffer; }
+
+}  // namespace RENDER

@@ -1,0 +1,438 @@
+// Whole frames of the level view in a real GL context, with the shipped Blur and Schweif shaders
+// and a loaded test tool that links particles, draws into the glow and into the window, and raises
+// channel volumes. The window's pixels are read back and judged.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/app_state.h"
+#include "foundation/log.h"
+#include "foundation/tree.h"
+#include "gl_test_context.h"
+#include "music/music_player.h"
+#include "music/music_volumes.h"
+#include "music/recording_audio_layer.h"
+#include "platform/library.h"
+#include "render/frame_renderer.h"
+#include "render/gl_context.h"
+#include "render/gl_entry_points.h"
+#include "render/view.h"
+#include "test_support.h"
+#include "tools/particles.h"
+#include "tools/tool_host.h"
+
+namespace {
+
+constexpr int WINDOW_W = 800;
+constexpr int WINDOW_H = 600;
+
+struct RGB {
+  int r, g, b;
+  int sum() const { return r + g + b; }
+};
+
+// The window's picture, bottom row first as GL reads it.
+struct Picture {
+  std::vector<uint8_t> rgba;
+  RGB at(int x, int y) const {
+    const size_t i = (size_t(y) * WINDOW_W + size_t(x)) * 4;
+    return RGB{rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+  // The brightest pixel (by sum) of a rectangle.
+  RGB brightest(int x0, int y0, int x1, int y1) const {
+    RGB best{0, 0, 0};
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (at(x, y).sum() > best.sum()) best = at(x, y);
+    return best;
+  }
+  bool all(int x0, int y0, int x1, int y1, RGB colour) const {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const RGB p = at(x, y);
+        if (p.r != colour.r || p.g != colour.g || p.b != colour.b) return false;
+      }
+    return true;
+  }
+};
+
+Picture grab() { return Picture{testsupport::GlTestContext::readPixels(0, 0, WINDOW_W, WINDOW_H)}; }
+
+// With VIEW_TEST_PICTURES set to a folder, pictures are kept there as PPM files to look at.
+void keep(const Picture& picture, const std::string& name) {
+  const char* folder = std::getenv("VIEW_TEST_PICTURES");
+  if (folder == nullptr) return;
+  FILE* file = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
+  if (file == nullptr) return;
+  std::fprintf(file, "P6\n%d %d\n255\n", WINDOW_W, WINDOW_H);
+  for (int y = WINDOW_H - 1; y >= 0; --y)
+    for (int x = 0; x < WINDOW_W; ++x) {
+      const RGB p = picture.at(x, y);
+      const unsigned char bytes[3] = {uint8_t(p.r), uint8_t(p.g), uint8_t(p.b)};
+      std::fwrite(bytes, 1, 3, file);
+    }
+  std::fclose(file);
+}
+
+constexpr RGB WHITE{255, 255, 255};
+constexpr RGB BLACK{0, 0, 0};
+
+// The functions the test tool exports.
+using RecordingFn = const char* (*)();
+using ClearFn = void (*)();
+using QueueFn = void (*)(float, float, float, float, float, float, float, float, float, float);
+using SquareFn = void (*)(int, float, float, float, float, float, float);
+using VolumesFn = void (*)(const float*);
+
+class FrameRendererTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gl = new testsupport::GlTestContext(WINDOW_W, WINDOW_H);
+    testsupport::LogCapture setup;
+    INIT_GL(testsupport::GlTestContext::lookup());
+    TREE::CLEAR(APP::config);
+    APP::config = TREE::INIT();
+    TREE::SETSTRING(APP::config, "ToolFile", std::string(VIEW_TEST_TOOL_DIR) + "/");
+    LOADTOOLS();
+    setupErrors = LOG::HASERROR() != 0 ? setup.text() : "";
+  }
+  static void TearDownTestSuite() {
+    TOOLS::UNLOAD();
+    GLEXT::RESET();
+    delete gl;
+    gl = nullptr;
+  }
+  static inline testsupport::GlTestContext* gl = nullptr;
+  static inline std::string setupErrors;
+
+  void SetUp() override {
+    ASSERT_EQ("", setupErrors);
+    ASSERT_NE(nullptr, TOOLS::toolList) << "the test tool did not load";
+    ASSERT_EQ(nullptr, TOOLS::toolList->next);
+    log = std::make_unique<testsupport::LogCapture>();
+    SHADER::COMPILE(RENDER::blurProgram, std::string(SHADER_DIR) + "/Blur");
+    SHADER::COMPILE(RENDER::trailProgram, std::string(SHADER_DIR) + "/Schweif");
+    ASSERT_EQ(0, LOG::HASERROR()) << log->text();
+
+    void* tool = TOOLS::toolList->library;
+    recording = reinterpret_cast<RecordingFn>(LIBRARY::SYMBOL(tool, "RECORDING"));
+    clearRecording = reinterpret_cast<ClearFn>(LIBRARY::SYMBOL(tool, "CLEARRECORDING"));
+    queueParticle = reinterpret_cast<QueueFn>(LIBRARY::SYMBOL(tool, "QUEUEPARTICLE"));
+    setOverlay = reinterpret_cast<SquareFn>(LIBRARY::SYMBOL(tool, "SETOVERLAY"));
+    setGlowSpot = reinterpret_cast<SquareFn>(LIBRARY::SYMBOL(tool, "SETGLOWSPOT"));
+    setVolumes = reinterpret_cast<VolumesFn>(LIBRARY::SYMBOL(tool, "SETVOLUMES"));
+    ASSERT_TRUE(recording && clearRecording && queueParticle && setOverlay && setGlowSpot && setVolumes);
+    clearRecording();
+    setOverlay(0, 0, 0, 0, 0, 0, 0);
+    setGlowSpot(0, 0, 0, 0, 0, 0, 0);
+
+    TREE::CLEAR(APP::document);
+    APP::document = TREE::INIT();
+    setGameSize(400, 400);
+    TREE::SETSTRING(APP::document, "Cave[1].NextLevel", "");
+    RENDER::currentLevel = TREE::SUBTREE(TREE::FIND(APP::document, "Cave[1]"));
+    ASSERT_NE(nullptr, RENDER::currentLevel);
+    TOOLS::viewState = VIEWSTATE{};
+  }
+
+  void TearDown() override {
+    RENDER::RELEASE();
+    RENDER::currentLevel = nullptr;
+    RENDER::musicPlayer = nullptr;
+    std::fill(std::begin(MUSICVOLUMES), std::end(MUSICVOLUMES), 0.0f);
+    while (PARTICLES::particleList != nullptr) {
+      PARTICLE* p = PARTICLES::particleList;
+      PARTICLES::particleList = p->next;
+      std::free(p);
+    }
+    TREE::CLEAR(APP::document);
+    APP::document = TREE::INIT();
+    log.reset();
+  }
+
+  static void setGameSize(int32_t width, int32_t height) {
+    TREE::SETINT(APP::document, "width", width);
+    TREE::SETINT(APP::document, "hight", height);
+  }
+
+  // Fills the whole window with one colour, as whatever was there before the view painted.
+  static void fillWindow(float r, float g, float b) {
+    glViewport(0, 0, WINDOW_W, WINDOW_H);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+
+  static void frame() { RENDER::FRAME(0, 0, WINDOW_W, WINDOW_H); }
+
+  // A line of the given colour along game y = 200.5 from x = 100 to x = 300; it lives for one
+  // update, so it is drawn in the frame after the next message 2 and then only fades.
+  void queueLine(float r, float g, float b) { queueParticle(100, 200.5f, 300, 200.5f, 0, 0, 0, r, g, b); }
+
+  std::unique_ptr<testsupport::LogCapture> log;
+  RecordingFn recording = nullptr;
+  ClearFn clearRecording = nullptr;
+  QueueFn queueParticle = nullptr;
+  SquareFn setOverlay = nullptr;
+  SquareFn setGlowSpot = nullptr;
+  VolumesFn setVolumes = nullptr;
+};
+
+// In the 800 x 600 window a 400 x 400 game fills x 100 to 700 at 1.5 pixels per unit; the line
+// (game y 200.5, x 100 to 300) lies on window rows 300 and 301, from x 250 to 550.
+constexpr int LINE_Y = 300;
+// Brightest pixel around the line's middle, and beside it: 4 and 8 window pixels above the line,
+// and far from it.
+RGB onLine(const Picture& p) { return p.brightest(390, LINE_Y - 1, 410, LINE_Y + 2); }
+RGB nearLine(const Picture& p) { return p.brightest(390, LINE_Y + 5, 410, LINE_Y + 6); }
+RGB besideLine(const Picture& p) { return p.brightest(390, LINE_Y + 9, 410, LINE_Y + 10); }
+RGB farFromLine(const Picture& p) { return p.brightest(390, 100, 410, 120); }
+
+TEST_F(FrameRendererTest, ParticleLineGlowsInsideWhiteMarginsAndItsTrailFades) {
+  queueLine(1.0f, 0.6f, 0.2f);
+  frame();  // the tool links the particle in at message 2
+  EXPECT_EQ("10;2 game=400x400;7;8;9", std::string(recording()));
+  const Picture before = grab();
+  EXPECT_EQ(BLACK.sum(), onLine(before).sum()) << "drawn before its first update";
+
+  frame();  // drawn into the scene, then freed
+  EXPECT_EQ(nullptr, PARTICLES::particleList);
+  const Picture drawn = grab();
+  keep(drawn, "line");
+
+  // White margins left and right of the game area, nothing above or below it.
+  EXPECT_TRUE(drawn.all(0, 0, 99, WINDOW_H - 1, WHITE));
+  EXPECT_TRUE(drawn.all(700, 0, WINDOW_W - 1, WINDOW_H - 1, WHITE));
+  EXPECT_NE(WHITE.sum(), drawn.at(100, 300).sum());
+  EXPECT_NE(WHITE.sum(), drawn.at(699, 300).sum());
+
+  // The line in its own colour, bright, where the game units put it, and only there.
+  const RGB line = onLine(drawn);
+  EXPECT_GE(line.r, 240);
+  EXPECT_GT(line.r, line.g);
+  EXPECT_GT(line.g, line.b);
+  EXPECT_GT(drawn.brightest(255, LINE_Y - 1, 260, LINE_Y + 2).sum(), 300) << "left end";
+  EXPECT_GT(drawn.brightest(540, LINE_Y - 1, 545, LINE_Y + 2).sum(), 300) << "right end";
+  EXPECT_LT(drawn.brightest(560, LINE_Y - 1, 600, LINE_Y + 2).sum(), 60) << "past the right end";
+
+  // The glow: light beside the line that falls off with the distance; dark far away.
+  const RGB near = nearLine(drawn);
+  const RGB beside = besideLine(drawn);
+  EXPECT_GT(near.r, 0);
+  EXPECT_LT(near.sum(), line.sum());
+  EXPECT_LT(beside.sum(), near.sum());
+  EXPECT_EQ(BLACK.sum(), farFromLine(drawn).sum());
+
+  // The trail: each following frame shows the line a little darker, until it is gone.
+  int previous = line.sum();
+  for (int k = 1; k <= 6; ++k) {
+    frame();
+    const int now = onLine(grab()).sum();
+    EXPECT_LT(now, previous) << "frame " << k << " after the line";
+    EXPECT_GT(now, 100) << "frame " << k << " after the line";
+    previous = now;
+  }
+  keep(grab(), "trail");
+  for (int k = 0; k < 150; ++k) frame();
+  const Picture later = grab();
+  keep(later, "gone");
+  EXPECT_LT(onLine(later).sum(), 8);
+  EXPECT_LT(nearLine(later).sum(), 8);
+}
+
+TEST_F(FrameRendererTest, ToolOverlayIsSharpAndGlowPictureDrawingOnlyGlows) {
+  setOverlay(1, 50, 350, 10, 0.0f, 0.0f, 1.0f);   // window x 160 to 190, y 510 to 540
+  setGlowSpot(1, 300, 100, 4, 0.0f, 1.0f, 0.0f);  // around window (550, 150)
+  frame();
+  const Picture p = grab();
+  keep(p, "overlay");
+
+  // The overlay is drawn last, in game units, untouched by the glow.
+  EXPECT_TRUE(p.all(162, 512, 188, 538, (RGB{0, 0, 255})));
+  EXPECT_EQ(BLACK.sum(), p.at(157, 525).sum());
+  EXPECT_EQ(BLACK.sum(), p.at(193, 525).sum());
+
+  // The spot drawn for the glow shows only blurred: green spilling past its edge (game x 304,
+  // window x 556) and no other colour.
+  const RGB centre = p.at(550, 150);
+  EXPECT_GT(centre.g, 0);
+  EXPECT_EQ(0, centre.r);
+  EXPECT_EQ(0, centre.b);
+  EXPECT_GT(p.at(559, 150).g, 0);
+  EXPECT_LT(p.at(559, 150).g, centre.g);
+}
+
+TEST_F(FrameRendererTest, NothingIsDrawnWhileNoLevelIsCurrent) {
+  RENDER::currentLevel = nullptr;
+  queueLine(1.0f, 1.0f, 1.0f);
+  auto* waiting = static_cast<PARTICLE*>(std::calloc(1, sizeof(PARTICLE)));
+  waiting->position = {50, 60};
+  waiting->velocity = {100, 0};
+  waiting->life = 10;
+  PARTICLES::particleList = waiting;
+  fillWindow(0.2f, 0.4f, 0.6f);
+  const Picture before = grab();
+
+  for (int k = 0; k < 3; ++k) frame();
+
+  EXPECT_EQ(before.rgba, grab().rgba);
+  EXPECT_EQ("", std::string(recording()));
+  EXPECT_EQ(50.0f, waiting->position.x) << "particles must not move";
+  EXPECT_EQ(0, RENDER::CURRENTSIDE());
+  EXPECT_EQ(0, TOOLS::viewState.viewWidth);
+}
+
+struct EmptySize {
+  int32_t width, height;
+  int32_t viewWidth;  // the game area's width in the view
+  int errors;         // ERROR lines expected
+};
+
+class EmptyGameTest : public FrameRendererTest, public ::testing::WithParamInterface<EmptySize> {};
+
+TEST_P(EmptyGameTest, DrawsOnlyWhiteAndMakesNoBuffers) {
+  const EmptySize size = GetParam();
+  setGameSize(size.width, size.height);
+  fillWindow(0.2f, 0.4f, 0.6f);
+  queueLine(1.0f, 1.0f, 1.0f);
+  frame();
+  frame();
+
+  EXPECT_TRUE(grab().all(0, 0, WINDOW_W - 1, WINDOW_H - 1, WHITE));
+  EXPECT_EQ(0, RENDER::CURRENTSIDE());
+  EXPECT_EQ(0u, RENDER::SCENEBUFFER().framebuffer);
+  EXPECT_EQ("", std::string(recording())) << "no game area, no tool frames";
+  EXPECT_EQ(float(size.width), TOOLS::viewState.gameWidth);
+  EXPECT_EQ(float(size.height), TOOLS::viewState.gameHeight);
+  EXPECT_EQ(size.viewWidth, TOOLS::viewState.viewWidth);
+  EXPECT_EQ(size.errors, log->count("[RENDER.FIT]: ")) << log->text();
+  EXPECT_EQ(0u, testsupport::GlTestContext::takeGlError());
+
+  // Once the game has a size the view shows it.
+  setGameSize(400, 400);
+  frame();
+  EXPECT_EQ(512, RENDER::CURRENTSIDE());
+  EXPECT_FALSE(grab().all(0, 0, WINDOW_W - 1, WINDOW_H - 1, WHITE));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EmptyGameTest,
+                         ::testing::Values(EmptySize{0, 0, 0, 0}, EmptySize{0, 400, 0, 0},
+                                           EmptySize{400, 0, 0, 0}, EmptySize{-5, 300, 0, 0},
+                                           // Pictures of side 32768 are refused, and said so once;
+                                           // the mouse still maps onto the game area.
+                                           EmptySize{20000, 100, 800, 1}));
+
+TEST_F(FrameRendererTest, BuffersAreRemadeOnlyWhenTheSideChanges) {
+  auto sceneIsEmpty = [] {
+    int width = 0, height = 0;
+    const std::vector<uint8_t> texels =
+        testsupport::GlTestContext::readTexture(FBO::TEXTURE(RENDER::SCENEBUFFER(), 1), width, height);
+    return std::all_of(texels.begin(), texels.end(), [](uint8_t v) { return v == 0; });
+  };
+
+  setGameSize(500, 400);
+  queueLine(1.0f, 1.0f, 1.0f);
+  frame();
+  frame();
+  ASSERT_EQ(512, RENDER::CURRENTSIDE());
+  ASSERT_FALSE(sceneIsEmpty());
+  const uint32_t framebuffer = RENDER::BLURBUFFER().framebuffer;
+
+  // 512 still fits the same buffers: the trail carries on.
+  setGameSize(512, 400);
+  frame();
+  EXPECT_EQ(512, RENDER::CURRENTSIDE());
+  EXPECT_EQ(framebuffer, RENDER::BLURBUFFER().framebuffer);
+  EXPECT_FALSE(sceneIsEmpty());
+
+  // 513 needs side 1024: new buffers, and the trail starts again from nothing.
+  setGameSize(513, 400);
+  frame();
+  EXPECT_EQ(1024, RENDER::CURRENTSIDE());
+  EXPECT_EQ(1024, FBO::WIDTH(RENDER::SCENEBUFFER()));
+  EXPECT_EQ(1024, FBO::HEIGHT(RENDER::BLURBUFFER()));
+  EXPECT_EQ(2, RENDER::BLURBUFFER().textureCount);
+  EXPECT_TRUE(sceneIsEmpty());
+
+  // Released at close: no buffers and no programs are left.
+  const uint32_t sceneTexture = FBO::TEXTURE(RENDER::SCENEBUFFER(), 1);
+  RENDER::RELEASE();
+  EXPECT_EQ(0, RENDER::CURRENTSIDE());
+  EXPECT_EQ(GLboolean(GL_FALSE), glIsTexture(sceneTexture));
+  EXPECT_EQ(0u, RENDER::blurProgram.program);
+  EXPECT_EQ(0u, RENDER::trailProgram.program);
+}
+
+TEST_F(FrameRendererTest, ViewElsewhereInTheWindowDrawsOnlyInsideItsRectangle) {
+  // A 400 x 300 view 50 pixels from the left and 40 from the top: GL rows 260 to 559. The game
+  // area is 300 x 300 at view x 50, so window x 100 to 399.
+  const VIEW::AREA area{50, 40, 400, 300};
+  fillWindow(0.0f, 0.0f, 1.0f);
+  queueLine(1.0f, 1.0f, 1.0f);
+  VIEW::PAINT(area, WINDOW_H);
+  VIEW::PAINT(area, WINDOW_H);
+  const Picture p = grab();
+  keep(p, "offset");
+
+  const RGB blue{0, 0, 255};
+  EXPECT_TRUE(p.all(0, 0, 49, WINDOW_H - 1, blue));
+  EXPECT_TRUE(p.all(450, 0, WINDOW_W - 1, WINDOW_H - 1, blue));
+  EXPECT_TRUE(p.all(50, 0, 449, 259, blue));
+  EXPECT_TRUE(p.all(50, 560, 449, WINDOW_H - 1, blue));
+  EXPECT_TRUE(p.all(50, 260, 99, 559, WHITE));
+  EXPECT_TRUE(p.all(400, 260, 449, 559, WHITE));
+  // Game (200, 200.5) is window (250, 410).
+  EXPECT_GT(p.brightest(245, 408, 255, 412).sum(), 600);
+  EXPECT_EQ(BLACK.sum(), p.at(250, 300).sum());
+  EXPECT_EQ(50, TOOLS::viewState.viewX);
+  EXPECT_EQ(0, TOOLS::viewState.viewY);
+}
+
+TEST_F(FrameRendererTest, ChannelVolumesReachThePlayerEveryFrame) {
+  AUDIO::RecordingLayer audio;
+  MUSIC::SETAUDIOLAYER(&audio);
+  MUSIC::PLAYER* player = MUSIC::CREATE();
+  MUSIC::LOAD(player, "song.mid", true);
+  RENDER::musicPlayer = player;
+  TOOLS::SETMUSIC(MUSICVOLUMES);
+  auto sentValues = [&] {
+    std::vector<std::string> values;
+    for (const std::string& call : audio.callsNamed("MidiStreamEvent")) values.push_back(call);
+    audio.clear();
+    return values;
+  };
+  auto expectedValues = [&](const float* volumes) {
+    std::vector<std::string> values;
+    for (int c = 0; c < 16; ++c) {
+      values.push_back("MidiStreamEvent(" + std::to_string(player->stream) + ", " + std::to_string(c) + ", 12, " +
+                       std::to_string(int(volumes[c] * 100.0f + 0.5f)) + ")");
+    }
+    return values;
+  };
+
+  // The tool raises the volumes while it draws; the same frame hands them on.
+  float raised[16];
+  for (int c = 0; c < 16; ++c) raised[c] = float(c) / 16.0f;
+  setVolumes(raised);
+  audio.clear();
+  frame();
+  EXPECT_EQ(expectedValues(raised), sentValues());
+
+  // Without a game size there is nothing to see, but the music still follows the volumes.
+  setGameSize(0, 0);
+  MUSICVOLUMES[3] = 0.5f;
+  raised[3] = 0.5f;
+  frame();
+  EXPECT_EQ(expectedValues(raised), sentValues());
+
+  MUSIC::RELEASE(player);
+  MUSIC::SETAUDIOLAYER(nullptr);
+}
+
+}  // namespace

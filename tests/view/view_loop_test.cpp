@@ -1,0 +1,120 @@
+// The view's share of the SDL event loop: mouse moves over the view reach the view record in
+// view pixels, other events are left alone, and the repaint timer wakes a waiting loop.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "render/view.h"
+#include "tools/tool_host.h"
+
+namespace {
+
+class ViewLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, SDL_InitSubSystem(SDL_INIT_EVENTS)) << SDL_GetError();
+    drain();
+    TOOLS::viewState = VIEWSTATE{};
+  }
+  void TearDown() override {
+    VIEW::STOPTIMER();
+    drain();
+    TOOLS::viewState = VIEWSTATE{};
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  }
+  // Hands every queued event to the view, as the main loop does; counts the wake-ups it took.
+  static int drain() {
+    int taken = 0;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) taken += VIEW::WNDPROC(event, VIEW::AREA{0, 0, 1, 1});
+    return taken;
+  }
+  static int queuedWakeups() {
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, VIEW::WAKEEVENT(), VIEW::WAKEEVENT());
+  }
+  static SDL_Event motion(int32_t x, int32_t y, uint32_t state) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    event.motion.state = state;
+    return event;
+  }
+};
+
+// The view sits 50 pixels from the left and 30 from the top of the window; its game area is the
+// 400 x 400 of a 400 x 800 view.
+constexpr VIEW::AREA AREA{50, 30, 400, 800};
+
+TEST_F(ViewLoopTest, MouseMoveOverTheViewArrivesInViewPixels) {
+  TOOLS::viewState.viewX = 0;
+  TOOLS::viewState.viewHeight = 400;
+  TOOLS::viewState.viewWidth = 400;
+  TOOLS::viewState.viewY = 200;
+  TOOLS::viewState.gameWidth = 400;
+  TOOLS::viewState.gameHeight = 400;
+
+  // Window pixel (250, 280) is view pixel (200, 250); the move is passed on, not taken.
+  EXPECT_EQ(0, VIEW::WNDPROC(motion(250, 280, SDL_BUTTON_LMASK), AREA));
+  EXPECT_EQ(200.0f, TOOLS::viewState.mouseX);
+  EXPECT_EQ(350.0f, TOOLS::viewState.mouseY);
+  EXPECT_EQ(1, TOOLS::viewState.mouseButtons);
+
+  // Only the left button counts.
+  VIEW::WNDPROC(motion(250, 280, SDL_BUTTON_RMASK | SDL_BUTTON_MMASK), AREA);
+  EXPECT_EQ(0, TOOLS::viewState.mouseButtons);
+  EXPECT_EQ(1, TOOLS::viewState.prevMouseButtons);
+}
+
+TEST_F(ViewLoopTest, MovesBesideTheViewAndOtherEventsLeaveTheRecordAlone) {
+  TOOLS::viewState.viewWidth = 400;
+  TOOLS::viewState.viewHeight = 400;
+  TOOLS::viewState.gameWidth = 400;
+  TOOLS::viewState.gameHeight = 400;
+  TOOLS::viewState.mouseX = 5;
+  TOOLS::viewState.mouseButtons = 1;
+  const VIEWSTATE before = TOOLS::viewState;
+
+  const SDL_Event outside[] = {
+      motion(49, 100, 0),    // left of the view
+      motion(450, 100, 0),   // one past its right edge
+      motion(100, 29, 0),    // above it
+      motion(100, 830, 0),   // one past its bottom edge
+  };
+  for (const SDL_Event& event : outside) EXPECT_EQ(0, VIEW::WNDPROC(event, AREA));
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  EXPECT_EQ(0, VIEW::WNDPROC(key, AREA));
+
+  EXPECT_EQ(0, memcmp(&before, &TOOLS::viewState, sizeof before));
+}
+
+TEST_F(ViewLoopTest, TimerQueuesOneWakeupUntilTheLoopTakesIt) {
+  EXPECT_EQ(1, VIEW::TIMER());
+  EXPECT_EQ(1, VIEW::TIMER());
+  EXPECT_EQ(1, queuedWakeups());
+  EXPECT_EQ(1, drain());
+  EXPECT_EQ(0, queuedWakeups());
+  VIEW::TIMER();
+  EXPECT_EQ(1, queuedWakeups());
+}
+
+TEST_F(ViewLoopTest, RunningTimerWakesAWaitingLoopAgainAndAgain) {
+  ASSERT_TRUE(VIEW::STARTTIMER());
+  int wakeups = 0;
+  const uint32_t deadline = SDL_GetTicks() + 5000;
+  while (wakeups < 5 && SDL_GetTicks() < deadline) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 500) == 1) wakeups += VIEW::WNDPROC(event, AREA);
+  }
+  EXPECT_EQ(5, wakeups);
+
+  VIEW::STOPTIMER();
+  drain();
+  SDL_Delay(50);
+  EXPECT_EQ(0, queuedWakeups());
+}
+
+}  // namespace
