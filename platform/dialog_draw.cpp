@@ -1,0 +1,384 @@
+#include "platform/dialog_draw.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+#include <backends/imgui_impl_opengl2.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace DIALOGDRAW {
+namespace {
+
+using DIALOG::CONTROL;
+using DIALOG::KIND;
+using DIALOG::WINDOW;
+
+bool ready = false;
+std::vector<std::function<void()>> actions;
+// Dialogs drawn before, so a new one is placed, raised and given its focused field once.
+std::map<uint64_t, bool> seen;
+
+// A proportional font close to the size the dialog tables were laid out for; ImGui's own font
+// when the system has none of these.
+const char* const FONT_FILES[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+};
+constexpr float FONT_PIXELS = 13.0f;
+
+void queue(std::function<void()> action) { actions.push_back(std::move(action)); }
+
+ImVec2 at(int originX, int originY, const DIALOG::RECT& r) {
+  return ImVec2(static_cast<float>(originX + r.left), static_cast<float>(originY + r.top));
+}
+
+// The text before a tab; what follows it is shown as the item's shortcut.
+std::string beforeTab(const std::string& text) { return text.substr(0, text.find('\t')); }
+std::string afterTab(const std::string& text) {
+  size_t tab = text.find('\t');
+  return tab == std::string::npos ? "" : text.substr(tab + 1);
+}
+
+int filterChar(ImGuiInputTextCallbackData* data) {
+  uint32_t styles = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data->UserData));
+  if (data->EventChar > 127) return 1;  // single-byte text only
+  return DIALOG::ACCEPTSCHAR(styles, static_cast<char>(data->EventChar)) ? 0 : 1;
+}
+
+void drawEdit(WINDOW* w, CONTROL& c, const ImVec2& origin, bool focusNow) {
+  const float width = static_cast<float>(c.rect.width());
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::SetNextItemWidth(width);
+  if (focusNow) ImGui::SetKeyboardFocusHere();
+  std::string text = c.text;
+  ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackCharFilter;
+  const int32_t id = c.def.id;
+  if (ImGui::InputText("##edit", &text, flags, filterChar,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(c.def.styles)))) {
+    queue([w, id, text] { DIALOG::USEREDIT(w, id, text); });
+  }
+  if (ImGui::IsItemActivated()) queue([w, id] { DIALOG::USERFOCUS(w, id); });
+}
+
+void drawLabel(const CONTROL& c, const ImVec2& origin) {
+  // Vertically centred in its box, as a one-line read-only field shows its text.
+  const float lineHeight = ImGui::GetTextLineHeight();
+  const float dy = std::max(0.0f, (static_cast<float>(c.rect.height()) - lineHeight) * 0.5f);
+  ImGui::SetCursorScreenPos(ImVec2(origin.x + 2.0f, origin.y + dy));
+  ImGui::PushClipRect(origin, ImVec2(origin.x + c.rect.width(), origin.y + c.rect.height()), true);
+  ImGui::TextUnformatted(c.text.c_str());
+  ImGui::PopClipRect();
+}
+
+void drawGroup(const CONTROL& c, const ImVec2& origin) {
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const float half = ImGui::GetTextLineHeight() * 0.5f;
+  const ImU32 line = ImGui::GetColorU32(ImGuiCol_Border);
+  const ImVec2 end(origin.x + c.rect.width(), origin.y + c.rect.height());
+  list->AddRect(ImVec2(origin.x, origin.y + half), end, line, 3.0f);
+  if (!c.text.empty()) {
+    const ImVec2 size = ImGui::CalcTextSize(c.text.c_str());
+    const ImVec2 textAt(origin.x + 8.0f, origin.y);
+    list->AddRectFilled(ImVec2(textAt.x - 3.0f, textAt.y), ImVec2(textAt.x + size.x + 3.0f, textAt.y + size.y),
+                        ImGui::GetColorU32(ImGuiCol_WindowBg));
+    list->AddText(textAt, ImGui::GetColorU32(ImGuiCol_Text), c.text.c_str());
+  }
+}
+
+void drawButton(WINDOW* w, const CONTROL& c, const ImVec2& origin) {
+  ImGui::SetCursorScreenPos(origin);
+  const int32_t id = c.def.id;
+  if (ImGui::Button(c.text.c_str(), ImVec2(static_cast<float>(c.rect.width()), static_cast<float>(c.rect.height()))))
+    queue([w, id] { DIALOG::USERCLICK(w, id); });
+}
+
+void drawList(WINDOW* w, const CONTROL& c, const ImVec2& origin) {
+  ImGui::SetCursorScreenPos(origin);
+  const int32_t id = c.def.id;
+  const ImVec2 size(static_cast<float>(c.rect.width()), static_cast<float>(c.rect.height()));
+  if (!ImGui::BeginListBox("##list", size)) return;
+  for (size_t i = 0; i < c.entries.size(); ++i) {
+    ImGui::PushID(static_cast<int>(i));
+    const int32_t index = static_cast<int32_t>(i);
+    if (ImGui::Selectable(c.entries[i].c_str(), c.selection == index, ImGuiSelectableFlags_AllowDoubleClick)) {
+      if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
+        queue([w, id, index] { DIALOG::USERDOUBLECLICK(w, id, index); });
+      else
+        queue([w, id, index] { DIALOG::USERSELECT(w, id, index); });
+    }
+    ImGui::PopID();
+  }
+  ImGui::EndListBox();
+}
+
+void drawDropDown(WINDOW* w, const CONTROL& c, const ImVec2& origin) {
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::SetNextItemWidth(static_cast<float>(c.rect.width()));
+  // The table's height is that of the opened list.
+  ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, static_cast<float>(c.rect.height())));
+  const std::string shown = c.selection >= 0 && c.selection < static_cast<int32_t>(c.entries.size())
+                                ? c.entries[static_cast<size_t>(c.selection)]
+                                : "";
+  const int32_t id = c.def.id;
+  if (!ImGui::BeginCombo("##drop", shown.c_str())) return;
+  for (size_t i = 0; i < c.entries.size(); ++i) {
+    ImGui::PushID(static_cast<int>(i));
+    const int32_t index = static_cast<int32_t>(i);
+    if (ImGui::Selectable(c.entries[i].c_str(), c.selection == index))
+      queue([w, id, index] { DIALOG::USERSELECT(w, id, index); });
+    ImGui::PopID();
+  }
+  ImGui::EndCombo();
+}
+
+void drawControls(WINDOW* w, int originX, int originY, bool firstTime) {
+  for (CONTROL& c : w->controls) {
+    const ImVec2 origin = at(originX, originY, c.rect);
+    ImGui::PushID(c.def.id > 0 ? c.def.id : -static_cast<int>(&c - w->controls.data()) - 1);
+    switch (c.def.kind) {
+      case KIND::EDIT: drawEdit(w, c, origin, firstTime && w->focus == c.def.id); break;
+      case KIND::READONLY: drawLabel(c, origin); break;
+      case KIND::GROUPBOX: drawGroup(c, origin); break;
+      case KIND::BUTTON: drawButton(w, c, origin); break;
+      case KIND::LISTBOX: drawList(w, c, origin); break;
+      case KIND::DROPDOWN: drawDropDown(w, c, origin); break;
+      case KIND::STATIC:
+        if (!(c.def.styles & DIALOG::STYLE_BLACKRECT)) drawLabel(c, origin);
+        break;
+    }
+    ImGui::PopID();
+  }
+}
+
+// Whether anything of the dialog is drawn by ImGui (the level view is drawn by GL underneath).
+bool hasDrawnControls(const WINDOW* w) {
+  for (const CONTROL& c : w->controls)
+    if (!(c.def.kind == KIND::STATIC && (c.def.styles & DIALOG::STYLE_BLACKRECT))) return true;
+  return false;
+}
+
+// Screen position of a dialog's client area.
+void clientOrigin(const WINDOW* w, int rootX, int rootY, int& x, int& y) {
+  x = rootX;
+  y = rootY;
+  for (const WINDOW* p = w; p != nullptr; p = p->parent) {
+    if (p->parent == nullptr && !p->modal) break;  // the top-level dialog's client is the root
+    x += p->rect.left;
+    y += p->rect.top;
+  }
+}
+
+void drawPlain(WINDOW* w, int rootX, int rootY) {
+  if (!hasDrawnControls(w)) return;
+  int x = 0, y = 0;
+  clientOrigin(w, rootX, rootY, x, y);
+  const bool first = !seen[w->serial];
+  seen[w->serial] = true;
+  ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)));
+  ImGui::SetNextWindowSize(ImVec2(static_cast<float>(w->rect.width()), static_cast<float>(w->rect.height())));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                 ImGuiWindowFlags_NoScrollWithMouse;
+  const std::string name = "##dialog" + std::to_string(w->serial);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::BeginDisabled(!DIALOG::TAKESINPUT(w));
+  if (ImGui::Begin(name.c_str(), nullptr, flags)) drawControls(w, x, y, first);
+  ImGui::End();
+  ImGui::EndDisabled();
+  ImGui::PopStyleVar();
+}
+
+void drawModal(WINDOW* w, int rootX, int rootY) {
+  int ownerX = rootX, ownerY = rootY;
+  if (w->parent != nullptr) clientOrigin(w->parent, rootX, rootY, ownerX, ownerY);
+  const bool first = !seen[w->serial];
+  seen[w->serial] = true;
+  const float titleHeight = ImGui::GetFrameHeight();
+  if (first) {
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(ownerX + w->rect.left), static_cast<float>(ownerY + w->rect.top)));
+    ImGui::SetNextWindowFocus();
+  }
+  // Client area of the table's size below the title bar.
+  ImGui::SetNextWindowSize(ImVec2(static_cast<float>(w->rect.width()), static_cast<float>(w->rect.height()) + titleHeight));
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
+                           ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar;
+  const std::string title = w->def->caption + "###modal" + std::to_string(w->serial);
+  bool open = true;
+  const bool closable = (w->def->styles & DIALOG::DS_SYSMENU) != 0;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+  const bool shown = ImGui::Begin(title.c_str(), closable ? &open : nullptr, flags);
+  ImGui::PopStyleVar();
+  if (shown) {
+    const ImVec2 pos = ImGui::GetWindowPos();
+    const int x = static_cast<int>(pos.x), y = static_cast<int>(pos.y + titleHeight);
+    ImGui::BeginDisabled(!DIALOG::TAKESINPUT(w));
+    drawControls(w, x, y, first);
+    ImGui::EndDisabled();
+    // Keep the layer's placement where the user moved the window.
+    w->rect = DIALOG::RECT{x - ownerX, y - ownerY, x - ownerX + w->rect.width(), y - ownerY + w->rect.height()};
+  }
+  ImGui::End();
+  if (!open) queue([w] { DIALOG::USERCLOSE(w); });
+}
+
+}  // namespace
+
+bool INIT(SDL_Window* window, void* glContext) {
+  if (ready) return true;
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // nothing of the layout is kept between runs
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsDark();
+  ImGuiStyle& style = ImGui::GetStyle();
+  style.FramePadding = ImVec2(4.0f, 3.0f);
+  style.ItemSpacing = ImVec2(6.0f, 3.0f);
+  style.WindowBorderSize = 1.0f;
+
+  for (const char* file : FONT_FILES) {
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && io.Fonts->AddFontFromFileTTF(file, FONT_PIXELS) != nullptr) break;
+  }
+  if (io.Fonts->Fonts.empty()) io.Fonts->AddFontDefault();
+
+  if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext)) {
+    ImGui::DestroyContext();
+    return false;
+  }
+  if (!ImGui_ImplOpenGL2_Init()) {
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    return false;
+  }
+  io.Fonts->Build();
+  // Base units as a dialog font gives them: average width of the letters, and the line height.
+  ImFont* font = io.Fonts->Fonts[0];
+  const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  const float width = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, letters).x / 52.0f;
+  DIALOG::SETBASEUNITS(static_cast<int32_t>(std::lround(width)), static_cast<int32_t>(std::lround(font->FontSize)));
+  ready = true;
+  return true;
+}
+
+void SHUTDOWN() {
+  if (!ready) return;
+  ImGui_ImplOpenGL2_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  ready = false;
+  seen.clear();
+  actions.clear();
+}
+
+bool READY() { return ready; }
+
+bool PROCESSEVENT(const SDL_Event& event) {
+  if (!ready) return false;
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  const ImGuiIO& io = ImGui::GetIO();
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL: return io.WantCaptureMouse;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT: return io.WantTextInput;
+    default: return false;
+  }
+}
+
+void BEGINFRAME() {
+  ImGui_ImplOpenGL2_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+}
+
+int BARHEIGHT() {
+  // ImGui's frame height, known before the first frame: the font's size and the padding.
+  const ImGuiIO& io = ImGui::GetIO();
+  const float font = io.Fonts->Fonts.empty() ? 13.0f : io.Fonts->Fonts[0]->FontSize;
+  return static_cast<int>(std::ceil(font + ImGui::GetStyle().FramePadding.y * 2.0f));
+}
+
+int MENUBAR(WINDOW* dialog) {
+  if (!DIALOG::ISWINDOW(dialog) || dialog->menu == nullptr) return 0;
+  int height = 0;
+  ImGui::BeginDisabled(!DIALOG::TAKESINPUT(dialog));
+  if (ImGui::BeginMainMenuBar()) {
+    height = static_cast<int>(std::ceil(ImGui::GetWindowSize().y));
+    for (const DIALOG::MENUITEMDEF& popup : dialog->menu->popups) {
+      if (popup.kind != DIALOG::MENUITEMDEF::POPUP || !ImGui::BeginMenu(popup.text.c_str())) continue;
+      for (const DIALOG::MENUITEMDEF& item : popup.items) {
+        if (item.kind == DIALOG::MENUITEMDEF::SEPARATOR) {
+          ImGui::Separator();
+          continue;
+        }
+        const std::string shortcut = afterTab(item.text);
+        const int32_t command = item.command;
+        if (ImGui::MenuItem(beforeTab(item.text).c_str(), shortcut.empty() ? nullptr : shortcut.c_str()))
+          queue([dialog, command] { DIALOG::USERMENU(dialog, command); });
+      }
+      ImGui::EndMenu();
+    }
+    ImGui::EndMainMenuBar();
+  }
+  ImGui::EndDisabled();
+  return height;
+}
+
+void DIALOGS(int originX, int originY) {
+  for (WINDOW* w : DIALOG::ALL()) {
+    if (w->modal) continue;
+    drawPlain(w, originX, originY);
+  }
+  // Modal dialogs last, so they lie on top, oldest first.
+  for (WINDOW* w : DIALOG::ALL())
+    if (w->modal) drawModal(w, originX, originY);
+}
+
+void STATUSBAR(const std::vector<std::string>& pieces, int y, int width, int height) {
+  ImGui::SetNextWindowPos(ImVec2(0.0f, static_cast<float>(y)));
+  ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                 ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6.0f, 3.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyleColorVec4(ImGuiCol_MenuBarBg));
+  if (ImGui::Begin("##statusbar", nullptr, flags)) {
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      if (i > 0) {
+        ImGui::SameLine();
+        ImGui::TextDisabled("|");
+        ImGui::SameLine();
+      }
+      ImGui::TextUnformatted(pieces[i].c_str());
+    }
+  }
+  ImGui::End();
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(2);
+}
+
+void ENDFRAME() {
+  ImGui::Render();
+  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+}
+
+std::vector<std::function<void()>> TAKEACTIONS() {
+  std::vector<std::function<void()>> taken;
+  taken.swap(actions);
+  return taken;
+}
+
+void QUEUE(std::function<void()> action) { queue(std::move(action)); }
+
+}  // namespace DIALOGDRAW

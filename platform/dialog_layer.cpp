@@ -1,0 +1,388 @@
+#include "platform/dialog_layer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <utility>
+
+namespace DIALOG {
+namespace {
+
+// Every dialog ever made. A destroyed dialog keeps its (emptied) record until RESETFORTESTS, so a
+// handle kept by a caller never points at freed memory or at a newer dialog.
+std::vector<std::unique_ptr<WINDOW>> windows;
+std::vector<WINDOW*> modalStack;
+std::function<void()> pumpPass;
+uint64_t nextSerial = 1;
+
+constexpr int32_t DEFAULT_CHAR_WIDTH = 7;
+constexpr int32_t DEFAULT_CHAR_HEIGHT = 13;
+int32_t baseX = DEFAULT_CHAR_WIDTH;
+int32_t baseY = DEFAULT_CHAR_HEIGHT;
+
+bool isEdit(const CONTROL& c) { return c.def.kind == KIND::EDIT || c.def.kind == KIND::READONLY; }
+bool isList(const CONTROL& c) { return c.def.kind == KIND::LISTBOX || c.def.kind == KIND::DROPDOWN; }
+bool notifiesSelection(const CONTROL& c) {
+  return c.def.kind == KIND::DROPDOWN || (c.def.styles & STYLE_NOTIFY) != 0;
+}
+
+bool lessCaseBlind(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+bool equalCaseBlind(const std::string& a, const std::string& b) {
+  return !lessCaseBlind(a, b) && !lessCaseBlind(b, a);
+}
+
+RECT scaled(int32_t x, int32_t y, int32_t width, int32_t height) {
+  RECT r;
+  r.left = DLUTOPIXELX(x);
+  r.top = DLUTOPIXELY(y);
+  r.right = DLUTOPIXELX(x + width);
+  r.bottom = DLUTOPIXELY(y + height);
+  return r;
+}
+
+WINDOW* make(const DIALOGDEF& def, PROC proc, WINDOW* parent, const MENUDEF* menu, bool modal) {
+  auto w = std::make_unique<WINDOW>();
+  w->def = &def;
+  w->menu = menu;
+  w->proc = proc;
+  w->parent = parent;
+  w->modal = modal;
+  w->serial = nextSerial++;
+  w->rect = scaled(def.x, def.y, def.width, def.height);
+  for (const CONTROLDEF& cd : def.controls) {
+    CONTROL c;
+    c.def = cd;
+    c.text = cd.text;
+    c.rect = scaled(cd.x, cd.y, cd.width, cd.height);
+    w->controls.push_back(std::move(c));
+  }
+  windows.push_back(std::move(w));
+  return windows.back().get();
+}
+
+bool descendsFrom(const WINDOW* w, const WINDOW* ancestor) {
+  for (const WINDOW* p = w; p != nullptr; p = p->parent)
+    if (p == ancestor) return true;
+  return false;
+}
+
+void notify(WINDOW* dialog, int32_t id, int32_t code) { SEND(dialog, MSG_COMMAND, id, code); }
+
+// The control the user acts on: only in a dialog that takes input.
+CONTROL* userItem(WINDOW* dialog, int32_t id) {
+  if (!TAKESINPUT(dialog)) return nullptr;
+  return ITEM(dialog, id);
+}
+
+}  // namespace
+
+void SETBASEUNITS(int32_t charWidth, int32_t charHeight) {
+  baseX = charWidth > 0 ? charWidth : DEFAULT_CHAR_WIDTH;
+  baseY = charHeight > 0 ? charHeight : DEFAULT_CHAR_HEIGHT;
+}
+
+int32_t DLUTOPIXELX(int32_t units) { return (units * baseX + 2) / 4; }
+int32_t DLUTOPIXELY(int32_t units) { return (units * baseY + 4) / 8; }
+
+WINDOW* CREATE(const DIALOGDEF& def, PROC proc, WINDOW* parent, const MENUDEF* menu, const RECT* placement) {
+  WINDOW* w = make(def, proc, parent, menu, false);
+  if (placement != nullptr) w->rect = *placement;
+  SEND(w, MSG_INIT);
+  return ISWINDOW(w) ? w : nullptr;
+}
+
+int32_t MODAL(const DIALOGDEF& def, PROC proc, WINDOW* owner) {
+  if (!pumpPass) return -1;
+  WINDOW* w = make(def, proc, owner, nullptr, true);
+  // Centred over the owner's client area where there is one.
+  if (ISWINDOW(owner)) {
+    RECT o = owner->rect;
+    int32_t width = w->rect.width(), height = w->rect.height();
+    int32_t x = std::max(0, (o.width() - width) / 2), y = std::max(0, (o.height() - height) / 2);
+    w->rect = RECT{x, y, x + width, y + height};
+  }
+  modalStack.push_back(w);
+  SEND(w, MSG_INIT);
+  while (ISWINDOW(w) && !w->ended) {
+    std::function<void()> pass = pumpPass;  // the pass may replace the pump
+    if (!pass) break;
+    pass();
+  }
+  modalStack.erase(std::remove(modalStack.begin(), modalStack.end(), w), modalStack.end());
+  int32_t result = w->ended ? w->result : 0;
+  DESTROY(w);
+  return result;
+}
+
+void ENDDIALOG(WINDOW* dialog, int32_t result) {
+  if (!ISWINDOW(dialog)) return;
+  dialog->ended = true;
+  dialog->result = result;
+}
+
+void SETPUMP(std::function<void()> pump) { pumpPass = std::move(pump); }
+
+void DESTROY(WINDOW* dialog) {
+  if (!ISWINDOW(dialog)) return;
+  for (auto& w : windows) {
+    if (w->alive && descendsFrom(w.get(), dialog)) {
+      w->alive = false;
+      w->controls.clear();
+      w->focus = 0;
+    }
+  }
+}
+
+bool ISWINDOW(const WINDOW* dialog) {
+  if (dialog == nullptr) return false;
+  for (const auto& w : windows)
+    if (w.get() == dialog) return w->alive;
+  return false;
+}
+
+bool SEND(WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
+  if (!ISWINDOW(dialog) || dialog->proc == nullptr) return false;
+  return dialog->proc(dialog, message, id, code);
+}
+
+std::vector<WINDOW*> ALL() {
+  std::vector<WINDOW*> all;
+  for (auto& w : windows)
+    if (w->alive) all.push_back(w.get());
+  return all;
+}
+
+WINDOW* ACTIVEMODAL() {
+  for (auto it = modalStack.rbegin(); it != modalStack.rend(); ++it)
+    if (ISWINDOW(*it) && !(*it)->ended) return *it;
+  return nullptr;
+}
+
+bool TAKESINPUT(const WINDOW* dialog) {
+  if (!ISWINDOW(dialog)) return false;
+  const WINDOW* top = ACTIVEMODAL();
+  return top == nullptr || descendsFrom(dialog, top);
+}
+
+RECT CLIENTRECT(const WINDOW* dialog) {
+  if (!ISWINDOW(dialog)) return RECT{};
+  return RECT{0, 0, dialog->rect.width(), dialog->rect.height()};
+}
+
+RECT WINDOWRECT(const WINDOW* dialog) { return ISWINDOW(dialog) ? dialog->rect : RECT{}; }
+
+void MOVE(WINDOW* dialog, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (!ISWINDOW(dialog)) return;
+  width = std::max(0, width);
+  height = std::max(0, height);
+  bool resized = width != dialog->rect.width() || height != dialog->rect.height();
+  dialog->rect = RECT{x, y, x + width, y + height};
+  if (resized) SEND(dialog, MSG_SIZE);
+}
+
+CONTROL* ITEM(WINDOW* dialog, int32_t id) {
+  if (!ISWINDOW(dialog) || id <= 0) return nullptr;
+  for (CONTROL& c : dialog->controls)
+    if (c.def.id == id) return &c;
+  return nullptr;
+}
+
+const CONTROL* ITEM(const WINDOW* dialog, int32_t id) { return ITEM(const_cast<WINDOW*>(dialog), id); }
+
+RECT CONTROLRECT(const WINDOW* dialog, int32_t id) {
+  const CONTROL* c = ITEM(dialog, id);
+  return c != nullptr ? c->rect : RECT{};
+}
+
+void MOVECONTROL(WINDOW* dialog, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (CONTROL* c = ITEM(dialog, id)) c->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+}
+
+std::string GETTEXT(const WINDOW* dialog, int32_t id) {
+  const CONTROL* c = ITEM(dialog, id);
+  if (c == nullptr) return "";
+  if (isList(*c)) return GETENTRY(dialog, id, c->selection);
+  return c->text;
+}
+
+void SETTEXT(WINDOW* dialog, int32_t id, const std::string& text) {
+  CONTROL* c = ITEM(dialog, id);
+  if (c == nullptr || isList(*c)) return;
+  c->text = text;
+  if (isEdit(*c)) notify(dialog, id, NOTIFY_CHANGE);
+}
+
+int32_t ADDENTRY(WINDOW* dialog, int32_t id, const std::string& text) {
+  CONTROL* c = ITEM(dialog, id);
+  if (c == nullptr || !isList(*c)) return -1;
+  auto at = c->entries.end();
+  if (c->def.styles & STYLE_SORTED) at = std::upper_bound(c->entries.begin(), c->entries.end(), text, lessCaseBlind);
+  int32_t index = static_cast<int32_t>(at - c->entries.begin());
+  c->entries.insert(at, text);
+  if (c->selection >= index) ++c->selection;
+  return index;
+}
+
+int32_t INSERTENTRY(WINDOW* dialog, int32_t id, int32_t index, const std::string& text) {
+  CONTROL* c = ITEM(dialog, id);
+  if (c == nullptr || !isList(*c)) return -1;
+  int32_t count = static_cast<int32_t>(c->entries.size());
+  if (index < 0 || index > count) index = count;
+  c->entries.insert(c->entries.begin() + index, text);
+  if (c->selection >= index) ++c->selection;
+  return index;
+}
+
+void DELETEENTRY(WINDOW* dialog, int32_t id, int32_t index) {
+  CONTROL* c = ITEM(dialog, id);
+  if (c == nullptr || index < 0 || index >= static_cast<int32_t>(c->entries.size())) return;
+  c->entries.erase(c->entries.begin() + index);
+  if (c->selection == index) c->selection = -1;
+  else if (c->selection > index) --c->selection;
+}
+
+void RESETCONTENT(WINDOW* dialog, int32_t id) {
+  CONTROL* c = ITEM(dialog, id);
+  if (c == nullptr) return;
+  c->entries.clear();
+  c->selection = -1;
+}
+
+int32_t COUNT(const WINDOW* dialog, int32_t id) {
+  const CONTROL* c = ITEM(dialog, id);
+  return c != nullptr ? static_cast<int32_t>(c->entries.size()) : 0;
+}
+
+std::string GETENTRY(const WINDOW* dialog, int32_t id, int32_t index) {
+  const CONTROL* c = ITEM(dialog, id);
+  if (c == nullptr || index < 0 || index >= static_cast<int32_t>(c->entries.size())) return "";
+  return c->entries[static_cast<size_t>(index)];
+}
+
+int32_t GETSELECTION(const WINDOW* dialog, int32_t id) {
+  const CONTROL* c = ITEM(dialog, id);
+  return c != nullptr ? c->selection : -1;
+}
+
+void SETSELECTION(WINDOW* dialog, int32_t id, int32_t index) {
+  CONTROL* c = ITEM(dialog, id);
+  if (c == nullptr) return;
+  c->selection = index >= 0 && index < static_cast<int32_t>(c->entries.size()) ? index : -1;
+}
+
+int32_t FINDENTRY(const WINDOW* dialog, int32_t id, const std::string& text) {
+  const CONTROL* c = ITEM(dialog, id);
+  if (c == nullptr) return -1;
+  for (size_t i = 0; i < c->entries.size(); ++i)
+    if (equalCaseBlind(c->entries[i], text)) return static_cast<int32_t>(i);
+  return -1;
+}
+
+bool ACCEPTSCHAR(uint32_t styles, char c) {
+  if (static_cast<unsigned char>(c) < 32) return false;
+  if (styles & STYLE_DIGITS) return (c >= '0' && c <= '9') || c == '-';
+  return true;
+}
+
+void USERFOCUS(WINDOW* dialog, int32_t id) {
+  if (userItem(dialog, id) != nullptr) SETFOCUS(dialog, id);
+}
+
+void SETFOCUS(WINDOW* dialog, int32_t id) {
+  CONTROL* c = ITEM(dialog, id);
+  if (c == nullptr || dialog->focus == id) return;
+  int32_t old = dialog->focus;
+  dialog->focus = id;
+  const CONTROL* previous = ITEM(dialog, old);
+  if (previous != nullptr && isEdit(*previous)) notify(dialog, old, NOTIFY_KILLFOCUS);
+  // The old field's handler may have changed things; the new one is looked up again.
+  CONTROL* now = ITEM(dialog, id);
+  if (now != nullptr && isEdit(*now) && dialog->focus == id) notify(dialog, id, NOTIFY_SETFOCUS);
+}
+
+void USERTYPE(WINDOW* dialog, int32_t id, const std::string& text) {
+  if (userItem(dialog, id) == nullptr) return;
+  USERFOCUS(dialog, id);
+  for (char ch : text) {
+    CONTROL* c = ITEM(dialog, id);
+    if (c == nullptr || c->def.kind != KIND::EDIT) return;
+    if (!ACCEPTSCHAR(c->def.styles, ch)) continue;
+    c->text += ch;
+    notify(dialog, id, NOTIFY_CHANGE);
+  }
+}
+
+void USERBACKSPACE(WINDOW* dialog, int32_t id, int32_t count) {
+  if (userItem(dialog, id) == nullptr) return;
+  USERFOCUS(dialog, id);
+  for (int32_t i = 0; i < count; ++i) {
+    CONTROL* c = ITEM(dialog, id);
+    if (c == nullptr || c->def.kind != KIND::EDIT || c->text.empty()) return;
+    c->text.pop_back();
+    notify(dialog, id, NOTIFY_CHANGE);
+  }
+}
+
+void USEREDIT(WINDOW* dialog, int32_t id, const std::string& text) {
+  CONTROL* c = userItem(dialog, id);
+  if (c == nullptr || c->def.kind != KIND::EDIT) return;
+  std::string kept;
+  for (char ch : text)
+    if (ACCEPTSCHAR(c->def.styles, ch)) kept += ch;
+  USERFOCUS(dialog, id);
+  c = ITEM(dialog, id);
+  if (c == nullptr || c->text == kept) return;
+  c->text = kept;
+  notify(dialog, id, NOTIFY_CHANGE);
+}
+
+void USERCLICK(WINDOW* dialog, int32_t id) {
+  CONTROL* c = userItem(dialog, id);
+  if (c == nullptr || c->def.kind != KIND::BUTTON) return;
+  USERFOCUS(dialog, id);
+  notify(dialog, id, NOTIFY_CLICKED);
+}
+
+void USERSELECT(WINDOW* dialog, int32_t id, int32_t index) {
+  CONTROL* c = userItem(dialog, id);
+  if (c == nullptr || !isList(*c) || index < 0 || index >= static_cast<int32_t>(c->entries.size())) return;
+  USERFOCUS(dialog, id);
+  c = ITEM(dialog, id);
+  if (c == nullptr || index >= static_cast<int32_t>(c->entries.size())) return;
+  c->selection = index;
+  if (notifiesSelection(*c)) notify(dialog, id, NOTIFY_SELCHANGE);
+}
+
+void USERDOUBLECLICK(WINDOW* dialog, int32_t id, int32_t index) {
+  CONTROL* c = userItem(dialog, id);
+  if (c == nullptr || c->def.kind != KIND::LISTBOX) return;
+  USERSELECT(dialog, id, index);
+  c = ITEM(dialog, id);
+  if (c != nullptr && c->selection == index && (c->def.styles & STYLE_NOTIFY)) notify(dialog, id, NOTIFY_DBLCLK);
+}
+
+void USERMENU(WINDOW* dialog, int32_t command) {
+  if (TAKESINPUT(dialog)) SEND(dialog, MSG_COMMAND, command, NOTIFY_MENU);
+}
+
+void USERENTER(WINDOW* dialog) { USERMENU(dialog, IDOK); }
+void USERESCAPE(WINDOW* dialog) { USERMENU(dialog, IDCANCEL); }
+
+void USERCLOSE(WINDOW* dialog) {
+  if (TAKESINPUT(dialog)) SEND(dialog, MSG_CLOSE);
+}
+
+void RESETFORTESTS() {
+  windows.clear();
+  modalStack.clear();
+  pumpPass = nullptr;
+  baseX = DEFAULT_CHAR_WIDTH;
+  baseY = DEFAULT_CHAR_HEIGHT;
+}
+
+}  // namespace DIALOG
