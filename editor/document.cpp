@@ -1,0 +1,229 @@
+#include "editor/document.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+
+#include "foundation/app_state.h"
+#include "foundation/log.h"
+#include "foundation/tree_text.h"
+
+namespace DOCUMENT {
+
+namespace {
+
+constexpr std::string_view NEWLEVEL = "New Level";
+
+// Tree names compare without regard to the capitals A to Z.
+bool sameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return sameName(name, n); });
+}
+
+// "." splits a path; ">" ends a tag; "=" turns a section into an entry and splits an entry's key;
+// line breaks are dropped by the reader; a section name starting with "/" reads as a closing tag; a
+// node name ending in "]" is written as a section, which the reader's count entry of a section
+// named "Cave [2]" would be, and its empty section would shift the numbers of a level "Cave ".
+bool charactersAllowed(std::string_view name) {
+  if (name.find_first_of(".>=\r\n") != std::string_view::npos) return false;
+  return name.empty() || (name.front() != '/' && name.back() != ']');
+}
+
+std::string levelNode(std::string_view name) { return std::string(name) + "[1]"; }
+
+// The level a top-level subtree holds: its name without the "[n]" the reader gave it.
+std::string levelNameOf(const std::string& nodeName) {
+  const size_t open = nodeName.rfind('[');
+  if (nodeName.empty() || nodeName.back() != ']' || open == std::string::npos) return nodeName;
+  return nodeName.substr(0, open);
+}
+
+bool setText(TREE::HEADER* tree, std::string_view path, const std::string& text) {
+  if (tree == nullptr || !TEXTALLOWED(text)) return false;
+  TREE::SETSTRING(*tree, path, text);
+  return true;
+}
+
+}  // namespace
+
+bool LEVELNAMEALLOWED(std::string_view name) {
+  return charactersAllowed(name) && !isOneOf(name, {"version", "width", "hight", "StartLevel"});
+}
+
+bool TOOLNAMEALLOWED(std::string_view name) {
+  return charactersAllowed(name) && !isOneOf(name, {"NextLevel", "MusicFile"});
+}
+
+bool PARAMETERNAMEALLOWED(std::string_view name) {
+  if (name.empty() || !charactersAllowed(name)) return false;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return !blank(name.front()) && !blank(name.back());
+}
+
+bool TEXTALLOWED(std::string_view text) { return text.find_first_of(">\r\n") == std::string_view::npos; }
+
+void NEW() {
+  TREE::CLEAR(APP::document);
+  APP::document = TREE::INIT();
+  TREE::SETDOUBLE(APP::document, "version", 2.0);
+  TREE::SETINT(APP::document, "width", 0);
+  TREE::SETINT(APP::document, "hight", 0);
+}
+
+bool OPEN(const std::string& fileName) {
+  bool readable = false;
+  if (std::FILE* file = std::fopen(fileName.c_str(), "rb")) {
+    readable = true;
+    std::fclose(file);
+  }
+  TREE::CLEAR(APP::document);
+  APP::document = TREE::LOAD(fileName);
+  return readable;
+}
+
+bool SAVE(const std::string& fileName) {
+  if (TREE::SAVE(fileName, APP::document)) return true;
+  LOG::ERROR("DOCUMENT.SAVE", "Save " + LOG::QUOTED(fileName) + " failed");
+  return false;
+}
+
+bool SETFIRSTLEVEL(const std::string& text) { return setText(&APP::document, "StartLevel", text); }
+
+void SETWIDTH(std::string_view numberText) {
+  TREE::SETDOUBLE(APP::document, "width", TREE::TEXTTONUMBER(numberText));
+}
+
+void SETHEIGHT(std::string_view numberText) {
+  TREE::SETDOUBLE(APP::document, "hight", TREE::TEXTTONUMBER(numberText));
+}
+
+std::vector<std::string> LEVELS() {
+  std::vector<std::string> names;
+  for (TREE::NODE* node = TREE::CHILD(APP::document, 1); node != nullptr; node = TREE::NEXT(node)) {
+    if (TREE::NODEKIND(node) == TREE::KIND_SUBTREE) names.push_back(levelNameOf(TREE::NODENAME(node)));
+  }
+  return names;
+}
+
+TREE::HEADER* FINDLEVEL(std::string_view name) {
+  // A "." would resolve into another node's subtree.
+  if (name.find('.') != std::string_view::npos) return nullptr;
+  return TREE::SUBTREE(TREE::FIND(APP::document, levelNode(name)));
+}
+
+std::string ADDLEVEL() {
+  std::string name(NEWLEVEL);
+  for (int32_t k = 1; TREE::EXISTS(APP::document, levelNode(name)); ++k) {
+    name = std::string(NEWLEVEL) + std::to_string(k);
+  }
+  TREE::SETSTRING(APP::document, levelNode(name) + ".NextLevel", "");
+  return name;
+}
+
+bool DELETELEVEL(std::string_view name) {
+  if (FINDLEVEL(name) == nullptr) return false;
+  TREE::DELETE(APP::document, levelNode(name));
+  return true;
+}
+
+bool RENAMELEVEL(std::string_view oldName, std::string_view newName) {
+  if (!LEVELNAMEALLOWED(newName) || newName == oldName) return false;
+  if (oldName.find('.') != std::string_view::npos) return false;
+  if (TREE::EXISTS(APP::document, levelNode(newName))) return false;
+  TREE::NODE* node = TREE::FIND(APP::document, levelNode(oldName));
+  if (node == nullptr) return false;
+  TREE::RENAME(node, levelNode(newName));
+  return true;
+}
+
+bool SETNEXTLEVEL(TREE::HEADER* level, const std::string& text) { return setText(level, "NextLevel", text); }
+
+bool SETMUSIC(TREE::HEADER* level, const std::string& text) { return setText(level, "MusicFile", text); }
+
+std::string LABEL(std::string_view tool, int32_t number) {
+  return std::string(tool) + "[" + std::to_string(number) + "]";
+}
+
+void SPLITLABEL(std::string_view label, std::string& tool, int32_t& number) {
+  const size_t open = label.rfind('[');
+  if (open == std::string_view::npos) {
+    tool.clear();
+    number = 0;
+    return;
+  }
+  tool = std::string(label.substr(0, open));
+  number = TREE::ROUNDTOINT(TREE::TEXTTONUMBER(label.substr(open + 1)));
+}
+
+std::vector<INSTANCE> INSTANCES(TOOLHOST& host, TREE::HEADER* level) {
+  std::vector<INSTANCE> instances;
+  if (level == nullptr) return instances;
+  std::vector<std::string> seen;
+  for (const std::string& tool : host.toolNames()) {
+    // Two tools of one name share the nodes: list them once. A name with "." names no instance.
+    if (!TOOLNAMEALLOWED(tool)) continue;
+    if (std::any_of(seen.begin(), seen.end(), [&](const std::string& s) { return sameName(s, tool); })) continue;
+    seen.push_back(tool);
+    for (int32_t n = 1;; ++n) {
+      TREE::NODE* node = TREE::FIND(*level, LABEL(tool, n));
+      if (node == nullptr) break;
+      instances.push_back(INSTANCE{tool, n, TREE::NODENAME(node), TREE::SUBTREE(node)});
+    }
+  }
+  return instances;
+}
+
+TREE::HEADER* FINDINSTANCE(TREE::HEADER* level, std::string_view tool, int32_t number) {
+  if (level == nullptr || !TOOLNAMEALLOWED(tool)) return nullptr;
+  return TREE::SUBTREE(TREE::FIND(*level, LABEL(tool, number)));
+}
+
+int32_t ADDINSTANCE(TOOLHOST& host, TREE::HEADER* level, const std::string& tool) {
+  if (!TOOLNAMEALLOWED(tool)) return 0;
+  // The names are checked before the tool makes anything, so a refusal leaves the live tools and
+  // the document in step.
+  std::vector<std::string> parameters;
+  const int32_t count = host.numParam(tool);
+  for (int32_t k = 1; k <= count; ++k) {
+    parameters.push_back(host.paramName(tool, k));
+    if (!PARAMETERNAMEALLOWED(parameters.back())) return 0;
+  }
+  const int32_t instance = host.createInstance(tool);
+  if (instance < 1) return 0;
+  if (level != nullptr) {
+    const std::string label = LABEL(tool, instance);
+    for (const std::string& parameter : parameters) {
+      TREE::SETINT(*level, label + "." + parameter, host.getParam(tool, instance, parameter));
+    }
+  }
+  return instance;
+}
+
+bool SETPARAM(TREE::HEADER* instance, const std::string& parameter, int32_t value) {
+  if (instance == nullptr || !PARAMETERNAMEALLOWED(parameter)) return false;
+  TREE::SETINT(*instance, parameter, value);
+  return true;
+}
+
+bool DELETEINSTANCE(TREE::HEADER* level, const std::string& tool, int32_t number) {
+  // A missing instance (or number 0 from an empty label) must not shift the others down to 0.
+  if (level == nullptr || !TOOLNAMEALLOWED(tool) || number < 1) return false;
+  if (TREE::FIND(*level, LABEL(tool, number)) == nullptr) return false;
+  TREE::DELETE(*level, LABEL(tool, number));
+  // The count entry would be saved as a stray integer once the last instance is gone.
+  TREE::DELETE(*level, tool);
+  for (int32_t m = number + 1;; ++m) {
+    TREE::NODE* node = TREE::FIND(*level, LABEL(tool, m));
+    if (node == nullptr) break;
+    TREE::RENAME(node, LABEL(tool, m - 1));
+  }
+  return true;
+}
+
+}  // namespace DOCUMENT
