@@ -7,7 +7,8 @@
 //   VIEW::PAINT(viewArea, windowHeight);   // one frame of the level view
 //   ...draw the dialogs...; swap buffers once.
 // Painting never marks the view as done, so the loop renders continuously (with vsync where the
-// driver offers it). VIEW::TIMER invalidates the view: a loop that waits for events instead of
+// driver offers it). While no level is current the view draws nothing at all, so what the loop
+// cleared the window to shows there. VIEW::TIMER invalidates the view: a loop that waits for events instead of
 // polling starts the 10 ms timer with VIEW::STARTTIMER and wakes at least that often.
 #include <SDL2/SDL_events.h>
 

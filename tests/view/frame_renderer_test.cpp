@@ -289,6 +289,7 @@ TEST_F(FrameRendererTest, NothingIsDrawnWhileNoLevelIsCurrent) {
 }
 
 struct EmptySize {
+  const char* name;
   int32_t width, height;
   int32_t viewWidth;  // the game area's width in the view
   int errors;         // ERROR lines expected
@@ -322,11 +323,14 @@ TEST_P(EmptyGameTest, DrawsOnlyWhiteAndMakesNoBuffers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EmptyGameTest,
-                         ::testing::Values(EmptySize{0, 0, 0, 0}, EmptySize{0, 400, 0, 0},
-                                           EmptySize{400, 0, 0, 0}, EmptySize{-5, 300, 0, 0},
+                         ::testing::Values(EmptySize{"new_document", 0, 0, 0, 0},
+                                           EmptySize{"no_width", 0, 400, 0, 0},
+                                           EmptySize{"no_height", 400, 0, 0, 0},
+                                           EmptySize{"negative_width", -5, 300, 0, 0},
                                            // Pictures of side 32768 are refused, and said so once;
                                            // the mouse still maps onto the game area.
-                                           EmptySize{20000, 100, 800, 1}));
+                                           EmptySize{"too_large", 20000, 100, 800, 1}),
+                         [](const ::testing::TestParamInfo<EmptySize>& info) { return std::string(info.param.name); });
 
 TEST_F(FrameRendererTest, BuffersAreRemadeOnlyWhenTheSideChanges) {
   auto sceneIsEmpty = [] {
