@@ -244,6 +244,7 @@ TEST_F(FrameRendererTest, ParticleLineGlowsInsideWhiteMarginsAndItsTrailFades) {
   keep(later, "gone");
   EXPECT_LT(onLine(later).sum(), 8);
   EXPECT_LT(nearLine(later).sum(), 8);
+  EXPECT_EQ(0u, testsupport::GlTestContext::takeGlError());
 }
 
 TEST_F(FrameRendererTest, ToolOverlayIsSharpAndGlowPictureDrawingOnlyGlows) {
