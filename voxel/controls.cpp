@@ -164,11 +164,12 @@ PointerPlace ApplyControls(ViewerState& vs, const FrameInput& input, const Rando
     RecomputeProjDist(vs);
   }
 
-  // 9. Typed resolution and sprite toggles.
-  if (input.typed == '.') {
+  // 9. Typed resolution and sprite toggles. The status line names these keys "<>", so their
+  // shifted characters count too.
+  if (input.typed == '.' || input.typed == '>') {
     if (vs.colStep < MAX_COL_STEP) vs.colStep *= 2;
     RecomputeAngleStep(vs);
-  } else if (input.typed == ',') {
+  } else if (input.typed == ',' || input.typed == '<') {
     vs.colStep = std::max<int32_t>(1, int32_t(RoundHalfEven(vs.colStep * 0.5)));
     RecomputeAngleStep(vs);
   }
