@@ -103,13 +103,16 @@ V operator^(const V &a, float s) { return vecmath_ops::apply(VECPOT, a, s); }
 
 // ---- Comparisons: truth vectors, vectors only ------------------------------------------------------
 
-#define HALCYRA_COMPARISON(OP, KERNEL)                                                             \
-  template <HalcyraVector V>                                                                       \
-  V operator OP(const V &a, const V &b) { return vecmath_ops::apply(KERNEL, a, b); }               \
-  template <HalcyraVector V>                                                                       \
-  V operator OP(float s, const V &b) { return vecmath_ops::apply(KERNEL, s, b); }                  \
-  template <HalcyraVector V>                                                                       \
-  V operator OP(const V &a, float s) { return vecmath_ops::apply(KERNEL, a, s); }
+// Plain overloads per vector type: some compilers refuse a constrained operator== template whose
+// other operand is a float.
+#define HALCYRA_COMPARISON_FOR(V, OP, KERNEL)                                                      \
+  inline V operator OP(const V &a, const V &b) { return vecmath_ops::apply(KERNEL, a, b); }        \
+  inline V operator OP(float s, const V &b) { return vecmath_ops::apply(KERNEL, s, b); }           \
+  inline V operator OP(const V &a, float s) { return vecmath_ops::apply(KERNEL, a, s); }
+#define HALCYRA_COMPARISON(OP, KERNEL)       \
+  HALCYRA_COMPARISON_FOR(VEC2, OP, KERNEL)   \
+  HALCYRA_COMPARISON_FOR(VEC3, OP, KERNEL)   \
+  HALCYRA_COMPARISON_FOR(VEC4, OP, KERNEL)
 
 HALCYRA_COMPARISON(==, VECSAME)
 HALCYRA_COMPARISON(!=, VECNOTSAME)
@@ -117,6 +120,7 @@ HALCYRA_COMPARISON(>, VECBIGGER)
 HALCYRA_COMPARISON(<, VECSMALER)
 HALCYRA_COMPARISON(>=, VECBIGGERSAME)
 HALCYRA_COMPARISON(<=, VECSMALERSAME)
+#undef HALCYRA_COMPARISON_FOR
 #undef HALCYRA_COMPARISON
 
 // ---- Compound assignments: change the left operand in place, return nothing -----------------------
