@@ -1,8 +1,36 @@
 #pragma once
+// The main window (dialog 1000): the File menu, the level view (control 1001) on the left and the
+// level panel docked on the right. Its procedure starts every subsystem when it opens, carries out
+// the File commands, lays the view and the panel out when resized, and shuts everything down when
+// it closes.
+#include <cstdint>
+#include <string>
+
+#include "platform/dialog_layer.h"
+
+struct SDL_Window;
 
 namespace MAINWINDOW {
 
-// Opens the main window and runs it until it is closed.
+// Opens the editor's SDL window and runs the main window in it until it is closed (by the close
+// box, Alt+F4, Exit, SIGINT or SIGTERM, or by a failed start-up).
 void RUN();
+
+// The open and save choosers' filter: one description and its pattern.
+extern const std::string FILTER;
+
+// The main dialog and the panel; null while not open.
+extern DIALOG::WINDOW* mainWindow;
+extern DIALOG::WINDOW* panelWindow;
+// The SDL window that gets the icon; RUN sets it, tests may.
+extern SDL_Window* sdlWindow;
+
+// The dialog procedure of dialog 1000.
+bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code);
+
+// Makes dialog 1000 over a client area of this size and runs its start-up; a GL context must be
+// current. Gives null when the start-up closed the window again (an ERROR during GL set-up,
+// shaders or tools).
+DIALOG::WINDOW* OPEN(int32_t clientWidth, int32_t clientHeight);
 
 }  // namespace MAINWINDOW

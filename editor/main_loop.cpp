@@ -1,0 +1,173 @@
+// The editor's one loop: each pass handles the pending SDL events (the dialogs' clicks and keys,
+// mouse moves over the view, closing), renders a frame of the level view, draws the menu, the
+// dialogs and the status line over it, presents, and then carries out what the user's input asked
+// for. Modal dialogs run the same pass as their loop, so the view keeps running while they are open.
+#include <SDL.h>
+#include <GL/gl.h>
+
+#include <csignal>
+#include <functional>
+#include <vector>
+
+#include "editor/main_window.h"
+#include "editor/resources.h"
+#include "editor/status_line.h"
+#include "foundation/app_state.h"
+#include "foundation/log.h"
+#include "platform/dialog_draw.h"
+#include "platform/gl_window.h"
+#include "platform/timer.h"
+#include "render/view.h"
+
+namespace MAINWINDOW {
+namespace {
+
+volatile std::sig_atomic_t closeSignal = 0;
+
+void onSignal(int) { closeSignal = 1; }
+
+void installSignals() {
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+constexpr double MIN_PASS_SECONDS = 0.010;  // the view's 10 ms repaint period
+
+platform::GlWindow* glWindow = nullptr;
+int menuHeight = 0;
+int barHeight = 0;
+
+// The dialog that takes a close request or a key now: an open modal dialog, else the main window.
+DIALOG::WINDOW* activeDialog() {
+  DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL();
+  return modal != nullptr ? modal : mainWindow;
+}
+
+// The main window's client area: below the menu bar, above the status line.
+void clientSize(int& width, int& height) {
+  int w = 0, h = 0;
+  glWindow->drawableSize(w, h);
+  width = w;
+  height = std::max(0, h - menuHeight - barHeight);
+}
+
+VIEW::AREA viewArea() {
+  const DIALOG::RECT r = DIALOG::CONTROLRECT(mainWindow, RESOURCE::IDC_VIEW);
+  return VIEW::AREA{r.left, r.top + menuHeight, r.width(), r.height()};
+}
+
+void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& keys) {
+  const bool taken = DIALOGDRAW::PROCESSEVENT(event);
+  switch (event.type) {
+    case SDL_QUIT:
+      keys.push_back([] { DIALOG::USERCLOSE(activeDialog()); });
+      return;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        keys.push_back([] { DIALOG::USERCLOSE(activeDialog()); });
+      } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        int w = 0, h = 0;
+        clientSize(w, h);
+        DIALOG::MOVE(mainWindow, 0, 0, w, h);
+      }
+      return;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode key = event.key.keysym.sym;
+      if (key == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT) != 0) {
+        keys.push_back([] { DIALOG::USERCLOSE(activeDialog()); });
+      } else if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && event.key.repeat == 0) {
+        keys.push_back([] { DIALOG::USERENTER(activeDialog()); });
+      } else if (key == SDLK_ESCAPE && event.key.repeat == 0) {
+        keys.push_back([] { DIALOG::USERESCAPE(activeDialog()); });
+      }
+      return;
+    }
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (!taken) VIEW::WNDPROC(event, viewArea());
+      return;
+    default:
+      VIEW::WNDPROC(event, viewArea());
+      return;
+  }
+}
+
+// One pass of the loop; also the pump of modal dialogs.
+void pass() {
+  const double start = TIMER::SECONDS();
+  std::vector<std::function<void()>> keys;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handleEvent(event, keys);
+  if (closeSignal != 0) DIALOG::SEND(activeDialog(), DIALOG::MSG_CLOSE);
+  if (!DIALOG::ISWINDOW(mainWindow)) return;
+
+  int width = 0, height = 0;
+  glWindow->drawableSize(width, height);
+  glViewport(0, 0, width, height);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);  // the view is a black area until a level is shown
+  glClear(GL_COLOR_BUFFER_BIT);
+  VIEW::PAINT(viewArea(), height);
+
+  DIALOGDRAW::BEGINFRAME();
+  DIALOGDRAW::MENUBAR(mainWindow);
+  DIALOGDRAW::DIALOGS(0, menuHeight);
+  DIALOGDRAW::STATUSBAR(STATUSLINE::PIECES(), height - barHeight, width, barHeight);
+  DIALOGDRAW::ENDFRAME();
+  glWindow->swap();
+  STATUSLINE::FRAME(TIMER::SECONDS());
+
+  const double spent = TIMER::SECONDS() - start;
+  if (spent < MIN_PASS_SECONDS) SDL_Delay(static_cast<uint32_t>((MIN_PASS_SECONDS - spent) * 1000.0) + 1);
+
+  // What the clicks asked for, then the keys, so that text typed before an Enter is in its field.
+  for (auto& action : DIALOGDRAW::TAKEACTIONS()) action();
+  for (auto& key : keys) key();
+}
+
+}  // namespace
+
+void RUN() {
+  installSignals();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours: they close the window
+
+  // The configured screen size, or the dialog's own size grown to show the whole panel.
+  const DIALOG::DIALOGDEF& def = RESOURCE::MAINDIALOG();
+  platform::GlWindowOptions options;
+  options.title = def.caption;
+  options.width = APP::screenWidth > 0 ? APP::screenWidth : DIALOG::DLUTOPIXELX(def.width);
+  options.height = APP::screenHeight > 0
+                       ? APP::screenHeight
+                       : DIALOG::DLUTOPIXELY(std::max(def.height, RESOURCE::PANELDIALOG().height)) + 40;
+  options.resizable = true;
+  platform::GlWindow window(options, APP::pixelFormat);
+  if (!window.ok()) {
+    LOG::ERROR("INIT_GL", "GL Init failed");
+    return;
+  }
+  SDL_GL_SetSwapInterval(1);
+  if (!DIALOGDRAW::INIT(window.sdlWindow(), window.glContext())) {
+    LOG::ERROR("INIT_GL", "GL Init failed");
+    return;
+  }
+  glWindow = &window;
+  sdlWindow = window.sdlWindow();
+  menuHeight = DIALOGDRAW::BARHEIGHT();
+  barHeight = DIALOGDRAW::BARHEIGHT();
+  DIALOG::SETPUMP(pass);
+
+  int width = 0, height = 0;
+  clientSize(width, height);
+  OPEN(width, height);
+  while (DIALOG::ISWINDOW(mainWindow)) pass();
+
+  DIALOG::SETPUMP(nullptr);
+  DIALOGDRAW::SHUTDOWN();
+  sdlWindow = nullptr;
+  glWindow = nullptr;
+}
+
+}  // namespace MAINWINDOW

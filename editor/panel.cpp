@@ -1,0 +1,248 @@
+#include "editor/panel.h"
+
+#include <string>
+
+#include "editor/document.h"
+#include "editor/document_host.h"
+#include "editor/music_chooser.h"
+#include "editor/resources.h"
+#include "foundation/app_state.h"
+#include "music/music_player.h"
+#include "music/music_volumes.h"
+#include "render/frame_renderer.h"
+#include "tools/tool_host.h"
+
+namespace PANEL {
+
+DIALOG::WINDOW* window = nullptr;
+CURRENTINSTANCE currentInstance;
+bool updating = false;
+
+namespace {
+
+using namespace RESOURCE;
+
+std::string cut(std::string text) {
+  if (text.size() > TEXTLIMIT) text.resize(TEXTLIMIT);
+  return text;
+}
+
+std::string fieldText(int32_t id) { return cut(DIALOG::GETTEXT(window, id)); }
+
+TREE::HEADER*& currentLevel() { return RENDER::currentLevel; }
+
+void onName() {
+  const std::string newName = fieldText(IDC_NAME);
+  const std::string oldName = fieldText(IDC_LEVELS);
+  // An empty name is the passing state of a retyped name; the level keeps its old name meanwhile.
+  if (newName.empty() || !DOCUMENT::RENAMELEVEL(oldName, newName)) return;
+  const int32_t i = DIALOG::GETSELECTION(window, IDC_LEVELS);
+  DIALOG::DELETEENTRY(window, IDC_LEVELS, i);
+  const int32_t at = DIALOG::INSERTENTRY(window, IDC_LEVELS, i, newName);
+  DIALOG::SETSELECTION(window, IDC_LEVELS, at);
+}
+
+void onMusic() {
+  if (currentLevel() == nullptr) return;
+  const std::string file = fieldText(IDC_MUSIC);
+  DOCUMENT::SETMUSIC(currentLevel(), file);
+  MUSIC::PLAYER* player = RENDER::musicPlayer;
+  if (player == nullptr) return;  // the music starts after the panel; nothing to play into yet
+  MUSIC::LOAD(player, APP::PROGRAMDIR() + "/" + TREE::GETSTRING(APP::config, "MusicFile") + file, true);
+  MUSIC::PLAY(player);
+  for (int32_t c = 0; c < 16; ++c) {
+    MUSIC::SETCHANNELVOLUME(player, c, 0.0f);
+    MUSICVOLUMES[c] = 0.0f;
+  }
+}
+
+void onAddLevel() {
+  const std::string name = DOCUMENT::ADDLEVEL();
+  const int32_t at = DIALOG::ADDENTRY(window, IDC_LEVELS, name);
+  DIALOG::SETSELECTION(window, IDC_LEVELS, at);
+  SELECTLEVEL(name);
+}
+
+void onDeleteLevel() {
+  const int32_t i = DIALOG::GETSELECTION(window, IDC_LEVELS);
+  if (i < 0) return;
+  const std::string name = DIALOG::GETENTRY(window, IDC_LEVELS, i);
+  if (currentLevel() == DOCUMENT::FINDLEVEL(name)) FORGET();
+  DOCUMENT::DELETELEVEL(name);
+  DIALOG::DELETEENTRY(window, IDC_LEVELS, i);
+  DIALOG::SETSELECTION(window, IDC_LEVELS, i > 0 ? i - 1 : 0);
+  SELECTLEVEL(fieldText(IDC_LEVELS));
+}
+
+void onAddTool() {
+  const std::string tool = fieldText(IDC_TOOLS);
+  int32_t n = 0;
+  if (DIALOG::GETSELECTION(window, IDC_TOOLS) >= 0) {
+    n = DOCUMENT::ADDINSTANCE(DOCUMENT::LOADEDTOOLS(), currentLevel(), tool);
+    // A tool that made no instance (or a name the document cannot hold) gets no label.
+    if (n > 0) {
+      const int32_t at = DIALOG::ADDENTRY(window, IDC_INSTANCES, DOCUMENT::LABEL(tool, n));
+      DIALOG::SETSELECTION(window, IDC_INSTANCES, at);
+    }
+  }
+  SELECTINSTANCE(tool, n);
+}
+
+void onDeleteTool() {
+  std::string tool;
+  int32_t number = 0;
+  DOCUMENT::SPLITLABEL(fieldText(IDC_INSTANCES), tool, number);
+  if (currentLevel() != nullptr) {
+    currentInstance.subtree = nullptr;  // the node may be gone or renumbered
+    DOCUMENT::DELETEINSTANCE(currentLevel(), tool, number);
+  }
+  SELECTLEVEL(fieldText(IDC_LEVELS));
+}
+
+void onInstance() {
+  std::string tool;
+  int32_t number = 0;
+  DOCUMENT::SPLITLABEL(fieldText(IDC_INSTANCES), tool, number);
+  SELECTINSTANCE(tool, number);
+}
+
+void onValue() {
+  if (currentInstance.subtree == nullptr || updating) return;
+  const int32_t value = TREE::ROUNDTOINT(TREE::TEXTTONUMBER(fieldText(IDC_VALUE)));
+  const std::string parameter = fieldText(IDC_PARAMS);
+  TOOLS::SETPARAM(currentInstance.tool, currentInstance.number, parameter, value);
+  DOCUMENT::SETPARAM(currentInstance.subtree, parameter, value);
+}
+
+void onCommand(int32_t id) {
+  switch (id) {
+    case IDC_LEVELS: SELECTLEVEL(fieldText(IDC_LEVELS)); break;
+    case IDC_ADDLEVEL: onAddLevel(); break;
+    case IDC_DELETELEVEL: onDeleteLevel(); break;
+    case IDC_NAME: onName(); break;
+    case IDC_NEXT:
+      if (currentLevel() != nullptr) DOCUMENT::SETNEXTLEVEL(currentLevel(), fieldText(IDC_NEXT));
+      break;
+    case IDC_MUSIC: onMusic(); break;
+    case IDC_CHOOSEMUSIC: MUSICCHOOSER::RUN(window); break;
+    case IDC_FIRSTLEVEL: DOCUMENT::SETFIRSTLEVEL(fieldText(IDC_FIRSTLEVEL)); break;
+    case IDC_WIDTH: DOCUMENT::SETWIDTH(fieldText(IDC_WIDTH)); break;
+    case IDC_HIGHT: DOCUMENT::SETHEIGHT(fieldText(IDC_HIGHT)); break;
+    case IDC_TOOLS: break;
+    case IDC_ADDTOOL: onAddTool(); break;
+    case IDC_INSTANCES: onInstance(); break;
+    case IDC_DELETETOOL: onDeleteTool(); break;
+    case IDC_PARAMS: SHOWPARAM(fieldText(IDC_PARAMS)); break;
+    case IDC_VALUE: onValue(); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
+  switch (message) {
+    case DIALOG::MSG_INIT:
+      window = dialog;
+      for (const std::string& name : TOOLS::NAMES()) DIALOG::ADDENTRY(dialog, IDC_TOOLS, name);
+      return true;
+    case DIALOG::MSG_CLOSE:
+      DIALOG::DESTROY(dialog);
+      return true;
+    case DIALOG::MSG_COMMAND:
+      if (dialog == window) onCommand(id);
+      return true;
+    default:
+      return false;
+  }
+}
+
+DIALOG::WINDOW* CREATE(DIALOG::WINDOW* mainWindow) {
+  currentInstance = CURRENTINSTANCE{};
+  updating = false;
+  return DIALOG::CREATE(PANELDIALOG(), PROC, mainWindow);
+}
+
+void REFRESH() {
+  FORGET();
+  DIALOG::RESETCONTENT(window, IDC_LEVELS);
+  std::string last;
+  bool any = false;
+  for (const std::string& name : DOCUMENT::LEVELS()) {
+    const int32_t at = DIALOG::ADDENTRY(window, IDC_LEVELS, name);
+    DIALOG::SETSELECTION(window, IDC_LEVELS, at);
+    last = name;
+    any = true;
+  }
+  // The walk ends at the oldest level; with two of one name, the lookup gives the one with [1].
+  currentLevel() = any ? DOCUMENT::FINDLEVEL(last) : nullptr;
+
+  TOOLS::RESET();
+  if (currentLevel() != nullptr) TOOLS::LOADLEVEL(*currentLevel());
+  DIALOG::SETTEXT(window, IDC_NAME, last);
+  DIALOG::SETTEXT(window, IDC_FIRSTLEVEL, TREE::GETSTRING(APP::document, "StartLevel"));
+  if (currentLevel() != nullptr) {
+    DIALOG::SETTEXT(window, IDC_NEXT, TREE::GETSTRING(*currentLevel(), "NextLevel"));
+    DIALOG::SETTEXT(window, IDC_MUSIC, TREE::GETSTRING(*currentLevel(), "MusicFile"));
+  }
+  LISTINSTANCES();
+}
+
+void SELECTLEVEL(const std::string& name) {
+  currentLevel() = DOCUMENT::FINDLEVEL(name);
+  DIALOG::SETTEXT(window, IDC_NAME, name);
+  if (currentLevel() != nullptr) {
+    DIALOG::SETTEXT(window, IDC_NEXT, TREE::GETSTRING(*currentLevel(), "NextLevel"));
+    DIALOG::SETTEXT(window, IDC_MUSIC, TREE::GETSTRING(*currentLevel(), "MusicFile"));
+  }
+  TOOLS::RESET();
+  if (currentLevel() != nullptr) TOOLS::LOADLEVEL(*currentLevel());
+  LISTINSTANCES();
+}
+
+void LISTINSTANCES() {
+  DIALOG::RESETCONTENT(window, IDC_INSTANCES);
+  currentInstance.subtree = nullptr;
+  if (currentLevel() != nullptr) {
+    for (const DOCUMENT::INSTANCE& instance : DOCUMENT::INSTANCES(DOCUMENT::LOADEDTOOLS(), currentLevel())) {
+      const int32_t at = DIALOG::ADDENTRY(window, IDC_INSTANCES, instance.label);
+      DIALOG::SETSELECTION(window, IDC_INSTANCES, at);
+      currentInstance = CURRENTINSTANCE{instance.tool, instance.number, instance.subtree};
+    }
+  }
+  LISTPARAMS();
+}
+
+void SELECTINSTANCE(const std::string& tool, int32_t number) {
+  if (currentLevel() != nullptr) currentInstance.subtree = DOCUMENT::FINDINSTANCE(currentLevel(), tool, number);
+  currentInstance.tool = tool;
+  currentInstance.number = number;
+  LISTPARAMS();
+}
+
+void LISTPARAMS() {
+  DIALOG::RESETCONTENT(window, IDC_PARAMS);
+  const int32_t count = TOOLS::NUMPARAM(currentInstance.tool);
+  std::string last;
+  for (int32_t k = 1; k <= count; ++k) {
+    last = cut(TOOLS::PARAMNAME(currentInstance.tool, k));
+    const int32_t at = DIALOG::ADDENTRY(window, IDC_PARAMS, last);
+    DIALOG::SETSELECTION(window, IDC_PARAMS, at);
+  }
+  SHOWPARAM(last);
+}
+
+void SHOWPARAM(const std::string& name) {
+  const int32_t value =
+      static_cast<int32_t>(TOOLS::GETPARAM(currentInstance.tool, currentInstance.number, name));
+  updating = true;
+  DIALOG::SETTEXT(window, IDC_VALUE, std::to_string(value));
+  updating = false;
+}
+
+void FORGET() {
+  RENDER::currentLevel = nullptr;
+  currentInstance.subtree = nullptr;
+}
+
+}  // namespace PANEL

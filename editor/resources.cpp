@@ -1,0 +1,113 @@
+#include "editor/resources.h"
+
+namespace RESOURCE {
+namespace {
+
+using DIALOG::CONTROLDEF;
+using DIALOG::DIALOGDEF;
+using DIALOG::KIND;
+using DIALOG::MENUDEF;
+using DIALOG::MENUITEMDEF;
+
+constexpr int32_t NONE = -1;  // controls nobody addresses
+
+#include "editor_icon.inc"  // ICON_WIDTH, ICON_HEIGHT, ICON_PIXELS: written by assets/editor
+
+}  // namespace
+
+const DIALOGDEF& MAINDIALOG() {
+  static const DIALOGDEF def{
+      IDD_MAIN, "Halcyra Particle Editor", 10, 10, 336, 228, IDM_MAIN, "MS Sans Serif", 8,
+      DIALOG::DS_CAPTION | DIALOG::DS_SYSMENU | DIALOG::DS_SIZING | DIALOG::DS_MINMAX,
+      {
+          {IDC_VIEW, KIND::STATIC, "", 0, 0, 264, 228, DIALOG::STYLE_BLACKRECT | DIALOG::STYLE_NOTIFY},
+      }};
+  return def;
+}
+
+const MENUDEF& MAINMENU() {
+  static const MENUDEF menu{IDM_MAIN,
+                            {
+                                {MENUITEMDEF::POPUP,
+                                 0,
+                                 "File",
+                                 {
+                                     {MENUITEMDEF::ITEM, CMD_NEW, "New", {}},
+                                     {MENUITEMDEF::ITEM, CMD_OPEN, "Open", {}},
+                                     {MENUITEMDEF::SEPARATOR, 0, "", {}},
+                                     {MENUITEMDEF::ITEM, CMD_SAVE, "Save", {}},
+                                     {MENUITEMDEF::ITEM, CMD_SAVEAS, "Save as", {}},
+                                     {MENUITEMDEF::SEPARATOR, 0, "", {}},
+                                     {MENUITEMDEF::ITEM, CMD_EXIT, "Exit\tAlt+F4", {}},
+                                 }},
+                            }};
+  return menu;
+}
+
+const DIALOGDEF& PANELDIALOG() {
+  using DIALOG::STYLE_DIGITS;
+  using DIALOG::STYLE_HSCROLL;
+  using DIALOG::STYLE_NOTIFY;
+  using DIALOG::STYLE_SORTED;
+  static const DIALOGDEF def{IDD_PANEL, "", 0, 0, 105, 405, 0, "MS Sans Serif", 8, DIALOG::DS_CHILD,
+                             {
+                                 {NONE, KIND::GROUPBOX, "Game", 4, 4, 96, 52, 0},
+                                 {NONE, KIND::READONLY, "First L", 12, 16, 24, 12, 0},
+                                 {IDC_FIRSTLEVEL, KIND::EDIT, "", 36, 16, 56, 12, 0},
+                                 {NONE, KIND::READONLY, "Width", 12, 28, 24, 12, 0},
+                                 {IDC_WIDTH, KIND::EDIT, "", 36, 28, 56, 12, 0},
+                                 {IDC_HIGHTLABEL, KIND::READONLY, "Hight", 12, 40, 24, 12, 0},
+                                 {IDC_HIGHT, KIND::EDIT, "", 36, 40, 56, 12, 0},
+                                 {NONE, KIND::GROUPBOX, "Level", 4, 56, 96, 96, 0},
+                                 {IDC_LEVELS, KIND::DROPDOWN, "", 12, 68, 80, 212, 0},
+                                 {IDC_ADDLEVEL, KIND::BUTTON, "Add Level", 12, 84, 80, 12, 0},
+                                 {IDC_DELETELEVEL, KIND::BUTTON, "Delete Level", 12, 96, 80, 12, 0},
+                                 {NONE, KIND::READONLY, "Name", 12, 112, 24, 12, 0},
+                                 {IDC_NAME, KIND::EDIT, "", 36, 112, 56, 12, 0},
+                                 {NONE, KIND::READONLY, "Next", 12, 124, 24, 12, 0},
+                                 {IDC_NEXT, KIND::EDIT, "", 36, 124, 56, 12, 0},
+                                 {NONE, KIND::READONLY, "Music", 12, 136, 24, 12, 0},
+                                 {IDC_MUSIC, KIND::EDIT, "", 36, 136, 44, 12, STYLE_HSCROLL},
+                                 {IDC_CHOOSEMUSIC, KIND::BUTTON, "...", 80, 136, 12, 12, 0},
+                                 {NONE, KIND::GROUPBOX, "Tool's", 4, 152, 95, 250, 0},
+                                 {IDC_TOOLS, KIND::LISTBOX, "", 12, 164, 81, 169, STYLE_NOTIFY},
+                                 {IDC_INSTANCES, KIND::DROPDOWN, "", 12, 333, 80, 140, STYLE_SORTED},
+                                 {IDC_ADDTOOL, KIND::BUTTON, "Add Tool", 12, 348, 80, 12, 0},
+                                 {IDC_DELETETOOL, KIND::BUTTON, "Delete Tool", 12, 360, 80, 12, 0},
+                                 {IDC_PARAMS, KIND::DROPDOWN, "", 12, 375, 80, 108, STYLE_SORTED},
+                                 {IDC_VALUE, KIND::EDIT, "", 12, 387, 80, 12, STYLE_DIGITS},
+                             }};
+  return def;
+}
+
+const DIALOGDEF& MUSICDIALOG() {
+  static const DIALOGDEF def{
+      IDD_MUSIC, "MusicFile", 10, 10, 328, 228, 0, "MS Sans Serif", 8,
+      DIALOG::DS_CAPTION | DIALOG::DS_SYSMENU | DIALOG::DS_SIZING,
+      {
+          {IDC_SONGS, KIND::LISTBOX, "", 0, 0, 328, 228, DIALOG::STYLE_NOTIFY | DIALOG::STYLE_SORTED},
+      }};
+  return def;
+}
+
+const DIALOGDEF& FILEDIALOG() {
+  static const DIALOGDEF def{IDD_FILE, "", 10, 10, 262, 196, 0, "MS Sans Serif", 8,
+                             DIALOG::DS_CAPTION | DIALOG::DS_SYSMENU,
+                             {
+                                 {NONE, KIND::READONLY, "Folder", 6, 6, 34, 12, 0},
+                                 {IDC_FOLDER, KIND::READONLY, "", 42, 6, 214, 12, 0},
+                                 {IDC_ENTRIES, KIND::LISTBOX, "", 6, 20, 250, 124, DIALOG::STYLE_NOTIFY},
+                                 {NONE, KIND::READONLY, "File name", 6, 148, 40, 12, 0},
+                                 {IDC_FILENAME, KIND::EDIT, "", 48, 148, 208, 12, DIALOG::STYLE_HSCROLL},
+                                 {NONE, KIND::READONLY, "Type", 6, 162, 40, 12, 0},
+                                 {IDC_FILETYPE, KIND::DROPDOWN, "", 48, 162, 116, 40, 0},
+                                 {DIALOG::IDOK, KIND::BUTTON, "Open", 170, 162, 42, 12, 0},
+                                 {DIALOG::IDCANCEL, KIND::BUTTON, "Cancel", 214, 162, 42, 12, 0},
+                                 {IDC_FILEMESSAGE, KIND::READONLY, "", 6, 178, 250, 12, 0},
+                             }};
+  return def;
+}
+
+platform::ICONIMAGE ICON1() { return platform::ICONIMAGE{ICON_WIDTH, ICON_HEIGHT, ICON_PIXELS}; }
+
+}  // namespace RESOURCE

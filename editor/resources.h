@@ -1,0 +1,64 @@
+#pragma once
+// The editor's resources as tables: the main window (dialog 1000) with its menu (10000), the level
+// panel (dialog 1100), the music chooser (dialog 1200), the file chooser of our own (dialog 1300)
+// and the window icon (icon 1).
+#include <cstdint>
+
+#include "platform/dialog_layer.h"
+#include "platform/window_icon.h"
+
+namespace RESOURCE {
+
+// Main window.
+constexpr int32_t IDD_MAIN = 1000;
+constexpr int32_t IDC_VIEW = 1001;
+constexpr int32_t IDM_MAIN = 10000;
+constexpr int32_t CMD_NEW = 10001;
+constexpr int32_t CMD_OPEN = 10002;
+constexpr int32_t CMD_SAVE = 10003;
+constexpr int32_t CMD_SAVEAS = 10004;
+constexpr int32_t CMD_EXIT = 10005;
+
+// Level panel.
+constexpr int32_t IDD_PANEL = 1100;
+constexpr int32_t IDC_LEVELS = 1101;
+constexpr int32_t IDC_ADDLEVEL = 1102;
+constexpr int32_t IDC_DELETELEVEL = 1103;
+constexpr int32_t IDC_TOOLS = 1104;
+constexpr int32_t IDC_ADDTOOL = 1105;
+constexpr int32_t IDC_INSTANCES = 1106;
+constexpr int32_t IDC_DELETETOOL = 1107;
+constexpr int32_t IDC_PARAMS = 1108;
+constexpr int32_t IDC_VALUE = 1109;
+constexpr int32_t IDC_NAME = 1110;
+constexpr int32_t IDC_NEXT = 1111;
+constexpr int32_t IDC_HIGHTLABEL = 1112;
+constexpr int32_t IDC_MUSIC = 1113;
+constexpr int32_t IDC_FIRSTLEVEL = 1114;
+constexpr int32_t IDC_WIDTH = 1115;
+constexpr int32_t IDC_HIGHT = 1116;
+constexpr int32_t IDC_CHOOSEMUSIC = 1117;
+
+// Music chooser.
+constexpr int32_t IDD_MUSIC = 1200;
+constexpr int32_t IDC_SONGS = 1201;
+
+// File chooser.
+constexpr int32_t IDD_FILE = 1300;
+constexpr int32_t IDC_FOLDER = 1301;
+constexpr int32_t IDC_ENTRIES = 1302;
+constexpr int32_t IDC_FILENAME = 1303;
+constexpr int32_t IDC_FILETYPE = 1304;
+constexpr int32_t IDC_FILEMESSAGE = 1305;
+
+const DIALOG::DIALOGDEF& MAINDIALOG();
+const DIALOG::MENUDEF& MAINMENU();
+const DIALOG::DIALOGDEF& PANELDIALOG();
+const DIALOG::DIALOGDEF& MUSICDIALOG();
+// The file chooser's table; its caption is the title the caller gives.
+const DIALOG::DIALOGDEF& FILEDIALOG();
+
+// Icon 1: the picture made at build time.
+platform::ICONIMAGE ICON1();
+
+}  // namespace RESOURCE

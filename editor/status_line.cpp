@@ -1,0 +1,56 @@
+#include "editor/status_line.h"
+
+#include <cstdio>
+
+#include "foundation/app_state.h"
+#include "foundation/log.h"
+#include "tools/particles.h"
+
+namespace STATUSLINE {
+namespace {
+
+constexpr double SPAN = 0.5;  // seconds over which frames are counted
+double spanStart = -1.0;
+long framesInSpan = 0;
+double rate = 0.0;
+
+}  // namespace
+
+void FRAME(double seconds) {
+  if (spanStart < 0.0 || seconds < spanStart) {
+    spanStart = seconds;
+    framesInSpan = 0;
+  }
+  ++framesInSpan;
+  const double elapsed = seconds - spanStart;
+  if (elapsed >= SPAN) {
+    rate = static_cast<double>(framesInSpan) / elapsed;
+    spanStart = seconds;
+    framesInSpan = 0;
+  }
+}
+
+double FPS() { return rate; }
+
+long PARTICLECOUNT() {
+  long n = 0;
+  for (const PARTICLE* p = PARTICLES::particleList; p != nullptr; p = p->next) ++n;
+  return n;
+}
+
+std::vector<std::string> PIECES() {
+  char fps[32], particles[48];
+  std::snprintf(fps, sizeof fps, "%.0f fps", rate);
+  std::snprintf(particles, sizeof particles, "%ld particles", PARTICLECOUNT());
+  std::vector<std::string> pieces{APP::documentPath, fps, particles};
+  if (!LOG::LASTERROR().empty()) pieces.push_back(LOG::LASTERROR());
+  return pieces;
+}
+
+void RESETFORTESTS() {
+  spanStart = -1.0;
+  framesInSpan = 0;
+  rate = 0.0;
+}
+
+}  // namespace STATUSLINE

@@ -1,0 +1,23 @@
+#pragma once
+// The status line along the bottom of the main window: the document path, frames per second, the
+// number of live particles and the last ERROR line logged (a failed save, a missing song).
+#include <string>
+#include <vector>
+
+namespace STATUSLINE {
+
+// Counts one presented frame at the given timer seconds; the rate is taken over half a second.
+void FRAME(double seconds);
+
+// The pieces shown, in order.
+std::vector<std::string> PIECES();
+
+// Frames per second over the last full half second (0 before one has passed).
+double FPS();
+
+// The live particles in the particle list.
+long PARTICLECOUNT();
+
+void RESETFORTESTS();
+
+}  // namespace STATUSLINE

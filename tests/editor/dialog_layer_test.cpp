@@ -1,0 +1,221 @@
+// The dialog layer on its own: a small table, a procedure that writes down what it receives, and
+// the user's actions.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dialog_layer.h"
+
+namespace {
+
+using namespace DIALOG;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr int32_t EDIT = 11, DIGITS = 12, LIST = 13, SORTEDLIST = 14, DROP = 15, BUTTON = 16, QUIET = 17;
+
+const DIALOGDEF& table() {
+  static const DIALOGDEF def{
+      500, "Test", 0, 0, 100, 80, 0, "", 8, DS_CAPTION | DS_SYSMENU,
+      {
+          {EDIT, KIND::EDIT, "start", 4, 4, 40, 12, 0},
+          {DIGITS, KIND::EDIT, "", 4, 20, 40, 12, STYLE_DIGITS},
+          {LIST, KIND::LISTBOX, "", 50, 4, 40, 40, STYLE_NOTIFY},
+          {SORTEDLIST, KIND::LISTBOX, "", 50, 44, 40, 30, STYLE_NOTIFY | STYLE_SORTED},
+          {DROP, KIND::DROPDOWN, "", 4, 36, 40, 60, 0},
+          {BUTTON, KIND::BUTTON, "Go", 4, 52, 40, 12, 0},
+          {QUIET, KIND::LISTBOX, "", 4, 66, 40, 12, 0},  // no notify style
+      }};
+  return def;
+}
+
+std::vector<std::string> received;
+
+std::string describe(int32_t message, int32_t id, int32_t code) {
+  switch (message) {
+    case MSG_INIT: return "init";
+    case MSG_CLOSE: return "close";
+    case MSG_SIZE: return "size";
+    default: break;
+  }
+  const char* codes[] = {"menu", "clicked", "change", "setfocus", "killfocus", "selchange", "dblclk"};
+  return std::to_string(id) + " " + codes[code];
+}
+
+bool recordingProc(WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
+  received.push_back(describe(message, id, code));
+  if (message == MSG_CLOSE) ENDDIALOG(dialog, 7);
+  return true;
+}
+
+class DialogLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RESETFORTESTS();
+    received.clear();
+    dialog = CREATE(table(), recordingProc, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    received.clear();
+  }
+  void TearDown() override { RESETFORTESTS(); }
+  std::vector<std::string> list(int32_t id) {
+    std::vector<std::string> all;
+    for (int32_t i = 0; i < COUNT(dialog, id); ++i) all.push_back(GETENTRY(dialog, id, i));
+    return all;
+  }
+  WINDOW* dialog = nullptr;
+};
+
+TEST_F(DialogLayerTest, SettingAnEditsTextNotifiesAtOnceEvenWhenUnchanged) {
+  SETTEXT(dialog, EDIT, "start");
+  SETTEXT(dialog, EDIT, "next");
+  EXPECT_THAT(received, ElementsAre("11 change", "11 change"));
+  EXPECT_EQ(GETTEXT(dialog, EDIT), "next");
+  // The program's own list changes notify nobody.
+  ADDENTRY(dialog, LIST, "a");
+  SETSELECTION(dialog, LIST, 0);
+  DELETEENTRY(dialog, LIST, 0);
+  RESETCONTENT(dialog, DROP);
+  EXPECT_EQ(received.size(), 2u);
+}
+
+TEST_F(DialogLayerTest, SortedListsKeepCaseBlindOrderAndInsertPutsEntriesWhereAsked) {
+  for (const char* e : {"pear", "Apple", "banana"}) ADDENTRY(dialog, SORTEDLIST, e);
+  EXPECT_THAT(list(SORTEDLIST), ElementsAre("Apple", "banana", "pear"));
+  EXPECT_EQ(INSERTENTRY(dialog, SORTEDLIST, 0, "zebra"), 0);
+  EXPECT_EQ(INSERTENTRY(dialog, SORTEDLIST, -1, "aardvark"), 4);
+  EXPECT_THAT(list(SORTEDLIST), ElementsAre("zebra", "Apple", "banana", "pear", "aardvark"));
+  EXPECT_EQ(FINDENTRY(dialog, SORTEDLIST, "BANANA"), 2);
+  for (const char* e : {"c", "a", "b"}) ADDENTRY(dialog, LIST, e);
+  EXPECT_THAT(list(LIST), ElementsAre("c", "a", "b"));
+}
+
+TEST_F(DialogLayerTest, TheSelectionFollowsItsEntryWhenOthersComeAndGo) {
+  for (const char* e : {"a", "b", "c", "d"}) ADDENTRY(dialog, LIST, e);
+  SETSELECTION(dialog, LIST, 2);
+  INSERTENTRY(dialog, LIST, 0, "first");
+  EXPECT_EQ(GETTEXT(dialog, LIST), "c");
+  DELETEENTRY(dialog, LIST, 1);
+  EXPECT_EQ(GETTEXT(dialog, LIST), "c");
+  DELETEENTRY(dialog, LIST, GETSELECTION(dialog, LIST));
+  EXPECT_EQ(GETSELECTION(dialog, LIST), -1);
+  EXPECT_EQ(GETTEXT(dialog, LIST), "");
+  SETSELECTION(dialog, LIST, 99);
+  EXPECT_EQ(GETSELECTION(dialog, LIST), -1);
+}
+
+TEST_F(DialogLayerTest, TypingNotifiesPerCharacterAndDigitFieldsDropOtherCharacters) {
+  USERTYPE(dialog, DIGITS, "-1a2.");
+  EXPECT_EQ(GETTEXT(dialog, DIGITS), "-12");
+  EXPECT_THAT(received, ElementsAre("12 setfocus", "12 change", "12 change", "12 change"));
+  received.clear();
+  USERBACKSPACE(dialog, DIGITS, 5);  // stops when the field is empty
+  EXPECT_EQ(GETTEXT(dialog, DIGITS), "");
+  EXPECT_THAT(received, ElementsAre("12 change", "12 change", "12 change"));
+  received.clear();
+  USEREDIT(dialog, EDIT, "start");  // the same text in one step: no change
+  USEREDIT(dialog, EDIT, "pasted");
+  EXPECT_THAT(received, ElementsAre("12 killfocus", "11 setfocus", "11 change"));
+}
+
+TEST_F(DialogLayerTest, FocusMovesBetweenControlsWithLostAndGainedNotifications) {
+  USERFOCUS(dialog, EDIT);
+  USERFOCUS(dialog, EDIT);  // already there: nothing
+  ADDENTRY(dialog, LIST, "x");
+  USERSELECT(dialog, LIST, 0);
+  USERCLICK(dialog, BUTTON);
+  USERFOCUS(dialog, DIGITS);
+  EXPECT_THAT(received, ElementsAre("11 setfocus", "11 killfocus", "13 selchange", "16 clicked", "12 setfocus"));
+}
+
+TEST_F(DialogLayerTest, ListsNotifyTheUsersPicksAsTheirStylesSay) {
+  for (int32_t id : {LIST, DROP, QUIET}) ADDENTRY(dialog, id, "x");
+  USERSELECT(dialog, LIST, 0);
+  USERDOUBLECLICK(dialog, LIST, 0);
+  USERSELECT(dialog, DROP, 0);   // drop-down lists always tell
+  USERSELECT(dialog, QUIET, 0);  // a list without the notify style selects silently
+  USERDOUBLECLICK(dialog, QUIET, 0);
+  USERSELECT(dialog, LIST, 5);   // no such entry
+  EXPECT_THAT(received, ElementsAre("13 selchange", "13 selchange", "13 dblclk", "15 selchange"));
+  EXPECT_EQ(GETSELECTION(dialog, QUIET), 0);
+}
+
+TEST_F(DialogLayerTest, MenuKeysAndCloseReachTheProcedure) {
+  USERMENU(dialog, 10002);
+  USERENTER(dialog);
+  USERESCAPE(dialog);
+  USERCLOSE(dialog);
+  EXPECT_THAT(received, ElementsAre("10002 menu", "1 menu", "2 menu", "close"));
+}
+
+TEST_F(DialogLayerTest, MovingSendsSizeOnlyWhenTheSizeChanges) {
+  MOVE(dialog, 0, 0, 300, 200);
+  MOVE(dialog, 10, 10, 300, 200);
+  MOVE(dialog, 10, 10, 301, 200);
+  EXPECT_THAT(received, ElementsAre("size", "size"));
+  EXPECT_EQ(CLIENTRECT(dialog).width(), 301);
+  EXPECT_EQ(WINDOWRECT(dialog).left, 10);
+}
+
+TEST_F(DialogLayerTest, DialogUnitsScaleWithTheFontsBaseUnits) {
+  SETBASEUNITS(8, 16);
+  EXPECT_EQ(DLUTOPIXELX(4), 8);
+  EXPECT_EQ(DLUTOPIXELY(8), 16);
+  WINDOW* scaled = CREATE(table(), recordingProc, nullptr);
+  EXPECT_EQ(CONTROLRECT(scaled, BUTTON).top, 104);       // 52 units
+  EXPECT_EQ(CONTROLRECT(scaled, BUTTON).width(), 80);    // 40 units
+}
+
+TEST_F(DialogLayerTest, AModalDialogRunsThePumpUntilEndedAndOnlyItTakesInput) {
+  int passes = 0;
+  WINDOW* seen = nullptr;
+  SETPUMP([&] {
+    ++passes;
+    seen = ACTIVEMODAL();
+    USERCLICK(dialog, BUTTON);  // the owner is behind the modal dialog: ignored
+    EXPECT_FALSE(TAKESINPUT(dialog));
+    EXPECT_TRUE(TAKESINPUT(seen));
+    if (passes == 3) USERCLOSE(seen);  // the procedure ends it with 7
+  });
+  EXPECT_EQ(MODAL(table(), recordingProc, dialog), 7);
+  EXPECT_EQ(passes, 3);
+  EXPECT_FALSE(ISWINDOW(seen));
+  EXPECT_EQ(ACTIVEMODAL(), nullptr);
+  EXPECT_TRUE(TAKESINPUT(dialog));
+  EXPECT_THAT(received, ElementsAre("init", "close"));
+}
+
+TEST_F(DialogLayerTest, WithoutAPumpAModalDialogFailsAtOnce) {
+  EXPECT_EQ(MODAL(table(), recordingProc, dialog), -1);
+  EXPECT_THAT(received, IsEmpty());
+}
+
+TEST_F(DialogLayerTest, DestroyingADialogTakesItsChildrenAndLeavesSafeHandles) {
+  DIALOGDEF childTable = table();
+  childTable.styles = DS_CHILD;
+  WINDOW* child = CREATE(childTable, recordingProc, dialog);
+  received.clear();
+  DESTROY(dialog);
+  EXPECT_FALSE(ISWINDOW(dialog));
+  EXPECT_FALSE(ISWINDOW(child));
+  EXPECT_THAT(ALL(), IsEmpty());
+  SETTEXT(child, EDIT, "x");
+  USERCLICK(dialog, BUTTON);
+  EXPECT_EQ(GETTEXT(child, EDIT), "");
+  EXPECT_EQ(COUNT(dialog, LIST), 0);
+  EXPECT_FALSE(SEND(dialog, MSG_CLOSE));
+  EXPECT_THAT(received, IsEmpty());
+}
+
+bool destroyOnInit(WINDOW* dialog, int32_t message, int32_t, int32_t) {
+  if (message == MSG_INIT) DESTROY(dialog);
+  return true;
+}
+
+TEST_F(DialogLayerTest, ADialogDestroyedDuringItsInitIsNotHandedOut) {
+  EXPECT_EQ(CREATE(table(), destroyOnInit, nullptr), nullptr);
+}
+
+}  // namespace
