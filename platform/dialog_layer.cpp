@@ -165,6 +165,9 @@ WINDOW* ACTIVEMODAL() {
 
 bool TAKESINPUT(const WINDOW* dialog) {
   if (!ISWINDOW(dialog)) return false;
+  // A modal dialog that was ended is on its way out: nothing in it can be touched any more.
+  for (const WINDOW* p = dialog; p != nullptr; p = p->parent)
+    if (p->modal && p->ended) return false;
   const WINDOW* top = ACTIVEMODAL();
   return top == nullptr || descendsFrom(dialog, top);
 }

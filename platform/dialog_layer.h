@@ -167,7 +167,7 @@ bool SEND(WINDOW* dialog, int32_t message, int32_t id = 0, int32_t code = 0);
 // input now (null when none is open).
 std::vector<WINDOW*> ALL();
 WINDOW* ACTIVEMODAL();
-// Whether the user can reach this dialog now (not behind a modal dialog).
+// Whether the user can reach this dialog now (not behind a modal dialog, not in one that ended).
 bool TAKESINPUT(const WINDOW* dialog);
 
 // Client area (origin 0, 0) and placement. MOVE places a dialog (children relative to the parent's

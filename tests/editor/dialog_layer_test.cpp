@@ -187,6 +187,16 @@ TEST_F(DialogLayerTest, AModalDialogRunsThePumpUntilEndedAndOnlyItTakesInput) {
   EXPECT_THAT(received, ElementsAre("init", "close"));
 }
 
+TEST_F(DialogLayerTest, AnEndedModalDialogTakesNoMoreInputSoItsResultStands) {
+  SETPUMP([&] {
+    WINDOW* modal = ACTIVEMODAL();
+    ENDDIALOG(modal, 5);
+    USERCLOSE(modal);  // would end it with 7
+  });
+  EXPECT_EQ(MODAL(table(), recordingProc, dialog), 5);
+  EXPECT_THAT(received, ElementsAre("init"));
+}
+
 TEST_F(DialogLayerTest, WithoutAPumpAModalDialogFailsAtOnce) {
   EXPECT_EQ(MODAL(table(), recordingProc, dialog), -1);
   EXPECT_THAT(received, IsEmpty());

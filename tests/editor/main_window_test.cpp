@@ -1,0 +1,267 @@
+// The main window in a real (hidden) GL window: its start-up, layout, File commands and close,
+// driven through the dialog layer with a pump that plays the user in the file choosers.
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "editor/document.h"
+#include "editor/main_window.h"
+#include "editor/panel.h"
+#include "editor/resources.h"
+#include "editor/status_line.h"
+#include "editor_fixture.h"
+#include "foundation/app_state.h"
+#include "foundation/entry.h"
+#include "foundation/log.h"
+#include "foundation/tree_text.h"
+#include "gl_test_context.h"
+#include "render/frame_renderer.h"
+#include "tools/tool_host.h"
+
+namespace editortest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace RESOURCE;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class MainWindowTest : public EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    MAINWINDOW::sdlWindow = gl.window().sdlWindow();
+    main = MAINWINDOW::OPEN(800, 600);
+    ASSERT_NE(main, nullptr) << log.text();
+    ASSERT_NE(MAINWINDOW::panelWindow, nullptr);
+  }
+  void TearDown() override {
+    DIALOG::SETPUMP(nullptr);
+    if (DIALOG::ISWINDOW(main)) DIALOG::SEND(main, DIALOG::MSG_CLOSE);
+    MAINWINDOW::sdlWindow = nullptr;
+    EditorFixture::TearDown();
+  }
+
+  // The user in the next file chooser: types the name and presses Enter. Counts the choosers seen.
+  void answerChooserWith(const std::string& name, const std::string& expectedTitle) {
+    DIALOG::SETPUMP([this, name, expectedTitle] {
+      DIALOG::WINDOW* chooser = DIALOG::ACTIVEMODAL();
+      ASSERT_NE(chooser, nullptr);
+      ++choosers;
+      EXPECT_EQ(chooser->def->caption, expectedTitle);
+      DIALOG::USERTYPE(chooser, IDC_FILENAME, name);
+      DIALOG::USERENTER(chooser);
+      if (DIALOG::ISWINDOW(chooser)) DIALOG::USERESCAPE(chooser);  // refused: give up
+    });
+  }
+  // No chooser may open.
+  void noChooser() {
+    DIALOG::SETPUMP([this] {
+      ++choosers;
+      DIALOG::USERESCAPE(DIALOG::ACTIVEMODAL());
+    });
+  }
+
+  void openGame(const std::string& file) {
+    answerChooserWith(file, "Open File");
+    DIALOG::USERMENU(main, CMD_OPEN);
+  }
+
+  DIALOG::WINDOW* panel() { return MAINWINDOW::panelWindow; }
+
+  testsupport::GlTestContext gl{320, 240};
+  DIALOG::WINDOW* main = nullptr;
+  int choosers = 0;
+};
+
+TEST_F(MainWindowTest, StartsGlShadersToolsAndMusicInOrderAndShowsNoLevel) {
+  const std::string text = log.text();
+  const size_t glDone = text.find("GL Init finished");
+  const size_t tools = text.find("\"recording_tool.so\" instalized");
+  const size_t music = text.find("[MUSIC.INIT]");
+  ASSERT_NE(glDone, std::string::npos) << text;
+  ASSERT_NE(tools, std::string::npos) << text;
+  ASSERT_NE(music, std::string::npos) << text;
+  EXPECT_LT(glDone, tools);
+  EXPECT_LT(tools, music);
+  EXPECT_NE(text.find("\"preset_tool.so\" instalized"), std::string::npos);
+  EXPECT_NE(RENDER::blurProgram.program, 0u);
+  EXPECT_NE(RENDER::trailProgram.program, 0u);
+
+  EXPECT_NE(RENDER::musicPlayer, nullptr);
+  EXPECT_THAT(recording(), HasSubstr("5 music"));  // the tools got the channel volumes
+  EXPECT_EQ(RENDER::currentLevel, nullptr);
+  EXPECT_EQ(DIALOG::COUNT(panel(), IDC_TOOLS), 2);
+  EXPECT_EQ(DIALOG::COUNT(panel(), IDC_LEVELS), 0);
+}
+
+TEST_F(MainWindowTest, ThePanelKeepsItsWidthAtTheRightEdgeAndTheViewTakesTheRest) {
+  const int32_t P = DIALOG::DLUTOPIXELX(PANELDIALOG().width);
+  const struct {
+    int32_t width, height;
+  } sizes[] = {{800, 600}, {1200, 500}, {300, 900}};
+  for (const auto& size : sizes) {
+    DIALOG::MOVE(main, 0, 0, size.width, size.height);
+    const DIALOG::RECT p = DIALOG::WINDOWRECT(panel());
+    const DIALOG::RECT v = DIALOG::CONTROLRECT(main, IDC_VIEW);
+    EXPECT_EQ(p.left, size.width - P);
+    EXPECT_EQ(p.top, 0);
+    EXPECT_EQ(p.width(), P);
+    EXPECT_EQ(p.height(), size.height);
+    EXPECT_EQ(v.left, 0);
+    EXPECT_EQ(v.top, 0);
+    EXPECT_EQ(v.width(), size.width - P);
+    EXPECT_EQ(v.height(), size.height);
+  }
+}
+
+TEST_F(MainWindowTest, SaveRightAfterTheStartAsksForANameAndThenSavesThereWithoutAsking) {
+  DIALOG::USERMENU(main, CMD_NEW);
+  answerChooserWith(dir.file("first"), "Save File");
+  DIALOG::USERMENU(main, CMD_SAVE);
+  EXPECT_EQ(choosers, 1);
+  ASSERT_TRUE(fs::exists(dir.file("first.hlv")));  // the name had no ".": ".hlv" added
+  EXPECT_EQ(APP::documentPath, dir.file("first"));
+
+  DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+  noChooser();
+  DIALOG::USERMENU(main, CMD_SAVE);
+  EXPECT_EQ(choosers, 1);
+  EXPECT_EQ(APP::documentPath, dir.file("first.hlv"));
+  EXPECT_THAT(testsupport::readFile(dir.file("first.hlv")), HasSubstr("<New Level>"));
+}
+
+TEST_F(MainWindowTest, OpenShowsTheGameAndSaveThenWritesToTheOpenedFileWithoutAsking) {
+  const std::string file = writeGame("abc.hlv", GAME_ABC);
+  openGame(file);
+  EXPECT_EQ(choosers, 1);
+  EXPECT_EQ(APP::documentPath, file);
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_WIDTH), "640");
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_HIGHT), "480");
+  EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("C", "B", "A"));
+  EXPECT_EQ(RENDER::currentLevel, DOCUMENT::FINDLEVEL("A"));
+
+  DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+  noChooser();
+  DIALOG::USERMENU(main, CMD_SAVE);
+  EXPECT_EQ(choosers, 1);
+  EXPECT_THAT(testsupport::readFile(file), HasSubstr("<New Level>"));
+  EXPECT_THAT(testsupport::readFile(file), HasSubstr("<A>"));
+}
+
+TEST_F(MainWindowTest, NewAfterOpenKeepsTheDocumentPathSoSaveOverwritesTheOpenedFile) {
+  const std::string file = writeGame("abc.hlv", GAME_ABC);
+  openGame(file);
+  DIALOG::USERMENU(main, CMD_NEW);
+  EXPECT_EQ(APP::documentPath, file);
+  EXPECT_EQ(RENDER::currentLevel, nullptr);
+  EXPECT_EQ(DIALOG::COUNT(panel(), IDC_LEVELS), 0);
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_WIDTH), "0");
+
+  noChooser();
+  DIALOG::USERMENU(main, CMD_SAVE);
+  EXPECT_EQ(choosers, 1);
+  const TREE::HEADER saved = TREE::LOAD(file);
+  EXPECT_EQ(TREE::GETINT(saved, "version"), 2);
+  EXPECT_EQ(TREE::GETINT(saved, "width"), 0);
+  EXPECT_FALSE(TREE::EXISTS(saved, "A[1]"));
+}
+
+TEST_F(MainWindowTest, OpenAddsTheExtensionOnlyWhenThePathHasNoDotAtAll) {
+  fs::create_directories(dir.file("my.games"));
+  writeGame("abc.hlv", GAME_ABC);
+  writeGame("my.games/abc", "<Typed>\r\n <NextLevel = \"\">\r\n</Typed>\r\n");
+  writeGame("my.games/abc.hlv", GAME_ABC);
+  const struct {
+    std::string typed;
+    const char* level;  // the level shown afterwards
+  } cases[] = {{dir.file("abc"), "A"}, {dir.file("my.games/abc"), "Typed"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    openGame(c.typed);
+    EXPECT_EQ(APP::documentPath, c.typed);
+    EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_NAME), c.level);
+  }
+}
+
+TEST_F(MainWindowTest, AFailedSaveShowsItsErrorInTheStatusLineAndWritesNothing) {
+  DIALOG::USERMENU(main, CMD_NEW);
+  const std::string name = dir.file(std::string(300, 'x') + ".hlv");  // longer than a file name may be
+  answerChooserWith(name, "Save File");
+  DIALOG::USERMENU(main, CMD_SAVEAS);
+  EXPECT_EQ(choosers, 1);
+  EXPECT_NE(LOG::HASERROR(), 0);
+  const std::vector<std::string> pieces = STATUSLINE::PIECES();
+  ASSERT_FALSE(pieces.empty());
+  EXPECT_THAT(pieces.back(), HasSubstr("[ERROR]"));
+  EXPECT_EQ(pieces.front(), APP::documentPath);
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("xxxx")));
+}
+
+TEST_F(MainWindowTest, EnterAndEscapeDoNothing) {
+  const std::string file = writeGame("abc.hlv", GAME_ABC);
+  openGame(file);
+  noChooser();
+  DIALOG::USERENTER(main);
+  DIALOG::USERESCAPE(main);
+  EXPECT_EQ(choosers, 1);
+  EXPECT_TRUE(DIALOG::ISWINDOW(main));
+  EXPECT_EQ(RENDER::currentLevel, DOCUMENT::FINDLEVEL("A"));
+  EXPECT_EQ(DOCUMENT::LEVELS().size(), 3u);
+}
+
+TEST_F(MainWindowTest, ExitReleasesMusicRendererAndToolsAndDestroysTheWindowWithItsPanel) {
+  openGame(writeGame("abc.hlv", GAME_ABC));
+  audio.clear();
+  DIALOG::USERMENU(main, CMD_EXIT);
+  EXPECT_FALSE(DIALOG::ISWINDOW(main));
+  EXPECT_FALSE(DIALOG::ISWINDOW(panel()));
+  EXPECT_EQ(MAINWINDOW::mainWindow, nullptr);
+  EXPECT_EQ(RENDER::musicPlayer, nullptr);
+  EXPECT_EQ(RENDER::currentLevel, nullptr);
+  EXPECT_EQ(RENDER::blurProgram.program, 0u);
+  EXPECT_EQ(RENDER::trailProgram.program, 0u);
+  EXPECT_EQ(TOOLS::toolList, nullptr);
+  EXPECT_THAT(audio.calls(), Contains(HasSubstr("MusicFree")));
+  EXPECT_THAT(audio.calls(), Contains(HasSubstr("Free()")));
+}
+
+// The whole editor, from its entry, in a folder of its own.
+class EditorRunTest : public EditorFixture {
+ protected:
+  void TearDown() override {
+    if (!oldFolder.empty()) fs::current_path(oldFolder);
+    EditorFixture::TearDown();
+  }
+  int runIn(const std::string& configText) {
+    testsupport::writeFile(dir.file("Config.hlc"), configText);
+    oldFolder = fs::current_path().string();
+    fs::current_path(dir.path());
+    return ENTRY::RUN(MAINWINDOW::RUN);
+  }
+  std::string oldFolder;
+};
+
+TEST_F(EditorRunTest, AToolLibraryThatFailsToLoadEndsTheEditorAfterItsStartUp) {
+  fs::create_directories(dir.file("badtools"));
+  fs::copy_file(REFUSING_TOOL, dir.path() / "badtools" / "refusing_tool.so");
+  const int code = runIn("<LogFile = \"editor.log\">\r\n<ToolFile = \"badtools/\">\r\n<ShaderFile = \"" +
+                         std::string(SHADER_DIR) + "\">\r\n<Screen>\r\n <Width = 640>\r\n <Hight = 480>\r\n</Screen>\r\n");
+  EXPECT_EQ(code, 0);
+  const std::string text = testsupport::readFile(dir.file("editor.log"));
+  EXPECT_THAT(text, HasSubstr("GL Init finished"));
+  EXPECT_THAT(text, HasSubstr("[LOADTOOLS]: Load Tool \"refusing_tool.so\" failed"));
+  EXPECT_THAT(text, Not(HasSubstr("MUSIC.INIT")));  // the rest of the start-up never ran
+  const std::string end = "========= End Halcyra Particle Editor =========\r\n";
+  ASSERT_GE(text.size(), end.size());
+  EXPECT_EQ(text.substr(text.size() - end.size()), end);
+  EXPECT_EQ(MAINWINDOW::mainWindow, nullptr);
+}
+
+}  // namespace
+}  // namespace editortest
