@@ -1,0 +1,278 @@
+// The real halcyra-editor on an Xvfb server of its own, started in a temporary folder with the
+// shipped configuration, driven with xdotool's clicks and keys and looked at through screenshots.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// An Xvfb server on a display number it picks itself; stopped at the end of the scope.
+class XServer {
+ public:
+  XServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~XServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The editor as a child process in its folder; killed at the end of the scope if still running.
+class Editor {
+ public:
+  Editor(const std::string& folder, const std::string& display) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("DISPLAY", display.c_str(), 1);
+    const int out = open((folder + "/editor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(EDITOR_EXE, EDITOR_EXE, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ~Editor() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  void signal(int number) { kill(pid_, number); }
+  // Waits for the end; true with its exit code (128 + signal when killed).
+  bool waitForExit(double seconds, int* code) {
+    const double end = now() + seconds;
+    while (now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        *code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+      }
+      pause(0.05);
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+std::string run(const std::string& display, const std::string& command) {
+  const std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(full.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+// The window's picture as the X server shows it, read as binary PPM.
+Picture screenshot(const std::string& display, const std::string& window) {
+  const std::string bytes = run(display, "import -window " + window + " ppm:-");
+  Picture p;
+  int maxValue = 0, used = 0;
+  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &maxValue, &used) != 3) return p;
+  const size_t size = static_cast<size_t>(p.width) * p.height * 3;
+  if (bytes.size() < used + 1 + size) return Picture{};
+  p.rgb.assign(bytes.begin() + used + 1, bytes.begin() + used + 1 + static_cast<long>(size));
+  return p;
+}
+
+// Pixels of a rectangle that differ between two pictures, and those that are strongly coloured
+// (particles and their glow; the window's own greys and the white margins are not).
+int changedPixels(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (std::abs(a.at(x, y)[0] - b.at(x, y)[0]) + std::abs(a.at(x, y)[1] - b.at(x, y)[1]) +
+              std::abs(a.at(x, y)[2] - b.at(x, y)[2]) > 30)
+        ++n;
+  return n;
+}
+
+int colouredPixels(const Picture& p, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* c = p.at(x, y);
+      const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
+      if (hi > 120 && hi - lo > 80) ++n;
+    }
+  return n;
+}
+
+bool waitForLog(const std::string& file, const std::string& text, double seconds) {
+  const double end = now() + seconds;
+  while (now() < end) {
+    if (testsupport::readFile(file).find(text) != std::string::npos) return true;
+    pause(0.1);
+  }
+  return false;
+}
+
+const char* const END_BANNER = "========= End Halcyra Particle Editor =========";
+
+class EditorEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    // The shipped configuration; tools, textures and shaders are found from the working folder,
+    // music and the SoundFont from the program's folder.
+    fs::copy_file(fs::path(RUN_EDITOR_DIR) / "Config.hlc", dir.path() / "Config.hlc");
+    for (const char* folder : {"tools", "textures", "shaders"})
+      fs::create_directory_symlink(fs::path(RUN_EDITOR_DIR) / folder, dir.path() / folder);
+    log = dir.file("halcyra.log");
+  }
+
+  std::string startAndFindWindow(Editor& editor) {
+    EXPECT_TRUE(waitForLog(log, "[MUSIC.INIT]", 60.0)) << testsupport::readFile(log);
+    const std::string window = run(x.display(), "xdotool search --sync --name 'Halcyra Particle Editor' | head -1");
+    EXPECT_FALSE(window.empty());
+    return window;
+  }
+
+  std::vector<std::string> logLines() {
+    std::vector<std::string> lines;
+    const std::string text = testsupport::readFile(log);
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) end = text.size();
+      lines.push_back(text.substr(at, end - at));
+      at = end + 2;
+    }
+    return lines;
+  }
+
+  XServer x;
+  testsupport::TempDir dir;
+  std::string log;
+};
+
+TEST_F(EditorEndToEnd, OpensAnExampleGameThroughTheFileMenuShowsItRunningAndClosesOnAltF4) {
+  Editor editor(dir.path().string(), x.display());
+  const std::string window = startAndFindWindow(editor);
+  ASSERT_FALSE(window.empty());
+
+  const std::string text = testsupport::readFile(log);
+  EXPECT_THAT(text, HasSubstr("[INIT_GL]: GL Init finished"));
+  int tools = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(RUN_EDITOR_DIR) / "tools"))
+    if (entry.path().extension() == ".so") {
+      ++tools;
+      EXPECT_THAT(text, HasSubstr("Tool \"" + entry.path().filename().string() + "\" instalized"));
+    }
+  EXPECT_EQ(tools, 3);
+  EXPECT_EQ(run(x.display(), "xdotool getwindowname " + window), "Halcyra Particle Editor");
+
+  pause(1.0);
+  const Picture before = screenshot(x.display(), window);
+  ASSERT_GT(before.width, 400);
+
+  // File, then Open: the open chooser takes the typed path and Enter.
+  run(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
+  pause(0.8);
+  run(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
+  pause(1.5);
+  const std::string game = std::string(RUN_EDITOR_DIR) + "/games/nebula.hlv";
+  run(x.display(), "xdotool type --delay 40 '" + game + "'");
+  pause(0.5);
+  run(x.display(), "xdotool key Return");
+  ASSERT_TRUE(waitForLog(log, "aurora.mid", 30.0)) << testsupport::readFile(log);
+
+  // The level runs: the view fills with coloured particles and keeps moving.
+  pause(4.0);
+  const Picture running = screenshot(x.display(), window);
+  pause(1.0);
+  const Picture later = screenshot(x.display(), window);
+  ASSERT_EQ(running.width, before.width);
+  ASSERT_EQ(later.width, before.width);
+  const int viewRight = before.width - 200, top = 30, bottom = before.height - 30;
+  EXPECT_GT(changedPixels(before, running, 0, top, viewRight, bottom), 2000);
+  EXPECT_GT(colouredPixels(running, 0, top, viewRight, bottom), 300);
+  EXPECT_EQ(colouredPixels(before, 0, top, viewRight, bottom), 0);
+  EXPECT_GT(changedPixels(running, later, 0, top, viewRight, bottom), 200);
+
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code));
+  EXPECT_EQ(code, 0);
+  const std::vector<std::string> lines = logLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), END_BANNER);
+  EXPECT_EQ(lines.front(), "======== Start Halcyra Particle Editor ========");
+}
+
+TEST_F(EditorEndToEnd, SigtermAndSigintCloseTheEditorWithItsEndBanner) {
+  for (int number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(number);
+    Editor editor(dir.path().string(), x.display());
+    ASSERT_FALSE(startAndFindWindow(editor).empty());
+    editor.signal(number);
+    int code = -1;
+    ASSERT_TRUE(editor.waitForExit(20.0, &code));
+    EXPECT_EQ(code, 0);
+    const std::vector<std::string> lines = logLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), END_BANNER);
+  }
+}
+
+}  // namespace
