@@ -59,15 +59,18 @@ VIEW::AREA viewArea() {
   return VIEW::AREA{r.left, r.top + menuHeight, r.width(), r.height()};
 }
 
-void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& keys) {
+void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& keys, bool& closeAsked) {
   const bool taken = DIALOGDRAW::PROCESSEVENT(event);
   switch (event.type) {
     case SDL_QUIT:
-      keys.push_back([] { DIALOG::USERCLOSE(activeDialog()); });
+      // SDL follows the window's close request with a quit request: one close for the two.
+      if (!closeAsked) keys.push_back([] { DIALOG::USERCLOSE(activeDialog()); });
+      closeAsked = true;
       return;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-        keys.push_back([] { DIALOG::USERCLOSE(activeDialog()); });
+        if (!closeAsked) keys.push_back([] { DIALOG::USERCLOSE(activeDialog()); });
+        closeAsked = true;
       } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         int w = 0, h = 0;
         clientSize(w, h);
@@ -100,8 +103,9 @@ void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& key
 void pass() {
   const double start = TIMER::SECONDS();
   std::vector<std::function<void()>> keys;
+  bool closeAsked = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handleEvent(event, keys);
+  while (SDL_PollEvent(&event)) handleEvent(event, keys, closeAsked);
   if (closeSignal != 0) DIALOG::SEND(activeDialog(), DIALOG::MSG_CLOSE);
   if (!DIALOG::ISWINDOW(mainWindow)) return;
 

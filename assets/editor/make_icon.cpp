@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
           const double px = centre + rr * std::cos(angle), py = centre + rr * std::sin(angle);
           const double e = (x - px) * (x - px) + (y - py) * (y - py);
           const double width = 0.9 + 1.2 * s;
-          addLight(c, t.r, t.g, t.b, 0.11 * (1.0 - 0.6 * s) * std::exp(-e / (width * width)));
+          addLight(c, t.r, t.g, t.b, 0.18 * (1.0 - 0.6 * s) * std::exp(-e / (width * width)));
         }
       }
       // Bright core and a faint glow around it.
