@@ -6,6 +6,7 @@
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
@@ -92,9 +93,11 @@ void drawGroup(const CONTROL& c, const ImVec2& origin) {
 }
 
 void drawButton(WINDOW* w, const CONTROL& c, const ImVec2& origin) {
-  ImGui::SetCursorScreenPos(origin);
+  // A pixel of air above and below, so that buttons stacked edge to edge read as separate.
+  ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + 1.0f));
   const int32_t id = c.def.id;
-  if (ImGui::Button(c.text.c_str(), ImVec2(static_cast<float>(c.rect.width()), static_cast<float>(c.rect.height()))))
+  const float height = std::max(1.0f, static_cast<float>(c.rect.height()) - 2.0f);
+  if (ImGui::Button(c.text.c_str(), ImVec2(static_cast<float>(c.rect.width()), height)))
     queue([w, id] { DIALOG::USERCLICK(w, id); });
 }
 

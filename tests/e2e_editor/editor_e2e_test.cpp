@@ -104,7 +104,8 @@ class Editor {
   pid_t pid_ = -1;
 };
 
-std::string run(const std::string& display, const std::string& command) {
+// The command's standard output as it came (binary pictures included).
+std::string output(const std::string& display, const std::string& command) {
   const std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
   std::string out;
   if (FILE* p = popen(full.c_str(), "r")) {
@@ -113,6 +114,12 @@ std::string run(const std::string& display, const std::string& command) {
     while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
     pclose(p);
   }
+  return out;
+}
+
+// The command's text output without its final line break.
+std::string run(const std::string& display, const std::string& command) {
+  std::string out = output(display, command);
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
@@ -125,10 +132,11 @@ struct Picture {
 
 // The window's picture as the X server shows it, read as binary PPM.
 Picture screenshot(const std::string& display, const std::string& window) {
-  const std::string bytes = run(display, "import -window " + window + " ppm:-");
+  const std::string bytes = output(display, "import -window " + window + " -depth 8 ppm:-");
   Picture p;
   int maxValue = 0, used = 0;
-  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &maxValue, &used) != 3) return p;
+  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &maxValue, &used) != 3 || maxValue != 255)
+    return Picture{};
   const size_t size = static_cast<size_t>(p.width) * p.height * 3;
   if (bytes.size() < used + 1 + size) return Picture{};
   p.rgb.assign(bytes.begin() + used + 1, bytes.begin() + used + 1 + static_cast<long>(size));
@@ -156,6 +164,18 @@ int colouredPixels(const Picture& p, int x0, int y0, int x1, int y1) {
       if (hi > 120 && hi - lo > 80) ++n;
     }
   return n;
+}
+
+// Waits until the picture of a rectangle differs from the one given (a menu or dialog appeared).
+bool waitForChange(const std::string& display, const std::string& window, const Picture& from, int x0, int y0,
+                   int x1, int y1, double seconds) {
+  const double end = now() + seconds;
+  while (now() < end) {
+    const Picture p = screenshot(display, window);
+    if (p.width == from.width && p.height == from.height && changedPixels(from, p, x0, y0, x1, y1) > 200) return true;
+    pause(0.2);
+  }
+  return false;
 }
 
 bool waitForLog(const std::string& file, const std::string& text, double seconds) {
@@ -228,9 +248,13 @@ TEST_F(EditorEndToEnd, OpensAnExampleGameThroughTheFileMenuShowsItRunningAndClos
 
   // File, then Open: the open chooser takes the typed path and Enter.
   run(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
-  pause(0.8);
+  ASSERT_TRUE(waitForChange(x.display(), window, before, 0, 20, 120, 120, 20.0)) << "no File menu";
+  const Picture menu = screenshot(x.display(), window);
   run(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
-  pause(1.5);
+  ASSERT_TRUE(waitForChange(x.display(), window, menu, before.width / 3, before.height / 3, before.width / 2,
+                            before.height / 2, 20.0))
+      << "no open chooser";
+  pause(1.0);  // the chooser's name field takes the keyboard
   const std::string game = std::string(RUN_EDITOR_DIR) + "/games/nebula.hlv";
   run(x.display(), "xdotool type --delay 40 '" + game + "'");
   pause(0.5);
