@@ -17,9 +17,11 @@ double rate = 0.0;
 }  // namespace
 
 void FRAME(double seconds) {
+  // A span starts at a frame and counts the frames presented after it.
   if (spanStart < 0.0 || seconds < spanStart) {
     spanStart = seconds;
     framesInSpan = 0;
+    return;
   }
   ++framesInSpan;
   const double elapsed = seconds - spanStart;
