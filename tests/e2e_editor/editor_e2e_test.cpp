@@ -284,12 +284,27 @@ TEST_F(EditorEndToEnd, OpensAnExampleGameThroughTheFileMenuShowsItRunningAndClos
   EXPECT_EQ(lines.front(), "======== Start Halcyra Particle Editor ========");
 }
 
-TEST_F(EditorEndToEnd, SigtermAndSigintCloseTheEditorWithItsEndBanner) {
-  for (int number : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(number);
+TEST_F(EditorEndToEnd, SigtermAndSigintCloseTheEditorWithItsEndBannerAlsoFromAnOpenChooser) {
+  const struct {
+    int number;
+    bool chooserOpen;
+  } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.number) + (c.chooserOpen ? " with the open chooser up" : ""));
     Editor editor(dir.path().string(), x.display());
-    ASSERT_FALSE(startAndFindWindow(editor).empty());
-    editor.signal(number);
+    const std::string window = startAndFindWindow(editor);
+    ASSERT_FALSE(window.empty());
+    if (c.chooserOpen) {
+      pause(1.0);
+      const Picture before = screenshot(x.display(), window);
+      run(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
+      ASSERT_TRUE(waitForChange(x.display(), window, before, 0, 20, 120, 120, 20.0)) << "no File menu";
+      const Picture menu = screenshot(x.display(), window);
+      run(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
+      ASSERT_TRUE(waitForChange(x.display(), window, menu, before.width / 3, before.height / 3, before.width / 2,
+                                before.height / 2, 20.0));
+    }
+    editor.signal(c.number);
     int code = -1;
     ASSERT_TRUE(editor.waitForExit(20.0, &code));
     EXPECT_EQ(code, 0);
