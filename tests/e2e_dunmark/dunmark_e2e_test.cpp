@@ -181,12 +181,25 @@ TEST_F(Dunmark, AMapThatDoesNotFitInMemoryIsReportedAndEndsWithAnError) {
   // then cannot fit under the limit.
   o.environment["SDL_RENDER_DRIVER"] = "software";
   o.environment["SDL_FRAMEBUFFER_ACCELERATION"] = "0";
+#if HALCYRA_UNDER_ASAN
+  // The address sanitizer reserves terabytes of address space, so a limit on it would stop the
+  // program before main; its allocator refuses the large block instead.
+  const char* inherited = std::getenv("ASAN_OPTIONS");
+  o.environment["ASAN_OPTIONS"] = std::string(inherited ? inherited : "") +
+                                  ":allocator_may_return_null=1:max_allocation_size_mb=128";
+#else
   o.addressSpaceLimit = 160ull << 20;
+#endif
   e2e::Child viewer(o);
   ASSERT_TRUE(viewer.started());
   ASSERT_TRUE(e2e::waitForFileText(dir.file("stderr.txt"), "\n", 60)) << e2e::readFile(dir.file("stdout.txt"));
   const std::string message = "Not enough memory for the map: 4096 x 4096 cells need 256 MiB.";
-  EXPECT_EQ(e2e::readFile(dir.file("stderr.txt")), "dunmark: " + message + "\n");
+  std::string errors = e2e::readFile(dir.file("stderr.txt"));
+#if HALCYRA_UNDER_ASAN
+  // The sanitizer's allocator says it refused the block on a line of its own.
+  errors = std::regex_replace(errors, std::regex("==[0-9]+==WARNING: AddressSanitizer failed to allocate[^\n]*\n"), "");
+#endif
+  EXPECT_EQ(errors, "dunmark: " + message + "\n");
   EXPECT_EQ(e2e::readFile(dir.file("stdout.txt")).find("Done"), std::string::npos);
 
   const std::string id = windowId();

@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (library == nullptr) std::abort();
   feed = reinterpret_cast<Feed>(dlsym(library, "FuzzToolFeed"));
   if (feed == nullptr) std::abort();
+  TREE::CLEAR(APP::config);
   APP::config = TREE::INIT();
   TREE::SETSTRING(APP::config, "ToolFile", FUZZ_TOOL_DIR "/");
   // No such folder: a texture name, whatever it holds, never reaches a real file (no GL here).

@@ -5,6 +5,18 @@
 #include <string>
 #include <vector>
 
+// 1 when the program is built with AddressSanitizer (gcc and clang spell it differently).
+#if defined(__SANITIZE_ADDRESS__)
+#define HALCYRA_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HALCYRA_UNDER_ASAN 1
+#endif
+#endif
+#ifndef HALCYRA_UNDER_ASAN
+#define HALCYRA_UNDER_ASAN 0
+#endif
+
 namespace testsupport {
 
 // A fresh folder under the system's temporary directory, removed with everything in it at the

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "test_support.h"
 #include "gl_feedback.h"
 #include "gl_test_context.h"
 #include "platform/timer.h"
@@ -273,7 +274,7 @@ TEST_F(ParticlesTest, DeadRecordsAreFreedAndSurvivorsRelinked) {
   ASSERT_EQ(count(), total / 2);
   // (Under the address sanitizer these figures describe another heap; its leak check at exit finds
   // unlinked records that were never freed instead.)
-#ifndef __SANITIZE_ADDRESS__
+#if !HALCYRA_UNDER_ASAN
   ASSERT_GT(before, after);
   EXPECT_GE(before - after, (total / 2) * sizeof(PARTICLE));
 #else
