@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -19,6 +20,9 @@ constexpr uint64_t FRAME_BYTES = 4;  // a "byte" position counts 16-bit stereo o
 constexpr int VOLUME_CONTROLLER = 7;
 
 std::vector<uint8_t> readWholeFile(const std::string& path) {
+  // A folder opens as a stream but throws when read: a level without music names the music folder.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return {};
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -239,6 +239,13 @@ TEST_F(FluidLayerTest, DamagedOrMissingSongLogsBothLinesAndPlaysNothing) {
     MUSIC::PLAY(p);
     EXPECT_EQ(rms(play(p, 0.1, std::vector<float>(16, 1.0f))), 0.0);
   }
+  // A level without music names the music folder itself.
+  const std::string folder = dir.path().string() + "/";
+  size_t before = logEntries(log).size();
+  MUSIC::LOAD(p, folder, true);
+  EXPECT_EQ(p->stream, 0u);
+  ASSERT_EQ(logEntries(log).size(), before + 2);
+  EXPECT_EQ(logEntries(log)[before + 1], "ERROR MUSIC.LOAD: Midi opened failed \"" + folder + "\"");
   // A good song loads into the same player afterwards.
   MUSIC::LOAD(p, SONG, true);
   EXPECT_NE(p->stream, 0u);
