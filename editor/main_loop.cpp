@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <vector>
@@ -37,6 +38,7 @@ void installSignals() {
 constexpr double MIN_PASS_SECONDS = 0.010;  // the view's 10 ms repaint period
 
 platform::GlWindow* glWindow = nullptr;
+std::vector<SDL_Event> heldEvents;  // input held back to the next pass, in order
 int menuHeight = 0;
 int barHeight = 0;
 
@@ -104,8 +106,26 @@ void pass() {
   const double start = TIMER::SECONDS();
   std::vector<std::function<void()>> keys;
   bool closeAsked = false;
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) handleEvent(event, keys, closeAsked);
+  // The user interface sees key states once per frame, so a key pressed and released between two
+  // frames (a quick tap while frames are slow, or keys typed faster than frames come) would be lost
+  // or counted once: from a key's second change in this pass on, events wait for the next.
+  std::vector<SDL_Event> events;
+  events.swap(heldEvents);
+  SDL_Event polled;
+  while (SDL_PollEvent(&polled)) events.push_back(polled);
+  std::vector<SDL_Scancode> changed;
+  for (size_t i = 0; i < events.size(); ++i) {
+    const SDL_Event& event = events[i];
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+      const SDL_Scancode key = event.key.keysym.scancode;
+      if (std::find(changed.begin(), changed.end(), key) != changed.end()) {
+        heldEvents.assign(events.begin() + static_cast<long>(i), events.end());
+        break;
+      }
+      changed.push_back(key);
+    }
+    handleEvent(event, keys, closeAsked);
+  }
   if (closeSignal != 0) DIALOG::SEND(activeDialog(), DIALOG::MSG_CLOSE);
   if (!DIALOG::ISWINDOW(mainWindow)) return;
 
