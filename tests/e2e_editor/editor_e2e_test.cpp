@@ -256,9 +256,9 @@ TEST_F(EditorEndToEnd, OpensAnExampleGameThroughTheFileMenuShowsItRunningAndClos
       << "no open chooser";
   pause(1.0);  // the chooser's name field takes the keyboard
   const std::string game = std::string(RUN_EDITOR_DIR) + "/games/nebula.hlv";
-  run(x.display(), "xdotool type --delay 40 '" + game + "'");
-  pause(0.5);
-  run(x.display(), "xdotool key Return");
+  // A slip put right with BackSpace, keys sent faster than frames come: each must count.
+  run(x.display(), "xdotool type --delay 40 '" + game + "xy'");
+  run(x.display(), "xdotool key --delay 5 BackSpace BackSpace Return");
   ASSERT_TRUE(waitForLog(log, "aurora.mid", 30.0)) << testsupport::readFile(log);
 
   // The level runs: the view fills with coloured particles and keeps moving.
