@@ -165,10 +165,11 @@ TEST_F(MainWindowTest, NewAfterOpenKeepsTheDocumentPathSoSaveOverwritesTheOpened
   noChooser();
   DIALOG::USERMENU(main, CMD_SAVE);
   EXPECT_EQ(choosers, 1);
-  const TREE::HEADER saved = TREE::LOAD(file);
+  TREE::HEADER saved = TREE::LOAD(file);
   EXPECT_EQ(TREE::GETINT(saved, "version"), 2);
   EXPECT_EQ(TREE::GETINT(saved, "width"), 0);
   EXPECT_FALSE(TREE::EXISTS(saved, "A[1]"));
+  TREE::CLEAR(saved);
 }
 
 TEST_F(MainWindowTest, OpenAddsTheExtensionOnlyWhenThePathHasNoDotAtAll) {
