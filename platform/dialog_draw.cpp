@@ -241,6 +241,9 @@ bool INIT(SDL_Window* window, void* glContext) {
   io.LogFilename = nullptr;
   ImGui::StyleColorsDark();
   ImGuiStyle& style = ImGui::GetStyle();
+  // Dialogs are opaque, as dialogs are: the running view must not show through them.
+  style.Colors[ImGuiCol_WindowBg].w = 1.0f;
+  style.Colors[ImGuiCol_PopupBg].w = 1.0f;
   style.FramePadding = ImVec2(4.0f, 3.0f);
   style.ItemSpacing = ImVec2(6.0f, 3.0f);
   style.WindowBorderSize = 1.0f;

@@ -99,11 +99,22 @@ WINDOW* CREATE(const DIALOGDEF& def, PROC proc, WINDOW* parent, const MENUDEF* m
 int32_t MODAL(const DIALOGDEF& def, PROC proc, WINDOW* owner) {
   if (!pumpPass) return -1;
   WINDOW* w = make(def, proc, owner, nullptr, true);
-  // Centred over the owner's client area where there is one.
+  // Centred over the top-level dialog that holds the owner (a small child such as the panel would
+  // push it off the window), kept inside it where it fits; the rectangle is the owner's coordinates.
   if (ISWINDOW(owner)) {
-    RECT o = owner->rect;
-    int32_t width = w->rect.width(), height = w->rect.height();
-    int32_t x = std::max(0, (o.width() - width) / 2), y = std::max(0, (o.height() - height) / 2);
+    // The owner's client origin in the top-level client area, as the drawer places it.
+    int32_t ownerX = 0, ownerY = 0;
+    const WINDOW* top = owner;
+    for (const WINDOW* p = owner; p != nullptr; p = p->parent) {
+      top = p;
+      if (p->parent == nullptr && !p->modal) break;
+      ownerX += p->rect.left;
+      ownerY += p->rect.top;
+    }
+    const RECT t = top->parent == nullptr && !top->modal ? top->rect : owner->rect;
+    const int32_t width = w->rect.width(), height = w->rect.height();
+    const int32_t x = std::max(0, (t.width() - width) / 2) - ownerX;
+    const int32_t y = std::max(0, (t.height() - height) / 2) - ownerY;
     w->rect = RECT{x, y, x + width, y + height};
   }
   modalStack.push_back(w);

@@ -197,6 +197,24 @@ TEST_F(DialogLayerTest, AnEndedModalDialogTakesNoMoreInputSoItsResultStands) {
   EXPECT_THAT(received, ElementsAre("init"));
 }
 
+TEST_F(DialogLayerTest, AModalDialogOwnedByAChildIsCentredOverTheTopLevelDialog) {
+  MOVE(dialog, 0, 0, 1000, 600);
+  DIALOGDEF childTable = table();
+  childTable.styles = DS_CHILD;
+  WINDOW* child = CREATE(childTable, recordingProc, dialog);
+  MOVE(child, 800, 50, 200, 500);
+  DIALOGDEF small = table();  // 100 x 80 units: 175 x 130 pixels with the default base units
+  RECT placed;
+  SETPUMP([&] {
+    placed = WINDOWRECT(ACTIVEMODAL());
+    ENDDIALOG(ACTIVEMODAL(), 0);
+  });
+  MODAL(small, recordingProc, child);
+  // Relative to the child's client area, so that on the screen it sits in the middle.
+  EXPECT_EQ(placed.left + 800, (1000 - placed.width()) / 2);
+  EXPECT_EQ(placed.top + 50, (600 - placed.height()) / 2);
+}
+
 TEST_F(DialogLayerTest, WithoutAPumpAModalDialogFailsAtOnce) {
   EXPECT_EQ(MODAL(table(), recordingProc, dialog), -1);
   EXPECT_THAT(received, IsEmpty());
