@@ -21,6 +21,9 @@
 #include "render/view.h"
 
 namespace MAINWINDOW {
+
+std::function<void()> passHook;
+
 namespace {
 
 volatile std::sig_atomic_t closeSignal = 0;
@@ -150,6 +153,7 @@ void pass() {
   // What the clicks asked for, then the keys, so that text typed before an Enter is in its field.
   for (auto& action : DIALOGDRAW::TAKEACTIONS()) action();
   for (auto& key : keys) key();
+  if (passHook && DIALOG::ISWINDOW(mainWindow)) passHook();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the File commands, lays the view and the panel out when resized, and shuts everything down when
 // it closes.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/dialog_layer.h"
@@ -15,6 +16,10 @@ namespace MAINWINDOW {
 // Opens the editor's SDL window and runs the main window in it until it is closed (by the close
 // box, Alt+F4, Exit, SIGINT or SIGTERM, or by a failed start-up).
 void RUN();
+
+// Called at the end of every pass of RUN's loop (modal dialogs' passes included) while the main
+// window is open; empty in the program. Lets a test act and look between passes.
+extern std::function<void()> passHook;
 
 // The open and save choosers' filter: one description and its pattern.
 extern const std::string FILTER;
