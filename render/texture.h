@@ -1,5 +1,7 @@
 #pragma once
-// Tool textures: uncompressed BMP (8 and 24 bits) and TGA (24 and 32 bits, raw or run-length)
+// Tool textures: BMP (every header size; 1, 4 and 8 bits through the palette, run-length 4 and 8
+// bits, 16 and 32 bits plain or with bit fields, 24 bits; rows stored bottom row first) and TGA
+// (24 and 32 bits, raw or run-length, either origin and direction, with or without an image id)
 // read by our own readers and uploaded as GL textures. A GL context must be current for LOAD.
 #include <cstdint>
 #include <memory>

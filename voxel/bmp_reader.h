@@ -1,6 +1,8 @@
 #pragma once
-// The viewer's BMP reader: uncompressed 8-bit (through the palette), 24-bit and 32-bit files,
-// bottom-up or top-down. Every pixel read is opaque (alpha 255).
+// The viewer's BMP reader: every header size (12-byte core to 124 bytes), the pixels at the file's
+// data offset; 1, 4 and 8 bits through the palette (short palettes too), run-length 4 and 8 bits,
+// 24 bits, 16 and 32 bits plain or with bit fields; bottom-up or top-down. Every pixel read is
+// opaque (alpha 255).
 #include <cstdint>
 #include <string>
 #include <vector>

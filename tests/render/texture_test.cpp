@@ -361,10 +361,10 @@ TEST_F(TextureTest, BrokenFilesGiveNoTextureAndOnlyTheirOwnLogLine) {
 
   const std::string allocate = "[TEXTURE.LOADBMP]: Allocate failed";
   const std::vector<BrokenCase> cases = {
-      {"depth16.bmp", bmpHeaders(2, 2, 16) + std::string(16, '\0'),
-       "Only BMP files with 8 or 24 Bit Per Pixel at file \"%\" the file have 16"},
-      {"depth32.bmp", bmpHeaders(2, 2, 32) + std::string(16, '\0'),
-       "Only BMP files with 8 or 24 Bit Per Pixel at file \"%\" the file have 32"},
+      {"depth2.bmp", bmpHeaders(2, 2, 2) + std::string(16, '\0'),
+       "Only BMP files with 8 or 24 Bit Per Pixel at file \"%\" the file have 2"},
+      {"depth48.bmp", bmpHeaders(2, 2, 48) + std::string(32, '\0'),
+       "Only BMP files with 8 or 24 Bit Per Pixel at file \"%\" the file have 48"},
       {"topdown.bmp", bmpHeaders(3, -2, 24) + std::string(24, '\0'), allocate},
       {"negativewidth.bmp", bmpHeaders(-3, 2, 24) + std::string(24, '\0'), allocate},
       {"bothnegative.bmp", bmpHeaders(-3, -2, 24) + std::string(24, '\0'), allocate},

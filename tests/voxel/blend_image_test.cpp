@@ -204,7 +204,7 @@ TEST(BmpReader, RefusesDamagedFilesAndLeavesTheImageAlone) {
       {"pixel data cut short", truncated},
       {"no BM signature", notBmp},
       {"run-length compressed", compressed},
-      {"16 bits per pixel", bmpBytes(2, 2, 16, {}, std::vector<uint8_t>(16, 0))},
+      {"2 bits per pixel", bmpBytes(2, 2, 2, {}, std::vector<uint8_t>(16, 0))},
       {"huge size claimed", bmpBytes(60000, 60000, 24, {}, std::vector<uint8_t>(16, 0))},
       {"palette cut short", shortPalette},
   };
