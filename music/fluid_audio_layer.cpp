@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "music/midi_normalise.h"
 #include "music/midi_timing.h"
 
 namespace AUDIO {
@@ -38,6 +39,31 @@ fluid_settings_t* newSettings(uint32_t rate) {
   // The player keeps the channel volumes it was sent across the loop instead of resetting them.
   fluid_settings_setint(settings, "player.reset-synth", 0);
   return settings;
+}
+
+// Plays the first moments of a song on a synthesizer of its own (no SoundFont, nothing heard) with
+// a player that does not loop: the player reads the file at its first frames. True when the file
+// loaded; ticks is the song's length as the player counts it.
+bool loadsOnItsOwn(fluid_settings_t* settings, const std::vector<uint8_t>& bytes, int& ticks) {
+  fluid_synth_t* synth = new_fluid_synth(settings);
+  if (synth == nullptr) return false;
+  fluid_player_t* player = new_fluid_player(synth);
+  bool loaded = false;
+  if (player != nullptr && fluid_player_add_mem(player, bytes.data(), bytes.size()) == FLUID_OK) {
+    // The events go nowhere: a synthesizer without a font would only warn about them.
+    fluid_player_set_playback_callback(player, [](void*, fluid_midi_event_t*) { return FLUID_OK; }, nullptr);
+    fluid_player_set_loop(player, 1);
+    fluid_player_play(player);
+    float left[64], right[64];
+    fluid_synth_write_float(synth, 64, left, 0, 1, right, 0, 1);
+    ticks = fluid_player_get_total_ticks(player);
+    // A file that fails to load leaves the player done with no ticks; a song of no length that
+    // did load is still playing.
+    loaded = ticks > 0 || fluid_player_get_status(player) == FLUID_PLAYER_PLAYING;
+  }
+  if (player != nullptr) delete_fluid_player(player);
+  delete_fluid_synth(synth);
+  return loaded;
 }
 
 }  // namespace
@@ -206,6 +232,10 @@ uint32_t FluidLayer::MidiStreamCreateFile(const std::string& path, uint64_t offs
   if (offset > bytes.size()) return 0;
   bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
   if (length != 0 && length < bytes.size()) bytes.resize(length);
+  // The loader refuses some valid files as they are; it gets a plain copy of every song.
+  std::optional<std::vector<uint8_t>> song = normaliseMidi(bytes);
+  if (!song) return 0;
+  bytes = std::move(*song);
   std::optional<MidiTiming> timing = readMidiTiming(bytes);
   if (!timing) return 0;
 
@@ -218,8 +248,14 @@ uint32_t FluidLayer::MidiStreamCreateFile(const std::string& path, uint64_t offs
   if (stream->synth == nullptr) return 0;
   stream->player = new_fluid_player(stream->synth);
   if (stream->player == nullptr) return 0;
+  // A looping player whose file fails to load retries it for ever inside the mixing call, and one
+  // whose song lasts no time at all restarts it for ever: so the file is first loaded once on its
+  // own, and only a song that loads and lasts is looped.
+  int loadedTicks = 0;
+  if (!loadsOnItsOwn(stream->settings, bytes, loadedTicks)) return 0;
   if (fluid_player_add_mem(stream->player, bytes.data(), bytes.size()) != FLUID_OK) return 0;
-  fluid_player_set_loop(stream->player, (flags & STREAM_LOOP) ? -1 : 1);
+  const bool loop = (flags & STREAM_LOOP) != 0 && loadedTicks > 0 && timing->totalTicks > 0;
+  fluid_player_set_loop(stream->player, loop ? -1 : 1);
 
   std::lock_guard<std::mutex> lock(mutex_);
   uint32_t handle = nextHandle_++;
