@@ -314,4 +314,102 @@ TEST_F(EditorEndToEnd, SigtermAndSigintCloseTheEditorWithItsEndBannerAlsoFromAnO
   }
 }
 
+// Songs that once froze the editor for good when chosen as a level's song (the looping player spun
+// inside the mixing): a format 1 file with SysEx in the F7 form, and one with a karaoke chunk
+// between its header and first track. Each plays, the view keeps drawing, and Alt+F4 still closes.
+TEST_F(EditorEndToEnd, SongsThatOnceFrozeTheEditorPlayWhileItKeepsDrawingAndClosesOnAltF4) {
+  auto bytes = [](std::initializer_list<int> list) {
+    std::string out;
+    for (int b : list) out += char(b);
+    return out;
+  };
+  const std::string header = bytes({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0});
+  auto track = [&](const std::string& events) {
+    const size_t n = events.size() + 4;
+    return "MTrk" + bytes({0, 0, int(n >> 8), int(n & 0xFF)}) + events + bytes({0x00, 0xFF, 0x2F, 0x00});
+  };
+  // A melody on four channels for four seconds, quarter notes with running status.
+  std::string melody = bytes({0x00, 0xC0, 0x00, 0x00, 0xC1, 0x30});
+  for (int beat = 0; beat < 8; ++beat) {
+    const int note = 60 + (beat * 5) % 12;
+    melody += bytes({0x00, 0x90, note, 100, 0x00, 0x91, note - 12, 90, 0x83, 0x60, 0x80, note, 0, 0x00, 0x81, note - 12, 0});
+  }
+  const std::string conductor = bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+  const struct {
+    const char* song;
+    std::string bytes;
+  } songs[] = {
+      {"escape.mid", header + track(conductor + bytes({0x00, 0xF7, 0x06, 0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7})) +
+                         track(melody)},
+      {"karaoke.mid", header + "XFIH" + bytes({0, 0, 0, 4}) + "karo" + track(conductor) + track(melody)},
+  };
+  fs::create_directory(dir.path() / "music");
+  for (const auto& s : songs) testsupport::writeFile(dir.file("music/" + std::string(s.song)), s.bytes);
+  // The songs are found from the program's folder, as the configuration's music folder says.
+  std::string config = testsupport::readFile(dir.file("Config.hlc"));
+  const std::string musicKey = "<MusicFile = \"music/\">";
+  ASSERT_NE(config.find(musicKey), std::string::npos);
+  const std::string musicFolder = fs::relative(dir.path() / "music", fs::canonical(EDITOR_EXE).parent_path()).string();
+  config.replace(config.find(musicKey), musicKey.size(), "<MusicFile = \"" + musicFolder + "/\">");
+  testsupport::writeFile(dir.file("Config.hlc"), config);
+  // One game per song: a level of one emitter that plays it.
+  for (const auto& s : songs) {
+    testsupport::writeFile(dir.file(std::string(s.song) + ".hlv"),
+                           "<version = 2>\r\n<width = 800>\r\n<hight = 600>\r\n<StartLevel = \"Song\">\r\n<Song>\r\n"
+                           " <NextLevel = \"Song\">\r\n <MusicFile = \"" + std::string(s.song) + "\">\r\n"
+                           " <Emitter>\r\n  <x = 400>\r\n  <y = 100>\r\n  <rate = 145>\r\n  <speed = 260>\r\n"
+                           "  <direction = 0>\r\n  <spread = 26>\r\n  <life = 45>\r\n  <hue = 170>\r\n"
+                           "  <huespread = 30>\r\n </Emitter>\r\n</Song>\r\n");
+  }
+
+  Editor editor(dir.path().string(), x.display());
+  const std::string window = startAndFindWindow(editor);
+  ASSERT_FALSE(window.empty());
+  pause(1.0);
+  const Picture start = screenshot(x.display(), window);
+  ASSERT_GT(start.width, 400);
+  const int viewRight = start.width - 200, top = 30, bottom = start.height - 30;
+
+  for (const auto& s : songs) {
+    SCOPED_TRACE(s.song);
+    // File, then Open, the game's path typed into the chooser: its level takes the song.
+    const Picture before = screenshot(x.display(), window);
+    run(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
+    ASSERT_TRUE(waitForChange(x.display(), window, before, 0, 20, 120, 120, 20.0)) << "no File menu";
+    const Picture menu = screenshot(x.display(), window);
+    run(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
+    ASSERT_TRUE(waitForChange(x.display(), window, menu, start.width / 3, start.height / 3, start.width / 2,
+                              start.height / 2, 20.0))
+        << "no open chooser";
+    pause(1.0);
+    run(x.display(), "xdotool type --delay 40 '" + dir.file(std::string(s.song) + ".hlv") + "'");
+    run(x.display(), "xdotool key Return");
+    ASSERT_TRUE(waitForLog(log, std::string(s.song) + "\"", 30.0)) << testsupport::readFile(log);
+
+    // The view keeps drawing: the emitter's sparks show and move (a frozen editor never changes its
+    // picture again).
+    pause(2.0);
+    const Picture a = screenshot(x.display(), window);
+    ASSERT_EQ(a.width, start.width);
+    EXPECT_GT(colouredPixels(a, 0, top, viewRight, bottom), 100);
+    EXPECT_TRUE(waitForChange(x.display(), window, a, 0, top, viewRight, bottom, 30.0)) << "the view stopped";
+  }
+  // Both songs opened, neither was refused.
+  const std::string text = testsupport::readFile(log);
+  for (const auto& s : songs) {
+    EXPECT_THAT(text, HasSubstr("[MUSIC.LOAD]: Midi opened\"" + fs::canonical(EDITOR_EXE).parent_path().string() + "/" +
+                                musicFolder + "/" + s.song + "\""));
+  }
+  EXPECT_THAT(text, ::testing::Not(HasSubstr("Midi opened failed")));
+  EXPECT_THAT(text, ::testing::Not(HasSubstr("[ERROR]")));
+
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code)) << "the editor did not close";
+  EXPECT_EQ(code, 0);
+  const std::vector<std::string> lines = logLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), END_BANNER);
+}
+
 }  // namespace
