@@ -19,8 +19,8 @@ using PIXELS = std::unique_ptr<uint8_t[]>;
 void LOAD(uint32_t& name, const std::string& fileName, uint32_t colorKey);
 
 // The readers. Each gives the pixels with width, height and format (GL_RGB or GL_RGBA), or
-// null. Sizes the file cannot hold are refused before anything is allocated, and a file that
-// ends early gives null.
+// null. Sizes the file cannot hold are refused before anything is allocated (a run-length BMP,
+// whose codes may skip pixels, is bounded instead), and a file that ends early gives null.
 PIXELS LOADBMP(const std::string& fileName, int32_t& width, int32_t& height, uint32_t& format);
 // The TGA readers set width, height and format to 0 whenever they give null.
 PIXELS LOADTGARLE(const std::string& fileName, int32_t& width, int32_t& height, uint32_t& format);
