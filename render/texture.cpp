@@ -143,8 +143,15 @@ bool readBmpLayout(const std::vector<uint8_t>& bytes, BmpLayout& layout) {
   }
   const uint64_t paletteEnd = layout.paletteAt + layout.paletteEntries * layout.entryBytes;
   const uint64_t dataOffset = u32(d + 10);
-  // An offset into the headers cannot be meant: the pixels then follow the palette.
-  layout.pixelsAt = dataOffset >= paletteEnd ? dataOffset : paletteEnd;
+  if (dataOffset >= paletteEnd) {
+    layout.pixelsAt = dataOffset;
+  } else if (dataOffset >= layout.paletteAt) {
+    // Pixels before the palette's end: the palette is as long as the room before them.
+    layout.paletteEntries = (dataOffset - layout.paletteAt) / layout.entryBytes;
+    layout.pixelsAt = dataOffset;
+  } else {
+    layout.pixelsAt = paletteEnd;  // an offset into the headers cannot be meant
+  }
   // Where the palette is shorter than the room left before the pixels, the rest is read too,
   // as files with a full palette and a small colour count were always read.
   if (layout.paletteEntries != 0) {

@@ -161,7 +161,9 @@ bool DecodeBitmapInto(const std::vector<uint8_t>& bytes, Image& image) {
   if (bitsPerPixel <= 8) {
     const size_t entrySize = coreHeader ? 3 : 4;
     const size_t full = size_t(1) << bitsPerPixel;
-    const size_t count = coloursUsed == 0 ? full : std::min<size_t>(coloursUsed, full);
+    size_t count = coloursUsed == 0 ? full : std::min<size_t>(coloursUsed, full);
+    // Pixels before the palette's end: the palette is as long as the room before them.
+    if (dataOffset >= paletteAt) count = std::min<uint64_t>(count, (dataOffset - paletteAt) / entrySize);
     if (paletteAt + count * entrySize > bytes.size()) return false;
     for (size_t k = 0; k < count; ++k) {
       size_t at = paletteAt + k * entrySize;

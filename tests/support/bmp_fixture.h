@@ -185,6 +185,14 @@ inline std::vector<ReadCase> readCases() {
     b.pixels = rows(8, 5, 2, idx5x2);
     cases.push_back({"8 bits, three colours", b, throughPalette(three, idx5x2)});
   }
+  {  // No colour count, but the pixels start right after three colours.
+    Bmp b;
+    b.headerSize = 108;
+    b.width = 5, b.height = 2, b.bits = 8;
+    b.palette = three;
+    b.pixels = rows(8, 5, 2, idx5x2);
+    cases.push_back({"8 bits, three colours, no count", b, throughPalette(three, idx5x2)});
+  }
   {
     Bmp b;
     b.headerSize = 12;
