@@ -13,16 +13,15 @@ inline void broadcastBinary(float *out, int32_t n, const float *a, int32_t na, c
   if (n <= 0) return;
   if (na == 1) {
     if (nb != n) return;
-    const double a0 = a[0];
-    for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(op(a0, static_cast<double>(b[i])));
+    const float a0 = a[0];
+    for (int32_t i = 0; i < n; ++i) out[i] = op(a0, b[i]);
   } else if (nb == 1) {
     if (na != n) return;
-    const double b0 = b[0];
-    for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(op(static_cast<double>(a[i]), b0));
+    const float b0 = b[0];
+    for (int32_t i = 0; i < n; ++i) out[i] = op(a[i], b0);
   } else {
     if (na != n || nb != n) return;
-    for (int32_t i = 0; i < n; ++i)
-      out[i] = static_cast<float>(op(static_cast<double>(a[i]), static_cast<double>(b[i])));
+    for (int32_t i = 0; i < n; ++i) out[i] = op(a[i], b[i]);
   }
 }
 
@@ -30,21 +29,14 @@ inline void broadcastBinary(float *out, int32_t n, const float *a, int32_t na, c
 template <class Op>
 inline void unary(float *out, int32_t n, const float *x, int32_t nx, Op op) {
   if (n <= 0 || nx != n) return;
-  for (int32_t i = 0; i < n; ++i) out[i] = static_cast<float>(op(static_cast<double>(x[i])));
+  for (int32_t i = 0; i < n; ++i) out[i] = op(x[i]);
 }
 
 // An optional operand: its only element, its element i, or the default without reading it.
-inline double optionalOperand(const float *v, int32_t nv, int32_t n, int32_t i, double fallback) {
+inline float optionalOperand(const float *v, int32_t nv, int32_t n, int32_t i, float fallback) {
   if (nv == 1) return v[0];
   if (nv == n) return v[i];
   return fallback;
-}
-
-// Sum of a[i] * b[i] in a double accumulator, in index order.
-inline double dotProduct(const float *a, const float *b, int32_t n) {
-  double sum = 0.0;
-  for (int32_t i = 0; i < n; ++i) sum += static_cast<double>(a[i]) * static_cast<double>(b[i]);
-  return sum;
 }
 
 }  // namespace vecmath_kernels

@@ -1,7 +1,7 @@
 #pragma once
 // MAT2, MAT3 and MAT4: square float matrices stored column-major as plain float arrays (row r,
 // column c of an N x N matrix is element c*N + r), the layout MATMULT expects. A fresh matrix is
-// the identity.
+// the identity (what IDENTITYMATRIXSET writes).
 #include <cstdint>
 #include <type_traits>
 
@@ -14,7 +14,9 @@ struct MAT2 {
   using Column = VEC2;
   float m[COUNT];
 
-  MAT2() : m{} { IDENTITYMATRIXSET(m, SIZE); }
+  constexpr MAT2() : m{} {
+    for (int32_t k = 0; k < COUNT; k += SIZE + 1) m[k] = 1.0f;
+  }
   // Elements in storage order, column by column.
   constexpr MAT2(float m0, float m1, float m2, float m3) : m{m0, m1, m2, m3} {}
   constexpr MAT2(const VEC2 &c0, const VEC2 &c1) : m{c0.x, c0.y, c1.x, c1.y} {}
@@ -31,7 +33,9 @@ struct MAT3 {
   using Column = VEC3;
   float m[COUNT];
 
-  MAT3() : m{} { IDENTITYMATRIXSET(m, SIZE); }
+  constexpr MAT3() : m{} {
+    for (int32_t k = 0; k < COUNT; k += SIZE + 1) m[k] = 1.0f;
+  }
   constexpr MAT3(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8)
       : m{m0, m1, m2, m3, m4, m5, m6, m7, m8} {}
   constexpr MAT3(const VEC3 &c0, const VEC3 &c1, const VEC3 &c2)
@@ -49,7 +53,9 @@ struct MAT4 {
   using Column = VEC4;
   float m[COUNT];
 
-  MAT4() : m{} { IDENTITYMATRIXSET(m, SIZE); }
+  constexpr MAT4() : m{} {
+    for (int32_t k = 0; k < COUNT; k += SIZE + 1) m[k] = 1.0f;
+  }
   constexpr MAT4(float m0, float m1, float m2, float m3, float m4, float m5, float m6, float m7, float m8,
                  float m9, float m10, float m11, float m12, float m13, float m14, float m15)
       : m{m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15} {}

@@ -1,12 +1,14 @@
 #pragma once
-// Arithmetic, power (^) and comparison operators of the vector and matrix types. Every operator lays
-// its operands out as float arrays and calls one kernel; a scalar travels as a one-element array on
-// the side where it was written, so s - v computes s - v[i] and v - s computes v[i] - s.
+// Arithmetic, power (^) and comparison operators of the vector and matrix types. Every operator gives
+// what one kernel gives for its operands laid out as float arrays (a scalar as a one-element array on
+// the side where it was written, so s - v computes s - v[i] and v - s computes v[i] - s), computed
+// inline by the kernel's own element rule.
 // Comparisons answer a truth vector of -1.0 (true) and 0.0 (false), not a bool.
 #include <concepts>
 #include <cstdint>
 
 #include "halcyra_tool.h"
+#include "vecmath/element_rules.h"
 #include "vecmath/matrix_types.h"
 #include "vecmath/vector_types.h"
 
@@ -22,37 +24,38 @@ concept HalcyraFloatBlock = HalcyraVector<T> || HalcyraMatrix<T>;
 
 namespace vecmath_ops {
 
-using BinaryKernel = void (*)(float *, int32_t, const float *, int32_t, const float *, int32_t);
-
-template <HalcyraFloatBlock T>
-T apply(BinaryKernel kernel, const T &a, const T &b) {
+// Every element by the same rule as the kernel the operation stands for (vecmath/element_rules.h),
+// over the type's fixed count, with the scalar on the side where it was written. Inlined, so the
+// compiler sees plain float arithmetic.
+template <HalcyraFloatBlock T, class Op>
+T apply(Op op, const T &a, const T &b) {
   T r;
-  kernel(r.data(), T::COUNT, a.data(), T::COUNT, b.data(), T::COUNT);
+  for (int32_t i = 0; i < T::COUNT; ++i) r.data()[i] = op(a.data()[i], b.data()[i]);
   return r;
 }
 
-template <HalcyraFloatBlock T>
-T apply(BinaryKernel kernel, float s, const T &b) {
+template <HalcyraFloatBlock T, class Op>
+T apply(Op op, float s, const T &b) {
   T r;
-  kernel(r.data(), T::COUNT, &s, 1, b.data(), T::COUNT);
+  for (int32_t i = 0; i < T::COUNT; ++i) r.data()[i] = op(s, b.data()[i]);
   return r;
 }
 
-template <HalcyraFloatBlock T>
-T apply(BinaryKernel kernel, const T &a, float s) {
+template <HalcyraFloatBlock T, class Op>
+T apply(Op op, const T &a, float s) {
   T r;
-  kernel(r.data(), T::COUNT, a.data(), T::COUNT, &s, 1);
+  for (int32_t i = 0; i < T::COUNT; ++i) r.data()[i] = op(a.data()[i], s);
   return r;
 }
 
-template <HalcyraFloatBlock T>
-void update(BinaryKernel kernel, T &self, const T &operand) {
-  kernel(self.data(), T::COUNT, self.data(), T::COUNT, operand.data(), T::COUNT);
+template <HalcyraFloatBlock T, class Op>
+void update(Op op, T &self, const T &operand) {
+  for (int32_t i = 0; i < T::COUNT; ++i) self.data()[i] = op(self.data()[i], operand.data()[i]);
 }
 
-template <HalcyraFloatBlock T>
-void update(BinaryKernel kernel, T &self, float s) {
-  kernel(self.data(), T::COUNT, self.data(), T::COUNT, &s, 1);
+template <HalcyraFloatBlock T, class Op>
+void update(Op op, T &self, float s) {
+  for (int32_t i = 0; i < T::COUNT; ++i) self.data()[i] = op(self.data()[i], s);
 }
 
 }  // namespace vecmath_ops
@@ -60,46 +63,46 @@ void update(BinaryKernel kernel, T &self, float s) {
 // ---- Negation, +, -, / (vectors and matrices, element by element) -----------------------------
 
 template <HalcyraFloatBlock T>
-T operator-(const T &v) { return vecmath_ops::apply(VECSUB, 0.0f, v); }
+T operator-(const T &v) { return vecmath_ops::apply(vecmath_rules::subtract, 0.0f, v); }
 
 template <HalcyraFloatBlock T>
-T operator+(const T &a, const T &b) { return vecmath_ops::apply(VECSUM, a, b); }
+T operator+(const T &a, const T &b) { return vecmath_ops::apply(vecmath_rules::add, a, b); }
 template <HalcyraFloatBlock T>
-T operator+(float s, const T &b) { return vecmath_ops::apply(VECSUM, s, b); }
+T operator+(float s, const T &b) { return vecmath_ops::apply(vecmath_rules::add, s, b); }
 template <HalcyraFloatBlock T>
-T operator+(const T &a, float s) { return vecmath_ops::apply(VECSUM, a, s); }
+T operator+(const T &a, float s) { return vecmath_ops::apply(vecmath_rules::add, a, s); }
 
 template <HalcyraFloatBlock T>
-T operator-(const T &a, const T &b) { return vecmath_ops::apply(VECSUB, a, b); }
+T operator-(const T &a, const T &b) { return vecmath_ops::apply(vecmath_rules::subtract, a, b); }
 template <HalcyraFloatBlock T>
-T operator-(float s, const T &b) { return vecmath_ops::apply(VECSUB, s, b); }
+T operator-(float s, const T &b) { return vecmath_ops::apply(vecmath_rules::subtract, s, b); }
 template <HalcyraFloatBlock T>
-T operator-(const T &a, float s) { return vecmath_ops::apply(VECSUB, a, s); }
+T operator-(const T &a, float s) { return vecmath_ops::apply(vecmath_rules::subtract, a, s); }
 
 template <HalcyraFloatBlock T>
-T operator/(const T &a, const T &b) { return vecmath_ops::apply(VECDIV, a, b); }
+T operator/(const T &a, const T &b) { return vecmath_ops::apply(vecmath_rules::divide, a, b); }
 template <HalcyraFloatBlock T>
-T operator/(float s, const T &b) { return vecmath_ops::apply(VECDIV, s, b); }
+T operator/(float s, const T &b) { return vecmath_ops::apply(vecmath_rules::divide, s, b); }
 template <HalcyraFloatBlock T>
-T operator/(const T &a, float s) { return vecmath_ops::apply(VECDIV, a, s); }
+T operator/(const T &a, float s) { return vecmath_ops::apply(vecmath_rules::divide, a, s); }
 
 // ---- * : element-wise for vectors, scalar products for both ------------------------------------
 
 template <HalcyraVector V>
-V operator*(const V &a, const V &b) { return vecmath_ops::apply(VECMUL, a, b); }
+V operator*(const V &a, const V &b) { return vecmath_ops::apply(vecmath_rules::multiply, a, b); }
 template <HalcyraFloatBlock T>
-T operator*(float s, const T &b) { return vecmath_ops::apply(VECMUL, s, b); }
+T operator*(float s, const T &b) { return vecmath_ops::apply(vecmath_rules::multiply, s, b); }
 template <HalcyraFloatBlock T>
-T operator*(const T &a, float s) { return vecmath_ops::apply(VECMUL, a, s); }
+T operator*(const T &a, float s) { return vecmath_ops::apply(vecmath_rules::multiply, a, s); }
 
 // ---- ^ (power), vectors only ---------------------------------------------------------------------
 
 template <HalcyraVector V>
-V operator^(const V &a, const V &b) { return vecmath_ops::apply(VECPOT, a, b); }
+V operator^(const V &a, const V &b) { return vecmath_ops::apply(vecmath_rules::power, a, b); }
 template <HalcyraVector V>
-V operator^(float s, const V &b) { return vecmath_ops::apply(VECPOT, s, b); }
+V operator^(float s, const V &b) { return vecmath_ops::apply(vecmath_rules::power, s, b); }
 template <HalcyraVector V>
-V operator^(const V &a, float s) { return vecmath_ops::apply(VECPOT, a, s); }
+V operator^(const V &a, float s) { return vecmath_ops::apply(vecmath_rules::power, a, s); }
 
 // ---- Comparisons: truth vectors, vectors only ------------------------------------------------------
 
@@ -114,37 +117,37 @@ V operator^(const V &a, float s) { return vecmath_ops::apply(VECPOT, a, s); }
   HALCYRA_COMPARISON_FOR(VEC3, OP, KERNEL)   \
   HALCYRA_COMPARISON_FOR(VEC4, OP, KERNEL)
 
-HALCYRA_COMPARISON(==, VECSAME)
-HALCYRA_COMPARISON(!=, VECNOTSAME)
-HALCYRA_COMPARISON(>, VECBIGGER)
-HALCYRA_COMPARISON(<, VECSMALER)
-HALCYRA_COMPARISON(>=, VECBIGGERSAME)
-HALCYRA_COMPARISON(<=, VECSMALERSAME)
+HALCYRA_COMPARISON(==, vecmath_rules::same)
+HALCYRA_COMPARISON(!=, vecmath_rules::notSame)
+HALCYRA_COMPARISON(>, vecmath_rules::bigger)
+HALCYRA_COMPARISON(<, vecmath_rules::smaller)
+HALCYRA_COMPARISON(>=, vecmath_rules::biggerSame)
+HALCYRA_COMPARISON(<=, vecmath_rules::smallerSame)
 #undef HALCYRA_COMPARISON_FOR
 #undef HALCYRA_COMPARISON
 
 // ---- Compound assignments: change the left operand in place, return nothing -----------------------
 
 template <HalcyraFloatBlock T>
-void operator+=(T &self, const T &o) { vecmath_ops::update(VECSUM, self, o); }
+void operator+=(T &self, const T &o) { vecmath_ops::update(vecmath_rules::add, self, o); }
 template <HalcyraFloatBlock T>
-void operator+=(T &self, float s) { vecmath_ops::update(VECSUM, self, s); }
+void operator+=(T &self, float s) { vecmath_ops::update(vecmath_rules::add, self, s); }
 template <HalcyraFloatBlock T>
-void operator-=(T &self, const T &o) { vecmath_ops::update(VECSUB, self, o); }
+void operator-=(T &self, const T &o) { vecmath_ops::update(vecmath_rules::subtract, self, o); }
 template <HalcyraFloatBlock T>
-void operator-=(T &self, float s) { vecmath_ops::update(VECSUB, self, s); }
+void operator-=(T &self, float s) { vecmath_ops::update(vecmath_rules::subtract, self, s); }
 template <HalcyraFloatBlock T>
-void operator/=(T &self, const T &o) { vecmath_ops::update(VECDIV, self, o); }
+void operator/=(T &self, const T &o) { vecmath_ops::update(vecmath_rules::divide, self, o); }
 template <HalcyraFloatBlock T>
-void operator/=(T &self, float s) { vecmath_ops::update(VECDIV, self, s); }
+void operator/=(T &self, float s) { vecmath_ops::update(vecmath_rules::divide, self, s); }
 template <HalcyraFloatBlock T>
-void operator*=(T &self, float s) { vecmath_ops::update(VECMUL, self, s); }
+void operator*=(T &self, float s) { vecmath_ops::update(vecmath_rules::multiply, self, s); }
 template <HalcyraVector V>
-void operator*=(V &self, const V &o) { vecmath_ops::update(VECMUL, self, o); }
+void operator*=(V &self, const V &o) { vecmath_ops::update(vecmath_rules::multiply, self, o); }
 template <HalcyraVector V>
-void operator^=(V &self, const V &o) { vecmath_ops::update(VECPOT, self, o); }
+void operator^=(V &self, const V &o) { vecmath_ops::update(vecmath_rules::power, self, o); }
 template <HalcyraVector V>
-void operator^=(V &self, float s) { vecmath_ops::update(VECPOT, self, s); }
+void operator^=(V &self, float s) { vecmath_ops::update(vecmath_rules::power, self, s); }
 
 // ---- Matrix products ---------------------------------------------------------------------------
 
@@ -152,7 +155,7 @@ void operator^=(V &self, float s) { vecmath_ops::update(VECPOT, self, s); }
 template <HalcyraMatrix M>
 M operator*(const M &a, const M &b) {
   M r;
-  MATMULT(r.data(), M::SIZE, M::SIZE, a.data(), M::SIZE, M::SIZE, b.data(), M::SIZE, M::SIZE);
+  vecmath_rules::product<M::SIZE, M::SIZE, M::SIZE>(r.data(), a.data(), b.data());
   return r;
 }
 
@@ -160,16 +163,16 @@ M operator*(const M &a, const M &b) {
 template <HalcyraMatrix M>
 typename M::Column operator*(const M &m, const typename M::Column &v) {
   typename M::Column r;
-  MATMULT(r.data(), 1, M::SIZE, m.data(), M::SIZE, M::SIZE, v.data(), 1, M::SIZE);
+  vecmath_rules::product<1, M::SIZE, M::SIZE>(r.data(), m.data(), v.data());
   return r;
 }
 
-// self = self x o; the kernel works in a scratch matrix, so self may be its own operand.
+// self = self x o; the product is built in a scratch matrix, so self may be its own operand.
 template <HalcyraMatrix M>
 void operator*=(M &self, const M &o) {
-  MATMULT(self.data(), M::SIZE, M::SIZE, self.data(), M::SIZE, M::SIZE, o.data(), M::SIZE, M::SIZE);
+  vecmath_rules::product<M::SIZE, M::SIZE, M::SIZE>(self.data(), self.data(), o.data());
 }
 
 // Element-by-element product.
 template <HalcyraMatrix M>
-M MATCOMPMULT(const M &a, const M &b) { return vecmath_ops::apply(VECMUL, a, b); }
+M MATCOMPMULT(const M &a, const M &b) { return vecmath_ops::apply(vecmath_rules::multiply, a, b); }

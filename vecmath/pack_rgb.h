@@ -1,5 +1,5 @@
 #pragma once
-// PACKRGB and PACKRGBA: 0xAARRGGBB colours through VECRGB. Float channels (0.0 to 1.0) pass
+// PACKRGB and PACKRGBA: 0xAARRGGBB colours by VECRGB's rule. Float channels (0.0 to 1.0) pass
 // through unchanged; byte channels (0 to 255) are divided by 255 first, which comes back exact for
 // every byte value. PACKRGB sets alpha 255.
 #include <concepts>
@@ -7,16 +7,17 @@
 #include <type_traits>
 
 #include "halcyra_tool.h"
+#include "vecmath/element_rules.h"
 #include "vecmath/vector_types.h"
 
 inline uint32_t PACKRGB(float r, float g, float b) {
   const VEC3 c(r, g, b);
-  return VECRGB(c.data(), VEC3::COUNT);
+  return vecmath_rules::packColour(c.data(), VEC3::COUNT);
 }
 
 inline uint32_t PACKRGBA(float r, float g, float b, float a) {
   const VEC4 c(r, g, b, a);
-  return VECRGB(c.data(), VEC4::COUNT);
+  return vecmath_rules::packColour(c.data(), VEC4::COUNT);
 }
 
 inline uint32_t PACKRGB(uint8_t r, uint8_t g, uint8_t b) {
