@@ -21,17 +21,23 @@ struct LINEVERTEX {
   float r, g, b, a;
 };
 
-// Kept between frames so that a steady particle count allocates nothing.
+// The line batch, kept between frames: a steady particle count writes into the same memory every
+// frame and allocates nothing. Only its first `used` entries belong to the current frame.
 std::vector<LINEVERTEX> lineVertices;
 
-void drawLines() {
-  if (lineVertices.empty()) return;
+LINEVERTEX* grow(size_t used) {
+  lineVertices.resize(lineVertices.empty() ? 4096 : 2 * lineVertices.size());
+  return lineVertices.data() + used;
+}
+
+void drawLines(size_t used) {
+  if (used == 0) return;
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
   glVertexPointer(2, GL_FLOAT, sizeof(LINEVERTEX), &lineVertices[0].x);
   glColorPointer(4, GL_FLOAT, sizeof(LINEVERTEX), &lineVertices[0].r);
-  glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lineVertices.size()));
+  glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(used));
   glPopClientAttrib();
 }
 
@@ -40,14 +46,23 @@ void drawLines() {
 void UPDATE() {
   const double now = TIMER::SECONDS();
   if (particleClock == 0.0) particleClock = now;
-  const float dt = static_cast<float>(now - particleClock);
+  const double clock = particleClock;
+  const float dt = static_cast<float>(now - clock);
 
-  lineVertices.clear();
+  size_t used = 0;
+  LINEVERTEX* end = lineVertices.data() + lineVertices.size();
+  LINEVERTEX* v = lineVertices.data();
   PARTICLE** link = &particleList;  // the head, or the next field of the last survivor
   PARTICLE* p = particleList;
   while (p != nullptr) {
-    lineVertices.push_back({p->previous.x, p->previous.y, p->color[0], p->color[1], p->color[2], 1.0f});
-    lineVertices.push_back({p->position.x, p->position.y, p->color[0], p->color[1], p->color[2], 1.0f});
+    if (end - v < 2) {
+      v = grow(used);
+      end = lineVertices.data() + lineVertices.size();
+    }
+    v[0] = {p->previous.x, p->previous.y, p->color[0], p->color[1], p->color[2], 1.0f};
+    v[1] = {p->position.x, p->position.y, p->color[0], p->color[1], p->color[2], 1.0f};
+    v += 2;
+    used += 2;
 
     VEC2 velocity(p->velocity.x, p->velocity.y);
     if (p->hold == 0) {
@@ -59,15 +74,15 @@ void UPDATE() {
       p->velocity = {velocity.x, velocity.y};
     }
     p->hold = 0;
-    p->life = static_cast<float>(static_cast<double>(p->life) - now + particleClock);
-    if (LENGTH(velocity) >= SLOWSPEED) {
-      p->slowTime = 0.0f;
-    } else {
-      p->slowTime = static_cast<float>(now + static_cast<double>(p->slowTime) - particleClock);
-    }
+    // Rounded to float for certain before the tests below look at them.
+    const float life = vecmath_rules::narrow(static_cast<double>(p->life) - now + clock);
+    p->life = life;
+    float slowTime = 0.0f;
+    if (!(LENGTH(velocity) >= SLOWSPEED)) slowTime = vecmath_rules::narrow(now + static_cast<double>(p->slowTime) - clock);
+    p->slowTime = slowTime;
 
     PARTICLE* next = p->next;
-    if (p->life <= 0.0f || p->slowTime > SLOWLIMIT) {
+    if (life <= 0.0f || slowTime > SLOWLIMIT) {
       *link = next;
       std::free(p);
     } else {
@@ -76,7 +91,7 @@ void UPDATE() {
     p = next;
   }
   particleClock = now;
-  drawLines();
+  drawLines(used);
 }
 
 }  // namespace PARTICLES
