@@ -1,0 +1,349 @@
+// The viewer's window, console, keyboard, mouse, timer and sleep on plain Win32: one window
+// class and window, the picture shown with StretchDIBits, keys by the scan code field of the key
+// messages (Windows reports PC set-1 codes there), typed characters from WM_CHAR.
+#include "voxel/platform_sdl.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <windowsx.h>
+// windows.h maps these names to its own A/W functions; the viewer has functions of the same names.
+#undef DrawText
+#undef LoadBitmap
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "voxel/font8x8.h"
+
+namespace voxel::platform {
+
+namespace {
+
+constexpr uint32_t CONSOLE_COLOUR = 0xFFC0C0C0u;
+constexpr wchar_t CLASS_NAME[] = L"DunmarkViewer";
+constexpr int KEY_CODES = 128;  // set-1 make codes are 7 bits; bit 7 marks a release
+
+struct WindowState {
+  HWND window = nullptr;
+  Image picture;  // what the window shows; the console writes into it
+  std::vector<uint32_t> pictureStore;
+  int32_t cursorY = 0;
+  bool held[KEY_CODES] = {};
+  bool tapped[KEY_CODES] = {};  // went down since the last PumpEvents, even if already up again
+  std::deque<char> typed;
+  int32_t wheel = 0;
+  int32_t buttons = 0;
+  bool closeRequested = false;
+  bool active = false;
+  bool cursorVisible = true;
+};
+
+WindowState gWin;
+
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring out(size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
+  return out;
+}
+
+std::string lastError() {
+  const DWORD code = GetLastError();
+  char buffer[256] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer, sizeof buffer, nullptr);
+  std::string text = buffer;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return text.empty() ? "error " + std::to_string(code) : text;
+}
+
+void paint(HDC dc) {
+  const Image& pic = gWin.picture;
+  if (!pic.pixels) return;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = pic.width;
+  info.bmiHeader.biHeight = -pic.height;  // top row first, as the image stores it
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;  // ARGB words are B, G, R, A bytes: what a 32-bit DIB holds
+  info.bmiHeader.biCompression = BI_RGB;
+  StretchDIBits(dc, 0, 0, pic.width, pic.height, 0, 0, pic.width, pic.height, pic.pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+void present() {
+  if (!gWin.window) return;
+  HDC dc = GetDC(gWin.window);
+  paint(dc);
+  ReleaseDC(gWin.window, dc);
+}
+
+void releaseAll() {
+  std::fill(std::begin(gWin.held), std::end(gWin.held), false);
+  gWin.buttons = 0;
+}
+
+void keyMessage(LPARAM lParam, bool down) {
+  // Bits 16 to 23 hold the scan code; extended keys (the arrow block) share the code of their
+  // keypad twin, as the viewer expects.
+  const int code = int((lParam >> 16) & 0x7F);
+  if (down) {
+    gWin.held[code] = true;
+    gWin.tapped[code] = true;
+  } else {
+    gWin.held[code] = false;
+  }
+}
+
+bool pointerInClient(POINT* client) {
+  POINT p;
+  if (!gWin.window || !GetCursorPos(&p)) return false;
+  if (WindowFromPoint(p) != gWin.window) return false;
+  ScreenToClient(gWin.window, &p);
+  RECT r;
+  GetClientRect(gWin.window, &r);
+  if (p.x < r.left || p.y < r.top || p.x >= r.right || p.y >= r.bottom) return false;
+  *client = p;
+  return true;
+}
+
+void confine(bool on) {
+  if (!on) {
+    ClipCursor(nullptr);
+    return;
+  }
+  RECT r;
+  GetClientRect(gWin.window, &r);
+  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  MapWindowPoints(gWin.window, nullptr, corners, 2);
+  RECT screen = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  ClipCursor(&screen);
+}
+
+LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      gWin.closeRequested = true;  // the frame loop ends and closes the window itself
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      paint(dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;  // the picture covers the whole client area
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (!(lParam & (1 << 30))) keyMessage(lParam, true);  // bit 30: auto-repeat of a held key
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      keyMessage(lParam, false);
+      break;
+    case WM_CHAR:
+      if (wParam >= 0x20 && wParam < 0x7F) gWin.typed.push_back(char(wParam));
+      return 0;
+    case WM_MOUSEWHEEL:
+      gWin.wheel += GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      gWin.buttons |= message == WM_LBUTTONDOWN ? 1 : 2;
+      SetCapture(hwnd);  // the release arrives even outside the window
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+      gWin.buttons &= message == WM_LBUTTONUP ? ~1 : ~2;
+      if (!gWin.buttons) ReleaseCapture();
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (HWND(lParam) != hwnd) gWin.buttons = 0;
+      break;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT && !gWin.cursorVisible) {
+        SetCursor(nullptr);
+        return TRUE;
+      }
+      break;
+    case WM_ACTIVATE:
+      gWin.active = LOWORD(wParam) != WA_INACTIVE;
+      if (!gWin.active) confine(false);
+      break;
+    case WM_KILLFOCUS:
+      releaseAll();  // keys let go elsewhere send no key-up here
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A program started from a command prompt writes its lines there too; one whose output goes to
+// a file or pipe already has its handles.
+void attachConsole() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE) return;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+  std::freopen("CONOUT$", "w", stdout);
+  std::freopen("CONOUT$", "w", stderr);
+}
+
+}  // namespace
+
+bool OpenWindow(int32_t width, int32_t height, const std::string& title, std::string* failure) {
+  auto fail = [&](const char* what) {
+    if (failure) *failure = std::string(what) + ": " + lastError();
+    CloseWindow();
+    return false;
+  };
+  attachConsole();
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_OWNDC;
+  wc.lpfnWndProc = windowProc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = CLASS_NAME;
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return fail("the window class could not be registered");
+
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  RECT frame = {0, 0, width, height};
+  AdjustWindowRectEx(&frame, style, FALSE, 0);
+  const int frameW = frame.right - frame.left, frameH = frame.bottom - frame.top;
+  const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - frameW) / 2);
+  const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - frameH) / 2);
+  gWin.window = CreateWindowExW(0, CLASS_NAME, widen(title).c_str(), style, x, y, frameW, frameH, nullptr, nullptr, instance, nullptr);
+  if (!gWin.window) return fail("the window could not be opened");
+
+  gWin.pictureStore.assign(size_t(width) * size_t(height), OPAQUE_BLACK);
+  gWin.picture = Image{width, height, width * 4, gWin.pictureStore.data()};
+  gWin.cursorY = 0;
+  ShowWindow(gWin.window, SW_SHOW);
+  SetForegroundWindow(gWin.window);
+  UpdateWindow(gWin.window);
+  PumpEvents();
+  return true;
+}
+
+void CloseWindow() {
+  if (gWin.window) {
+    ClipCursor(nullptr);
+    DestroyWindow(gWin.window);
+  }
+  gWin = WindowState{};
+}
+
+void SetTitle(const std::string& title) {
+  if (gWin.window) SetWindowTextW(gWin.window, widen(title).c_str());
+}
+
+void PrintLine(const std::string& text) {
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
+  if (!gWin.window) return;
+  Image& pic = gWin.picture;
+  if (gWin.cursorY + GLYPH_SIZE > pic.height) {  // scroll the console up by one line
+    const size_t rowWords = size_t(pic.width);
+    std::memmove(pic.pixels, pic.pixels + GLYPH_SIZE * rowWords, (pic.height - GLYPH_SIZE) * rowWords * 4);
+    std::fill(pic.pixels + (pic.height - GLYPH_SIZE) * rowWords, pic.pixels + pic.height * rowWords, OPAQUE_BLACK);
+    gWin.cursorY = pic.height - GLYPH_SIZE;
+  }
+  DrawText(pic, 0, gWin.cursorY, text, CONSOLE_COLOUR);
+  gWin.cursorY += GLYPH_SIZE;
+  present();
+  PumpEvents();
+}
+
+void BlitToWindow(const Image& image) {
+  Image& pic = gWin.picture;
+  if (!pic.pixels) return;
+  const int32_t w = std::min(image.width, pic.width), h = std::min(image.height, pic.height);
+  for (int32_t y = 0; y < h; ++y) {
+    std::memcpy(pic.pixels + size_t(y) * pic.width, image.pixels + size_t(y) * image.width, size_t(w) * 4);
+  }
+  present();
+}
+
+void PumpEvents() {
+  std::fill(std::begin(gWin.tapped), std::end(gWin.tapped), false);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      gWin.closeRequested = true;
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+bool KeyHeld(int set1Code) {
+  if (set1Code < 0 || set1Code >= KEY_CODES) return false;
+  return gWin.held[set1Code] || gWin.tapped[set1Code];
+}
+
+char KeyTyped() {
+  if (gWin.typed.empty()) return 0;
+  char c = gWin.typed.front();
+  gWin.typed.pop_front();
+  return c;
+}
+
+bool CloseRequested() { return gWin.closeRequested; }
+
+MouseReading ReadMouse() {
+  MouseReading m;
+  POINT p;
+  if (pointerInClient(&p)) {
+    m.x = p.x;
+    m.y = p.y;
+  }
+  m.buttons = gWin.buttons;
+  m.wheel = gWin.wheel;
+  gWin.wheel = 0;
+  return m;
+}
+
+void SetMouse(int32_t x, int32_t y, bool visible, bool confined, bool force) {
+  if (!gWin.window) return;
+  if (gWin.cursorVisible != visible) {
+    gWin.cursorVisible = visible;
+    POINT p;
+    if (pointerInClient(&p)) SetCursor(visible ? LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)) : nullptr);
+  }
+  if (!force && !gWin.active) {
+    confine(false);
+    return;
+  }
+  confine(confined);
+  POINT target = {x, y};
+  ClientToScreen(gWin.window, &target);
+  POINT now;
+  if (force || !GetCursorPos(&now) || now.x != target.x || now.y != target.y) SetCursorPos(target.x, target.y);
+}
+
+double Timer() {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return double(f.QuadPart);
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return double(now.QuadPart) / frequency;
+}
+
+void Sleep(int milliseconds) { ::Sleep(DWORD(std::max(0, milliseconds))); }
+
+}  // namespace voxel::platform
