@@ -21,6 +21,7 @@ void reportFailure(const std::string& message) {
   std::fprintf(stderr, "dunmark: %s\n", message.c_str());
   platform::PrintLine(message);
   platform::PrintLine("Press ESC to quit.");
+  platform::ShowFailure(message);
   const double until = platform::Timer() + 10.0;
   while (platform::Timer() < until) {
     platform::PumpEvents();

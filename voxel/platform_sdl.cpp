@@ -146,6 +146,8 @@ void PrintLine(const std::string& text) {
   PumpEvents();
 }
 
+void ShowFailure(const std::string&) {}
+
 void BlitToWindow(const Image& image) {
   Image& pic = gWin.picture;
   if (!pic.pixels) return;

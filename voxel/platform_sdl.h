@@ -19,6 +19,9 @@ void SetTitle(const std::string& title);
 
 // Writes a line at the console cursor in the window (and on standard output) and shows it.
 void PrintLine(const std::string& text);
+// Says why the viewer cannot run, beside the console: on Windows in a message box, whose
+// dismissal counts as a close request; on Linux the console in the window says it alone.
+void ShowFailure(const std::string& message);
 // Shows the image pixel for pixel from the window's top left.
 void BlitToWindow(const Image& image);
 

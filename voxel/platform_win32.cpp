@@ -265,6 +265,12 @@ void PrintLine(const std::string& text) {
   PumpEvents();
 }
 
+void ShowFailure(const std::string& message) {
+  ClipCursor(nullptr);
+  MessageBoxW(gWin.window, widen(message).c_str(), L"Dunmark", MB_OK | MB_ICONERROR);
+  gWin.closeRequested = true;
+}
+
 void BlitToWindow(const Image& image) {
   Image& pic = gWin.picture;
   if (!pic.pixels) return;

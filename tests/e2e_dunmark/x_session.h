@@ -27,6 +27,7 @@ class XServer {
 
 struct ChildOptions {
   std::string program;
+  std::vector<std::string> arguments;          // after the program's name
   std::string folder;                          // working directory
   std::map<std::string, std::string> environment;  // added to the test's own
   uint64_t addressSpaceLimit = 0;              // bytes; 0 = no limit

@@ -1,0 +1,248 @@
+// dunmark.exe, the Windows build, under Wine in a private X server with a fresh Wine prefix of
+// its own: the window and its caption, the console lines, a picture of land and sky, W (or S)
+// walking, the mouse turning, typed keys, and Esc ending it with exit code 0. One Wine start.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "test_support.h"
+#include "x_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const BITMAPS[] = {"grass.bmp", "rock.bmp", "sky.bmp", "tree_leaves.bmp", "tree1.bmp", "water.bmp", "tree2.bmp", "tree3.bmp"};
+constexpr uint32_t RED = 0xFF0000, WHITE = 0xFFFFFF;
+// A fresh prefix is made on the first start; on a loaded machine that can take minutes.
+constexpr double START_SECONDS = 400;
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// Polls the condition every fifth of a second until it holds or the seconds have passed.
+bool waitUntil(double seconds, const std::function<bool()>& condition) {
+  const double until = now() + seconds;
+  for (;;) {
+    if (condition()) return true;
+    if (now() > until) return false;
+    e2e::pause(0.2);
+  }
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
+
+
+struct Status {
+  bool read = false;
+  long x = 0, y = 0;
+  double angle = 0;
+  std::string text;
+};
+
+Status readStatus(const e2e::Picture& picture) {
+  Status s;
+  s.text = e2e::readText(picture, 10, 18, RED, 60);
+  static const std::regex line(R"(^\( (\d+), (\d+), ([-0-9.e+]+) \) Angle: ([-0-9.e+]+)$)");
+  std::smatch m;
+  if (std::regex_match(s.text, m, line)) {
+    s.read = true;
+    s.x = std::stol(m[1]);
+    s.y = std::stol(m[2]);
+    s.angle = std::stod(m[4]);
+  }
+  return s;
+}
+
+// The part of the picture that the terrain fills alone: below the status lines, above the key
+// help, left of the minimap.
+constexpr int TOP = 30, BOTTOM = 450, RIGHT = 512;
+
+struct Look {
+  size_t colours = 0;
+  double land = 0, sky = 0;
+};
+
+Look look(const e2e::Picture& p) {
+  std::set<uint32_t> colours;
+  int land = 0, sky = 0, total = 0;
+  for (int y = TOP; y < BOTTOM; ++y) {
+    for (int x = 0; x < RIGHT; ++x) {
+      const uint32_t c = p.at(x, y);
+      colours.insert(c);
+      const int r = int(c >> 16), g = int((c >> 8) & 255), b = int(c & 255);
+      ++total;
+      if (b > r + 15 && b >= g && b >= 170) ++sky;
+      else if (g > b + 10 || (r > b + 5 && g > b)) ++land;
+    }
+  }
+  return {colours.size(), double(land) / total, double(sky) / total};
+}
+
+double changedShare(const e2e::Picture& a, const e2e::Picture& b) {
+  int changed = 0;
+  for (int y = TOP; y < BOTTOM; ++y)
+    for (int x = 0; x < RIGHT; ++x) changed += a.at(x, y) != b.at(x, y);
+  return changed / double((BOTTOM - TOP) * RIGHT);
+}
+
+// Share of pixels that differ from the first pixel of their strip of the given width: 0 when
+// every ray's column group fills its strip alone (no sprites or blur over it).
+double stripMismatch(const e2e::Picture& p, int strip) {
+  int off = 0;
+  for (int y = TOP; y < BOTTOM; ++y)
+    for (int x = 0; x < RIGHT; ++x) off += p.at(x, y) != p.at(x - x % strip, y);
+  return off / double((BOTTOM - TOP) * RIGHT);
+}
+
+// Ends every Wine process of the prefix, so nothing outlives the test.
+struct WineServerGuard {
+  std::string wineserver, prefix;
+  ~WineServerGuard() {
+    if (wineserver.empty()) return;
+    std::system(("WINEPREFIX=" + shellQuoted(prefix) + " " + shellQuoted(wineserver) + " -k >/dev/null 2>&1").c_str());
+  }
+};
+
+class DunmarkUnderWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x.running()) << "Xvfb did not start";
+    wine = trimmed(e2e::runOnDisplay(x.display(), "command -v wine"));
+    wineserver = trimmed(e2e::runOnDisplay(x.display(), "command -v wineserver"));
+    ASSERT_FALSE(wine.empty() || wineserver.empty()) << "Wine is not installed; scripts/setup installs it";
+    exe = fs::path(DUNMARK_WINDOWS_DIR) / "dunmark.exe";
+    ASSERT_TRUE(fs::exists(exe)) << exe << " is missing; scripts/build-windows makes it";
+    for (const char* name : BITMAPS) fs::copy_file(fs::path(DUNMARK_WINDOWS_DIR) / name, dir.path() / name);
+  }
+
+  std::string xdotool(const std::string& args) { return e2e::runOnDisplay(x.display(), "xdotool " + args + " 2>&1"); }
+  e2e::Picture shot() { return e2e::screenshot(x.display(), id); }
+
+  e2e::XServer x;
+  testsupport::TempDir dir;
+  std::string wine, wineserver, id;
+  fs::path exe;
+};
+
+TEST_F(DunmarkUnderWine, OpensItsWindowWalksTurnsTakesTypedKeysAndQuitsOnEsc) {
+  const std::string prefix = dir.file("wineprefix");
+  WineServerGuard guard{wineserver, prefix};
+  e2e::ChildOptions o;
+  o.program = wine;
+  o.arguments = {exe.string()};
+  o.folder = dir.path().string();
+  o.environment["DISPLAY"] = x.display();
+  o.environment["WINEPREFIX"] = prefix;
+  o.environment["WINEDEBUG"] = "-all";
+  // No offers to download the .NET and HTML engines while the fresh prefix is made.
+  o.environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+  o.stdoutFile = dir.file("stdout.txt");
+  o.stderrFile = dir.file("stderr.txt");
+  e2e::Child viewer(o);
+  ASSERT_TRUE(viewer.started());
+  int code = -1;
+  bool ended = false;
+  auto running = [&] {
+    if (!ended) ended = viewer.waitForExit(0, &code);
+    return !ended;
+  };
+  auto output = [&] { return "stdout:\n" + e2e::readFile(o.stdoutFile) + "stderr:\n" + e2e::readFile(o.stderrFile); };
+
+  // The window is captioned "Dunmark" while the world is made, then gets its full title.
+  const bool found = waitUntil(START_SECONDS, [&] {
+    id = trimmed(e2e::runOnDisplay(x.display(), "xdotool search --name '^Dunmark( |$)' 2>/dev/null | head -1"));
+    return !id.empty() || !running();
+  });
+  ASSERT_TRUE(found && !id.empty()) << "no Dunmark window; ended: " << ended << " code " << code << "\n" << output();
+  ASSERT_TRUE(waitUntil(START_SECONDS, [&] { return xdotool("getwindowname " + id) == "Dunmark ( ESC to Quit )\n" || !running(); }))
+      << xdotool("getwindowname " + id);
+  ASSERT_TRUE(running()) << "ended with " << code << "\n" << output();
+  // Written in text mode, as Windows ends its lines.
+  EXPECT_EQ(e2e::readFile(o.stdoutFile), "Generating map...\r\nTexturing...\r\ndone\r\nDone\r\n");
+  EXPECT_NE(xdotool("getwindowgeometry " + id).find("Geometry: 640x480"), std::string::npos);
+
+  // The first frames: the status lines over a picture of land and sky.
+  e2e::Picture start;
+  Status first;
+  ASSERT_TRUE(waitUntil(60, [&] {
+    start = shot();
+    first = start.width == 640 && start.height == 480 ? readStatus(start) : Status{};
+    return first.read;
+  })) << "status line read as: " << first.text;
+  EXPECT_EQ(first.x, 2048);
+  EXPECT_EQ(first.y, 2048);
+  EXPECT_EQ(first.angle, 0);
+  EXPECT_EQ(e2e::readText(start, 10, 10, RED, 4), "FPS");
+  EXPECT_EQ(e2e::readText(start, 10, 460, WHITE, 40), "Move: WASD Mouse Space Shift");
+  EXPECT_EQ(e2e::readText(start, 10, 470, WHITE, 60), "RES <>    FOV []    DOF o    FOG -+    INV MOUSE i");
+  const Look atStart = look(start);
+  std::printf("picture at start: %zu colours, land %.2f, sky %.2f\n", atStart.colours, atStart.land, atStart.sky);
+  EXPECT_GT(atStart.colours, 500u);
+  EXPECT_GT(atStart.land, 0.10);
+  EXPECT_GT(atStart.sky, 0.03);
+
+  xdotool("windowfocus --sync " + id);
+
+  // W walks in +x; where the slope ahead is too steep to climb, S walks back instead.
+  auto walk = [&](const std::string& key, const std::function<bool(const Status&)>& arrived) {
+    Status s;
+    xdotool("keydown " + key);
+    waitUntil(30, [&] {
+      s = readStatus(shot());
+      return s.read && arrived(s);
+    });
+    xdotool("keyup " + key);
+    return s;
+  };
+  Status walked = walk("w", [&](const Status& s) { return s.x >= first.x + 10; });
+  ASSERT_TRUE(walked.read) << walked.text;
+  if (walked.x < first.x + 10) {
+    const long stoppedAt = walked.x;
+    walked = walk("s", [&](const Status& s) { return s.x <= stoppedAt - 10; });
+    ASSERT_TRUE(walked.read) << walked.text;
+    EXPECT_LE(walked.x, stoppedAt - 10) << "neither W nor S moved the walker";
+  }
+  EXPECT_EQ(walked.y, first.y);
+  const e2e::Picture moved = shot();
+  EXPECT_GT(changedShare(start, moved), 0.2) << "the picture moves with the walker";
+  if (const char* png = std::getenv("DUNMARK_WINE_SCREENSHOT")) e2e::savePng(x.display(), id, png);
+
+  // Turning with the mouse: 40 pixels to the right are 0.1 radians.
+  xdotool("mousemove_relative -- 40 0");
+  Status turned;
+  waitUntil(30, [&] {
+    turned = readStatus(shot());
+    return turned.read && turned.angle != 0;
+  });
+  ASSERT_TRUE(turned.read) << turned.text;
+  EXPECT_NEAR(turned.angle, 0.1, 0.05);
+
+  // Typed keys: "0" hides the sprites, "o" ends the depth of field and four "." make each ray
+  // 32 render pixels wide, so the picture becomes strips of 64 equal window pixels.
+  const double before = stripMismatch(shot(), 64);
+  xdotool("type --delay 100 '0o....'");
+  double after = 1;
+  waitUntil(30, [&] { return (after = stripMismatch(shot(), 64)) < 0.01; });
+  std::printf("pixels unlike their strip: %.3f before the typed keys, %.3f after\n", before, after);
+  EXPECT_GT(before, 0.3);
+  EXPECT_LT(after, 0.01);
+
+  xdotool("key Escape");
+  ASSERT_TRUE(waitUntil(60, [&] { return !running(); })) << "Esc ends the viewer";
+  EXPECT_EQ(code, 0) << output();
+  EXPECT_EQ(e2e::readFile(o.stderrFile).find("dunmark:"), std::string::npos) << output();
+}
+
+}  // namespace
