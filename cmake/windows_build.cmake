@@ -5,8 +5,9 @@
 set(RUN_DUNMARK_DIR ${CMAKE_BINARY_DIR}/run/dunmark)
 file(MAKE_DIRECTORY ${RUN_DUNMARK_DIR})
 
-set(CMAKE_WIN32_EXECUTABLE ON)  # a window, no console window of its own
-add_link_options(-static)
+# A console program: its lines, --help and exit codes reach a command prompt, and started from
+# the desktop it gets a console of its own for them. Stripped in release builds.
+add_link_options(-static $<$<CONFIG:Release>:-s>)
 find_package(Threads REQUIRED)
 
 add_subdirectory(voxel)

@@ -187,16 +187,6 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// A program started from a command prompt writes its lines there too; one whose output goes to
-// a file or pipe already has its handles.
-void attachConsole() {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out != nullptr && out != INVALID_HANDLE_VALUE) return;
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-  std::freopen("CONOUT$", "w", stdout);
-  std::freopen("CONOUT$", "w", stderr);
-}
-
 }  // namespace
 
 bool OpenWindow(int32_t width, int32_t height, const std::string& title, std::string* failure) {
@@ -205,7 +195,6 @@ bool OpenWindow(int32_t width, int32_t height, const std::string& title, std::st
     CloseWindow();
     return false;
   };
-  attachConsole();
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof wc;
