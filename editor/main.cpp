@@ -1,4 +1,4 @@
 #include "editor/main_window.h"
 #include "foundation/entry.h"
 
-int main() { return ENTRY::RUN(MAINWINDOW::RUN); }
+int main(int argc, char** argv) { return ENTRY::MAIN(argc, argv, MAINWINDOW::RUN); }

@@ -45,7 +45,7 @@ void startUp(DIALOG::WINDOW* dialog) {
   if (sdlWindow != nullptr) platform::setWindowIcon(sdlWindow, RESOURCE::ICON1());
 
   INIT_GL(platform::lookupGlEntryPoint);
-  const std::string shaders = TREE::GETSTRING(APP::config, "ShaderFile");
+  const std::string shaders = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "ShaderFile"));
   SHADER::COMPILE(RENDER::blurProgram, shaders + "Blur");
   SHADER::COMPILE(RENDER::trailProgram, shaders + "Schweif");
   LOADTOOLS();
@@ -71,6 +71,9 @@ void startUp(DIALOG::WINDOW* dialog) {
   musicStarted = true;
   RENDER::musicPlayer = MUSIC::CREATE();
   TOOLS::SETMUSIC(MUSICVOLUMES);
+
+  // A game named on the command line opens now, with tools, panel and music all there.
+  if (!APP::startGame.empty()) OPENGAME(APP::startGame);
 }
 
 // Music first, then the renderer's GL objects while the context is still current, then the tools;
@@ -105,23 +108,32 @@ void saveAs(DIALOG::WINDOW* dialog) {
   DOCUMENT::SAVE(name);
 }
 
+void newDocument() {
+  PANEL::FORGET();
+  DOCUMENT::NEW();
+  DIALOG::SETTEXT(panelWindow, IDC_WIDTH, "0");
+  DIALOG::SETTEXT(panelWindow, IDC_HIGHT, "0");
+  PANEL::REFRESH();
+}
+
+// Open's work once the name is known; false when the file could not be read (the document is then
+// the empty tree).
+bool openDocument(const std::string& name) {
+  PANEL::FORGET();
+  const bool readable = DOCUMENT::OPEN(name);
+  setSizeFields();
+  PANEL::REFRESH();
+  return readable;
+}
+
 void command(DIALOG::WINDOW* dialog, int32_t id) {
   switch (id) {
-    case CMD_NEW:
-      PANEL::FORGET();
-      DOCUMENT::NEW();
-      DIALOG::SETTEXT(panelWindow, IDC_WIDTH, "0");
-      DIALOG::SETTEXT(panelWindow, IDC_HIGHT, "0");
-      PANEL::REFRESH();
-      break;
+    case CMD_NEW: newDocument(); break;
     case CMD_OPEN: {
       std::string name = FILECHOOSER::OPENDIALOG(dialog, FILTER, "Open File");
       if (name.empty()) break;
       if (!hasDot(name)) name += ".hlv";
-      PANEL::FORGET();
-      DOCUMENT::OPEN(name);
-      setSizeFields();
-      PANEL::REFRESH();
+      openDocument(name);
       break;
     }
     case CMD_SAVE:
@@ -148,6 +160,17 @@ bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
     case DIALOG::MSG_COMMAND: command(dialog, id); return true;
     default: return false;
   }
+}
+
+bool OPENGAME(const std::string& name) {
+  if (panelWindow == nullptr) return false;
+  if (!openDocument(name)) {
+    LOG::ERROR("DOCUMENT.OPEN", "Open " + LOG::QUOTED(name) + " failed");
+    newDocument();
+    return false;
+  }
+  APP::documentPath = name;
+  return true;
 }
 
 DIALOG::WINDOW* OPEN(int32_t clientWidth, int32_t clientHeight) {

@@ -33,6 +33,11 @@ extern SDL_Window* sdlWindow;
 // The dialog procedure of dialog 1000.
 bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code);
 
+// Opens a game file as File > Open does once its chooser has given the name, and makes it the
+// document path. A file that cannot be read logs an ERROR line (the status line shows it) and
+// leaves a new document; false then.
+bool OPENGAME(const std::string& name);
+
 // Makes dialog 1000 over a client area of this size and runs its start-up; a GL context must be
 // current. Gives null when the start-up closed the window again (an ERROR during GL set-up,
 // shaders or tools).

@@ -13,7 +13,7 @@ void RUN(DIALOG::WINDOW* panel) { DIALOG::MODAL(RESOURCE::MUSICDIALOG(), PROC, p
 bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
   switch (message) {
     case DIALOG::MSG_INIT: {
-      const std::string pattern = APP::PROGRAMDIR() + "/" + TREE::GETSTRING(APP::config, "MusicFile") + "/*.mid";
+      const std::string pattern = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "MusicFile")) + "/*.mid";
       for (const std::string& name : FILELIST::LIST(pattern)) DIALOG::ADDENTRY(dialog, RESOURCE::IDC_SONGS, name);
       return true;
     }

@@ -48,7 +48,7 @@ void onMusic() {
   DOCUMENT::SETMUSIC(currentLevel(), file);
   MUSIC::PLAYER* player = RENDER::musicPlayer;
   if (player == nullptr) return;  // the music starts after the panel; nothing to play into yet
-  MUSIC::LOAD(player, APP::PROGRAMDIR() + "/" + TREE::GETSTRING(APP::config, "MusicFile") + file, true);
+  MUSIC::LOAD(player, APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "MusicFile")) + file, true);
   MUSIC::PLAY(player);
   for (int32_t c = 0; c < 16; ++c) {
     MUSIC::SETCHANNELVOLUME(player, c, 0.0f);

@@ -11,12 +11,19 @@ std::string documentPath;
 int32_t screenWidth = 0;
 int32_t screenHeight = 0;
 PIXELFORMATREQUEST pixelFormat;
+std::string configFolder;
+std::string startGame;
 
 std::string PROGRAMDIR() {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return std::filesystem::current_path(ec).string();
   return exe.parent_path().string();
+}
+
+std::string PROGRAMPATH(const std::string& value) {
+  if (!value.empty() && value.front() == '/') return value;
+  return PROGRAMDIR() + "/" + value;
 }
 
 void FILLPIXELFORMAT() {

@@ -31,9 +31,16 @@ extern std::string documentPath;   // where Save writes
 extern int32_t screenWidth;
 extern int32_t screenHeight;
 extern PIXELFORMATREQUEST pixelFormat;
+extern std::string configFolder;   // the folder Config.hlc was read from
+extern std::string startGame;      // the game named on the command line, "" for none
 
 // Directory of the running executable, without a trailing separator.
 std::string PROGRAMDIR();
+
+// A folder or file value of the configuration as a path: an absolute value as it is, a relative
+// one (the empty one too) taken from the program directory, so the editor finds its tools,
+// textures, shaders, songs and SoundFont wherever it was started from.
+std::string PROGRAMPATH(const std::string& value);
 
 // Fills pixelFormat with the editor's request (32 colour bits, 32 depth bits, double buffer).
 void FILLPIXELFORMAT();

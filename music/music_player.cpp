@@ -71,7 +71,7 @@ bool INIT(const std::string& soundFont) {
     LOG::ERROR("MUSIC.INIT", "Bassmidi Init failed");
     return false;
   }
-  fontHandle = audio.FontInit(APP::PROGRAMDIR() + "/" + soundFont, 0);
+  fontHandle = audio.FontInit(APP::PROGRAMPATH(soundFont), 0);
   if (fontHandle == 0) {
     LOG::ERROR("MUSIC.INIT", "Bassmidi Font load failed");
     return false;

@@ -21,8 +21,8 @@ struct PLAYER {
   int32_t releaseWhenFaded;
 };
 
-// Starts output and loads the MIDI add-on and the SoundFont (a file name in the program
-// directory). Logs and returns false on the first failure; what was started stays for SHUTDOWN.
+// Starts output and loads the MIDI add-on and the SoundFont (an absolute file name, or one relative
+// to the program directory). Logs and returns false on the first failure; what was started stays for SHUTDOWN.
 bool INIT(const std::string& soundFont);
 void SHUTDOWN();
 

@@ -152,8 +152,8 @@ void BLURPASS() { sendAll(TOOL_MSG_BLURPASS, 0, 0, 0); }
 }  // namespace TOOLS
 
 void LOADTOOLS() {
-  const std::string folder = TREE::GETSTRING(APP::config, "ToolFile");
-  const std::string textureFolder = TREE::GETSTRING(APP::config, "TextureFile");
+  const std::string folder = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "ToolFile"));
+  const std::string textureFolder = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "TextureFile"));
   const std::string toolPaintKey = TOOL_KEY_TOOLPAINT;
   const std::string textureKey = TOOL_KEY_TEXTURE;
 

@@ -18,6 +18,7 @@ struct TOOL {
 
 // Finds, loads, checks and links in every "*.so" of the configuration's "ToolFile" folder. The
 // texture of a tool is loaded from "TextureFile" + its answer, so a GL context must be current.
+// Relative folders are taken from the program directory (APP::PROGRAMPATH).
 void LOADTOOLS();
 
 namespace TOOLS {

@@ -193,8 +193,9 @@ class EditorEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    // The shipped configuration; tools, textures and shaders are found from the working folder,
-    // music and the SoundFont from the program's folder.
+    // The shipped configuration in the working folder, so the log is written there; its folders
+    // name the program folder's tools, textures, shaders, songs and SoundFont (the links here are
+    // not needed for that, and show that the working folder's are not the ones taken).
     fs::copy_file(fs::path(RUN_EDITOR_DIR) / "Config.hlc", dir.path() / "Config.hlc");
     for (const char* folder : {"tools", "textures", "shaders"})
       fs::create_directory_symlink(fs::path(RUN_EDITOR_DIR) / folder, dir.path() / folder);

@@ -232,6 +232,84 @@ TEST_F(MainWindowTest, ExitReleasesMusicRendererAndToolsAndDestroysTheWindowWith
   EXPECT_THAT(audio.calls(), Contains(HasSubstr("Free()")));
 }
 
+// The main window opened as the program opens it, after the command line and the configuration.
+class StartUpTest : public EditorFixture {
+ protected:
+  void TearDown() override {
+    if (DIALOG::ISWINDOW(main)) DIALOG::SEND(main, DIALOG::MSG_CLOSE);
+    MAINWINDOW::sdlWindow = nullptr;
+    APP::startGame.clear();
+    if (!oldFolder.empty()) fs::current_path(oldFolder);
+    EditorFixture::TearDown();
+  }
+  void open() {
+    MAINWINDOW::sdlWindow = gl.window().sdlWindow();
+    main = MAINWINDOW::OPEN(800, 600);
+    ASSERT_NE(main, nullptr) << log.text();
+  }
+  DIALOG::WINDOW* panel() { return MAINWINDOW::panelWindow; }
+  // Whether a song was opened from exactly this path, whichever way the path was spelt.
+  bool loaded(const std::string& file) {
+    for (const std::string& call : audio.calls()) {
+      const size_t open = call.find('"'), close = call.rfind('"');
+      if (call.find("MidiStreamCreateFile") == std::string::npos || open == close) continue;
+      std::error_code ec;
+      if (fs::equivalent(call.substr(open + 1, close - open - 1), file, ec)) return true;
+    }
+    return false;
+  }
+
+  testsupport::GlTestContext gl{320, 240};
+  DIALOG::WINDOW* main = nullptr;
+  std::string oldFolder;
+};
+
+TEST_F(StartUpTest, AGameNamedOnTheCommandLineOpensAtStartAsOpenWould) {
+  APP::startGame = writeGame("abc.hlv", GAME_ABC);
+  open();
+  EXPECT_EQ(APP::documentPath, APP::startGame);
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_WIDTH), "640");
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_FIRSTLEVEL), "A");
+  EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("C", "B", "A"));
+  EXPECT_EQ(RENDER::currentLevel, DOCUMENT::FINDLEVEL("A"));
+  EXPECT_THAT(entries(panel(), IDC_INSTANCES), ElementsAre("Recorder[1]", "Recorder[2]"));
+  EXPECT_TRUE(loaded(musicFolder() + "/a.mid"));
+  EXPECT_EQ(LOG::HASERROR(), 0) << log.text();
+}
+
+TEST_F(StartUpTest, AGameThatCannotBeReadShowsItsErrorAndLeavesANewDocument) {
+  APP::startGame = dir.file("missing.hlv");
+  open();
+  EXPECT_EQ(APP::documentPath, APP::PROGRAMDIR() + "/Unnamed.hlv");
+  const std::vector<std::string> pieces = STATUSLINE::PIECES();
+  ASSERT_FALSE(pieces.empty());
+  EXPECT_THAT(pieces.back(), HasSubstr("[ERROR]"));
+  EXPECT_THAT(pieces.back(), HasSubstr("missing.hlv"));
+  EXPECT_EQ(RENDER::currentLevel, nullptr);
+  EXPECT_EQ(DIALOG::COUNT(panel(), IDC_LEVELS), 0);
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_WIDTH), "0");
+  EXPECT_EQ(TREE::GETSTRING(APP::document, "version"), "2");
+  EXPECT_TRUE(TREE::EXISTS(APP::document, "hight"));
+}
+
+TEST_F(StartUpTest, RelativeFoldersAreTakenFromTheProgramFolderAbsoluteOnesAsTheyAre) {
+  // Tools and shaders named relative to the program folder, the music by an absolute folder; the
+  // editor started from a folder that has none of them.
+  TREE::SETSTRING(APP::config, "ToolFile", fs::relative(dir.path() / "tools", APP::PROGRAMDIR()).string() + "/");
+  TREE::SETSTRING(APP::config, "ShaderFile", fs::relative(SHADER_DIR, APP::PROGRAMDIR()).string() + "/");
+  TREE::SETSTRING(APP::config, "MusicFile", musicFolder() + "/");
+  testsupport::TempDir elsewhere;
+  oldFolder = fs::current_path().string();
+  fs::current_path(elsewhere.path());
+  APP::startGame = writeGame("abc.hlv", GAME_ABC);
+  open();
+  EXPECT_EQ(LOG::HASERROR(), 0) << log.text();
+  EXPECT_TRUE(log.contains("\"recording_tool.so\" instalized"));
+  EXPECT_TRUE(log.contains("\"preset_tool.so\" instalized"));
+  EXPECT_NE(RENDER::trailProgram.program, 0u);
+  EXPECT_TRUE(loaded(musicFolder() + "/a.mid")) << ::testing::PrintToString(audio.calls());
+}
+
 // The whole editor, from its entry, in a folder of its own.
 class EditorRunTest : public EditorFixture {
  protected:
@@ -251,7 +329,7 @@ class EditorRunTest : public EditorFixture {
 TEST_F(EditorRunTest, AToolLibraryThatFailsToLoadEndsTheEditorAfterItsStartUp) {
   fs::create_directories(dir.file("badtools"));
   fs::copy_file(REFUSING_TOOL, dir.path() / "badtools" / "refusing_tool.so");
-  const int code = runIn("<LogFile = \"editor.log\">\r\n<ToolFile = \"badtools/\">\r\n<ShaderFile = \"" +
+  const int code = runIn("<LogFile = \"editor.log\">\r\n<ToolFile = \"" + dir.file("badtools") + "/\">\r\n<ShaderFile = \"" +
                          std::string(SHADER_DIR) + "\">\r\n<Screen>\r\n <Width = 640>\r\n <Hight = 480>\r\n</Screen>\r\n");
   EXPECT_EQ(code, 0);
   const std::string text = testsupport::readFile(dir.file("editor.log"));
