@@ -141,15 +141,19 @@ class TrackWriter {
  private:
   // An event at the time reached, after the delays of the events dropped before it.
   void event(const uint8_t* bytes, size_t count) {
-    while (delay_ > MAX_DELTA) {
+    write(delay_, bytes, count);
+    delay_ = 0;
+  }
+
+  void write(uint64_t delay, const uint8_t* bytes, size_t count) {
+    while (delay > MAX_DELTA) {
       const uint8_t marker[3] = {0xFF, 0x06, 0x00};  // an empty marker carries the excess
       putVariableLength(out_, MAX_DELTA);
       out_.insert(out_.end(), marker, marker + 3);
-      delay_ -= MAX_DELTA;
+      delay -= MAX_DELTA;
     }
-    putVariableLength(out_, static_cast<uint32_t>(delay_));
+    putVariableLength(out_, static_cast<uint32_t>(delay));
     out_.insert(out_.end(), bytes, bytes + count);
-    delay_ = 0;
   }
 
   bool meta(uint8_t type, const uint8_t* data, uint32_t length) {
@@ -164,11 +168,14 @@ class TrackWriter {
     return true;
   }
 
-  // A SysEx message is sent once complete; one that ends without F7 waits for its continuation
-  // packets (F7 events) and is sent as it is when something else comes first.
+  // A SysEx message goes out at the time of its first packet, once complete: one that ends
+  // without F7 takes in its continuation packets (F7 events) and goes out as it is when something
+  // else comes first. The delays of the continuation packets go to the next event.
   void startSysEx(const uint8_t* data, uint32_t length) {
     closeSysEx();
     sysEx_.assign(data, data + length);
+    sysExDelay_ = delay_;
+    delay_ = 0;
     open_ = true;
     if (length > 0 && data[length - 1] == 0xF7) closeSysEx();
   }
@@ -179,7 +186,7 @@ class TrackWriter {
     Bytes e = {0xF0};
     putVariableLength(e, static_cast<uint32_t>(sysEx_.size()));
     e.insert(e.end(), sysEx_.begin(), sysEx_.end());
-    event(e.data(), e.size());
+    write(sysExDelay_, e.data(), e.size());
   }
 
   void escape(const uint8_t* data, uint32_t length) {
@@ -225,6 +232,7 @@ class TrackWriter {
   Bytes& out_;
   bool dropTempos_;
   uint64_t delay_ = 0;
+  uint64_t sysExDelay_ = 0;
   bool open_ = false;
   Bytes sysEx_;
 };

@@ -7,8 +7,8 @@
 //   - chunks other than tracks, and bytes after the last track, are dropped;
 //   - SysEx in the F7 (escape) form is rewritten: an escaped complete SysEx message or escaped
 //     channel messages become ordinary events, continuation packets of a SysEx message split
-//     over several events are joined into one F0 event, and escaped real-time or system common
-//     bytes (which a synthesizer does nothing with) are dropped;
+//     over several events are joined into one F0 event at the first packet's time, and escaped
+//     real-time or system common bytes (which a synthesizer does nothing with) are dropped;
 //   - every event gets its status byte (running status is resolved, also across meta and SysEx
 //     events where some writers keep it), and events after a track's end are dropped;
 //   - meta events whose length does not fit their kind (end of track, tempo, SMPTE offset, time

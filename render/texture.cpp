@@ -73,8 +73,8 @@ constexpr uint32_t BMP_BITFIELDS = 3;
 constexpr uint32_t BMP_ALPHABITFIELDS = 6;
 
 // A run-length picture can skip pixels with a few bytes, so its size cannot be checked against
-// the file; this bounds it instead (the largest texture side squared, a quarter of it).
-constexpr uint64_t BMP_RLE_MAX_PIXELS = uint64_t(1) << 26;
+// the file; this bounds it instead (4096 x 4096, far beyond any tool's badge).
+constexpr uint64_t BMP_RLE_MAX_PIXELS = uint64_t(1) << 24;
 
 uint32_t u32(const uint8_t* p) { return static_cast<uint32_t>(s32(p)); }
 
