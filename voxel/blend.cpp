@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "voxel/workers.h"
+
 namespace voxel {
 
 namespace {
@@ -56,15 +58,17 @@ bool DoubleImage(Image* dst, const Image* src) {
   if (dst->width != src->width * 2 || dst->height != src->height * 2) return false;
   if (dst->width % 32 != 0 || src->width % 16 != 0) return false;
   const int32_t sw = src->width, dw = dst->width;
-  for (int32_t y = 0; y < src->height; ++y) {
-    const uint32_t* in = src->pixels + size_t(y) * sw;
-    uint32_t* out = dst->pixels + size_t(2 * y) * dw;
-    for (int32_t x = 0; x < sw; ++x) {
-      out[2 * x] = in[x];
-      out[2 * x + 1] = in[x];
+  ParallelFor(src->height, 16, [&](int64_t begin, int64_t end) {
+    for (int64_t y = begin; y < end; ++y) {
+      const uint32_t* in = src->pixels + size_t(y) * sw;
+      uint32_t* out = dst->pixels + size_t(2 * y) * dw;
+      for (int32_t x = 0; x < sw; ++x) {
+        out[2 * x] = in[x];
+        out[2 * x + 1] = in[x];
+      }
+      std::memcpy(out + dw, out, size_t(dw) * sizeof(uint32_t));
     }
-    std::memcpy(out + dw, out, size_t(dw) * sizeof(uint32_t));
-  }
+  });
   return true;
 }
 

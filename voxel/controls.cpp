@@ -13,8 +13,6 @@ namespace voxel {
 namespace {
 
 constexpr double TWO_PI = 2 * std::numbers::pi;
-// colStep doubles no further than this, so it stays a power of two within 32 bits.
-constexpr int32_t MAX_COL_STEP = 1 << 30;
 
 
 int32_t cellHeight(const ViewerState& vs, double x, double y) {
@@ -166,8 +164,10 @@ PointerPlace ApplyControls(ViewerState& vs, const FrameInput& input, const Rando
 
   // 9. Typed resolution and sprite toggles. The status line names these keys "<>", so their
   // shifted characters count too.
+  // Column groups stop doubling at the picture's width: a wider group draws no column at all, and
+  // the picture would keep the last one drawn under every later pass.
   if (input.typed == '.' || input.typed == '>') {
-    if (vs.colStep < MAX_COL_STEP) vs.colStep *= 2;
+    if (int64_t(vs.colStep) * 2 <= int64_t(vs.renderWidth)) vs.colStep *= 2;
     RecomputeAngleStep(vs);
   } else if (input.typed == ',' || input.typed == '<') {
     vs.colStep = std::max<int32_t>(1, int32_t(RoundHalfEven(vs.colStep * 0.5)));

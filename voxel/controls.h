@@ -13,7 +13,7 @@ namespace voxel {
 namespace SCAN {
 constexpr int ESCAPE = 0x01, KEY_8 = 0x09, KEY_9 = 0x0A, MINUS = 0x0C, EQUALS = 0x0D, W = 0x11;
 constexpr int LEFT_BRACKET = 0x1A, RIGHT_BRACKET = 0x1B, A = 0x1E, S = 0x1F, D = 0x20, LEFT_SHIFT = 0x2A;
-constexpr int SPACE = 0x39, UP = 0x48, LEFT = 0x4B, RIGHT = 0x4D, DOWN = 0x50;
+constexpr int SPACE = 0x39, UP = 0x48, LEFT = 0x4B, RIGHT = 0x4D, DOWN = 0x50, F11 = 0x57, F12 = 0x58;
 }  // namespace SCAN
 
 struct FrameInput {

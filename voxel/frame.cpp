@@ -1,5 +1,7 @@
 #include "voxel/frame.h"
 
+#include <chrono>
+
 #include "voxel/blend.h"
 #include "voxel/overlay.h"
 #include "voxel/render_sprites.h"
@@ -7,11 +9,23 @@
 
 namespace voxel {
 
-void RenderFrame(ViewerState& vs) {
+void RenderFrame(ViewerState& vs, FramePassTimes* times) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point mark = times ? Clock::now() : Clock::time_point{};
+  auto lap = [&](int pass) {
+    if (!times) return;
+    const Clock::time_point now = Clock::now();
+    times->seconds[pass] = std::chrono::duration<double>(now - mark).count();
+    mark = now;
+  };
   RenderTerrain(vs);
+  lap(0);
   if (vs.spritesOn == 1) RenderSprites(vs);
+  lap(1);
   if (vs.dofOn == 1) ApplyDepthOfField(vs);
+  lap(2);
   DoubleImage(vs.screenImage, vs.renderImage);
+  lap(3);
 }
 
 void DrawOverlay(ViewerState& vs) {

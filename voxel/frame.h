@@ -5,7 +5,12 @@
 
 namespace voxel {
 
-void RenderFrame(ViewerState& vs);
+// Seconds spent in each pass of the last frame: terrain, sprites, depth of field, doubling.
+struct FramePassTimes {
+  double seconds[4] = {};
+};
+
+void RenderFrame(ViewerState& vs, FramePassTimes* times = nullptr);
 void DrawOverlay(ViewerState& vs);
 
 }  // namespace voxel

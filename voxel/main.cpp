@@ -1,19 +1,31 @@
-// dunmark: walks through a generated island at eye height until Esc is pressed.
+// dunmark: walks through a generated island at eye height until Esc is pressed; or, with
+// --benchmark, walks a fixed path as fast as it can draw and reports how fast that was.
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
+#include "voxel/benchmark.h"
 #include "voxel/controls.h"
+#include "voxel/font8x8.h"
 #include "voxel/frame.h"
-#include "voxel/platform_sdl.h"
+#include "voxel/options.h"
+#include "voxel/platform.h"
 #include "voxel/random.h"
+#include "voxel/screenshot.h"
 #include "voxel/terrain_gen.h"
 #include "voxel/viewer_setup.h"
+#include "voxel/workers.h"
 
 using namespace voxel;
 
 namespace {
 
 const char* const TITLE = "Dunmark ( ESC to Quit )";
+const char* const VERSION = "dunmark 1.1";
+constexpr double NOTICE_SECONDS = 2.0;
+constexpr uint32_t NOTICE_COLOUR = 0xFFFFFF00u;
 
 // Says why the viewer cannot run, in the window and on stderr, and leaves the message up until
 // the user presses Esc or closes the window (at most ten seconds).
@@ -30,9 +42,10 @@ void reportFailure(const std::string& message) {
   }
 }
 
-bool SetupViewer(ViewerState& vs, const RandomFn& random, std::string* failure) {
+// Opens the window (unless headless), makes the images and the world and places the camera.
+bool SetupViewer(ViewerState& vs, const Options& options, uint64_t seed, double* generationSeconds, std::string* failure) {
   vs = ViewerState{};
-  if (!platform::OpenWindow(SCREEN_WIDTH, SCREEN_HEIGHT, "Dunmark", failure)) return false;
+  if (!options.headless && !platform::OpenWindow(SCREEN_WIDTH, SCREEN_HEIGHT, options.scale, "Dunmark", failure)) return false;
   SetViewerDefaults(vs, SCREEN_WIDTH, SCREEN_HEIGHT);
   if (!CreateViewerImages(vs)) {
     *failure = "Not enough memory for the pictures.";
@@ -41,7 +54,9 @@ bool SetupViewer(ViewerState& vs, const RandomFn& random, std::string* failure) 
   LoadViewerTextures(vs, "");
 
   platform::PrintLine("Generating map...");
-  if (!GenerateWorld(vs, random, platform::PrintLine, failure)) return false;
+  const double started = platform::Timer();
+  if (!GenerateWorld(vs, WorldRandom(seed), platform::PrintLine, failure)) return false;
+  *generationSeconds = platform::Timer() - started;
   platform::PrintLine("Done");
 
   PlaceCamera(vs);
@@ -65,7 +80,29 @@ FrameInput readInput() {
   return input;
 }
 
+// F12's picture goes to a file; its name (or why it failed) shows for two seconds.
+struct Notice {
+  std::string text;
+  double until = 0;
+};
+
+void saveScreenshot(const ViewerState& vs, Notice& notice) {
+  std::string failure;
+  const std::string path = SaveScreenshot(*vs.screenImage, std::time(nullptr), "", ProcessEnvironment(), &failure);
+  if (!path.empty()) {
+    std::printf("Saved %s\n", path.c_str());
+    notice.text = "Saved " + path;
+  } else {
+    std::fprintf(stderr, "dunmark: the screenshot could not be saved: %s\n", failure.c_str());
+    notice.text = "Screenshot not saved: " + failure;
+  }
+  std::fflush(stdout);
+  notice.until = platform::Timer() + NOTICE_SECONDS;
+}
+
 void runFrames(ViewerState& vs, const RandomFn& random) {
+  bool fullscreenKey = false, screenshotKey = false;
+  Notice notice;
   for (;;) {
     platform::PumpEvents();
     const FrameInput input = readInput();
@@ -73,6 +110,12 @@ void runFrames(ViewerState& vs, const RandomFn& random) {
     platform::SetMouse(pointer.x, pointer.y, false, true);
     RenderFrame(vs);
     DrawOverlay(vs);
+    // Function keys act once per press, on the frame the key goes down.
+    if (input.held(SCAN::F11) && !fullscreenKey) platform::ToggleFullscreen();
+    if (input.held(SCAN::F12) && !screenshotKey) saveScreenshot(vs, notice);
+    fullscreenKey = input.held(SCAN::F11);
+    screenshotKey = input.held(SCAN::F12);
+    if (platform::Timer() < notice.until) DrawText(*vs.screenImage, 10, 30, notice.text.substr(0, 78), NOTICE_COLOUR);
     platform::BlitToWindow(*vs.screenImage);
     platform::Sleep(2);
     EndFrameClock(vs, platform::Timer());
@@ -80,21 +123,81 @@ void runFrames(ViewerState& vs, const RandomFn& random) {
   }
 }
 
+// Walks the fixed path as fast as frames can be drawn, for the time or number of frames asked.
+BenchmarkReport runBenchmark(ViewerState& vs, const Options& options) {
+  BenchmarkReport report;
+  BenchmarkWalker walker = PlanBenchmarkWalk(vs);
+  vs.waterPhase = vs.phaseStep;  // the water moves with the frames, not with the clock
+  const double started = platform::Timer();
+  const bool byFrames = options.benchmarkFrames > 0;
+  for (int64_t frame = 0;; ++frame) {
+    if (byFrames ? frame >= options.benchmarkFrames : platform::Timer() - started >= options.benchmarkSeconds) break;
+    const double frameStart = platform::Timer();
+    platform::PumpEvents();
+    StepBenchmarkWalk(vs, walker);
+    FramePassTimes times;
+    RenderFrame(vs, &times);
+    DrawOverlay(vs);
+    platform::BlitToWindow(*vs.screenImage);
+    EndFrameClock(vs, platform::Timer());
+    report.frameSeconds.push_back(platform::Timer() - frameStart);
+    for (int k = 0; k < 4; ++k) report.passSeconds[k] += times.seconds[k];
+    report.checksum = PictureChecksum(*vs.renderImage, report.checksum);  // outside the frame's time
+    if (platform::KeyHeld(SCAN::ESCAPE) || platform::CloseRequested()) break;
+  }
+  return report;
+}
+
 }  // namespace
 
-int main() {
-  SeededRandom generator = SeededRandom::FromTimer(platform::Timer());
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "dunmark: %s\nTry 'dunmark --help' for more information.\n", options.error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("%s\n", VERSION);
+    return 0;
+  }
+  SetThreadCount(options.threads);
+
+  // The interactive viewer makes a new world each start unless a seed is named; the benchmark
+  // always walks the same one.
+  uint64_t seed = options.seed;
+  if (!options.seedGiven) {
+    const double now = platform::Timer();
+    std::memcpy(&seed, &now, sizeof seed);
+    if (options.benchmark) seed = BENCHMARK_SEED;
+  }
+  SeededRandom generator(seed ^ 0x5DEECE66Dull);  // for the mouse edits
   const RandomFn random = [&generator] { return generator(); };
 
   ViewerState vs;
   std::string failure;
-  if (!SetupViewer(vs, random, &failure)) {
+  double generationSeconds = 0;
+  if (!SetupViewer(vs, options, seed, &generationSeconds, &failure)) {
     reportFailure(failure.empty() ? "The viewer could not start." : failure);
     ShutdownViewer(vs);
     platform::CloseWindow();
     return 1;
   }
-  platform::SetTitle(TITLE);
+  if (options.benchmark) {
+    BenchmarkReport report = runBenchmark(vs, options);
+    report.seed = seed;
+    report.threads = ThreadCount();
+    report.headless = options.headless;
+    report.generationSeconds = generationSeconds;
+    platform::SetMouse(int32_t(vs.screenWidth / 2), int32_t(vs.screenHeight / 2), true, false, true);
+    ShutdownViewer(vs);
+    platform::CloseWindow();
+    std::fputs(FormatBenchmarkReport(report).c_str(), stdout);
+    return 0;
+  }
   runFrames(vs, random);
 
   platform::SetMouse(int32_t(vs.screenWidth / 2), int32_t(vs.screenHeight / 2), true, false, true);

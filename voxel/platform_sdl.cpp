@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "voxel/font8x8.h"
+#include "voxel/screen_fit.h"
 
 namespace voxel::platform {
 
@@ -70,15 +71,34 @@ struct WindowState {
   std::deque<char> typed;
   int32_t wheel = 0;
   bool closeRequested = false;
+  bool fullscreen = false;
 };
 
 WindowState gWin;
 
+// The picture's place in the window's own pixels (what the mouse reports) ...
+PictureFit windowFit() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(gWin.window, &w, &h);
+  return FitPicture(gWin.picture.width, gWin.picture.height, w, h);
+}
+
+// ... and in the renderer's pixels, which differ from them on high-density screens.
+PictureFit outputFit() {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(gWin.renderer, &w, &h) != 0) SDL_GetWindowSize(gWin.window, &w, &h);
+  return FitPicture(gWin.picture.width, gWin.picture.height, w, h);
+}
+
 void present() {
   if (!gWin.renderer) return;
   SDL_UpdateTexture(gWin.texture, nullptr, gWin.picture.pixels, gWin.picture.pitch);
-  SDL_RenderClear(gWin.renderer);
-  SDL_RenderCopy(gWin.renderer, gWin.texture, nullptr, nullptr);
+  const PictureFit fit = outputFit();
+  SDL_SetTextureScaleMode(gWin.texture, fit.wholeMultiple ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  SDL_SetRenderDrawColor(gWin.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(gWin.renderer);  // the bars
+  const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+  SDL_RenderCopy(gWin.renderer, gWin.texture, nullptr, &target);
   SDL_RenderPresent(gWin.renderer);
 }
 
@@ -94,14 +114,16 @@ std::vector<int> ScancodesForSet1(int set1Code) {
   return out;
 }
 
-bool OpenWindow(int32_t width, int32_t height, const std::string& title, std::string* failure) {
+bool OpenWindow(int32_t width, int32_t height, int32_t scale, const std::string& title, std::string* failure) {
   auto fail = [&](const char* what) {
     if (failure) *failure = std::string(what) + ": " + SDL_GetError();
     CloseWindow();
     return false;
   };
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return fail("SDL could not start");
-  gWin.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+  scale = std::max(1, scale);
+  gWin.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale, height * scale,
+                                 SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!gWin.window) return fail("the window could not be opened");
   gWin.renderer = SDL_CreateRenderer(gWin.window, -1, 0);
   if (!gWin.renderer) return fail("the window has no renderer");
@@ -127,6 +149,13 @@ void CloseWindow() {
 
 void SetTitle(const std::string& title) {
   if (gWin.window) SDL_SetWindowTitle(gWin.window, title.c_str());
+}
+
+void ToggleFullscreen() {
+  if (!gWin.window) return;
+  const bool wanted = !gWin.fullscreen;
+  if (SDL_SetWindowFullscreen(gWin.window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) gWin.fullscreen = wanted;
+  present();
 }
 
 void PrintLine(const std::string& text) {
@@ -160,6 +189,7 @@ void BlitToWindow(const Image& image) {
 
 void PumpEvents() {
   std::fill(std::begin(gWin.tapped), std::end(gWin.tapped), false);
+  if (!gWin.window) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
@@ -177,6 +207,11 @@ void PumpEvents() {
       case SDL_MOUSEWHEEL:
         gWin.wheel += event.wheel.y;
         break;
+      case SDL_WINDOWEVENT:
+        // A new size or an uncovered window shows the picture again at once (the console during
+        // start-up has no frame loop to do it).
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+        break;
       default:
         break;
     }
@@ -184,6 +219,7 @@ void PumpEvents() {
 }
 
 bool KeyHeld(int set1Code) {
+  if (!gWin.window) return false;
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
   for (const Set1Entry& e : kSet1Table) {
@@ -204,11 +240,11 @@ bool CloseRequested() { return gWin.closeRequested; }
 
 MouseReading ReadMouse() {
   MouseReading m;
+  if (!gWin.window) return m;
   int x = 0, y = 0;
   Uint32 buttons = SDL_GetMouseState(&x, &y);
   if (gWin.window && SDL_GetMouseFocus() == gWin.window) {
-    m.x = x;
-    m.y = y;
+    WindowToPicture(windowFit(), gWin.picture.width, gWin.picture.height, x, y, &m.x, &m.y);
   } else {
     m.x = -1;
     m.y = y;
@@ -227,9 +263,18 @@ void SetMouse(int32_t x, int32_t y, bool visible, bool confined, bool force) {
     return;
   }
   SDL_SetWindowGrab(gWin.window, confined ? SDL_TRUE : SDL_FALSE);
+  // Compared in picture pixels: a pointer that moved less than one picture pixel in a scaled
+  // window stays where it is, so slow movements add up instead of being put back.
+  const PictureFit fit = windowFit();
   int cx = 0, cy = 0;
   SDL_GetMouseState(&cx, &cy);
-  if (force || SDL_GetMouseFocus() != gWin.window || cx != x || cy != y) SDL_WarpMouseInWindow(gWin.window, x, y);
+  int32_t px = 0, py = 0;
+  WindowToPicture(fit, gWin.picture.width, gWin.picture.height, cx, cy, &px, &py);
+  if (force || SDL_GetMouseFocus() != gWin.window || px != x || py != y) {
+    int32_t wx = 0, wy = 0;
+    PictureToWindow(fit, gWin.picture.width, gWin.picture.height, x, y, &wx, &wy);
+    SDL_WarpMouseInWindow(gWin.window, wx, wy);
+  }
 }
 
 double Timer() {

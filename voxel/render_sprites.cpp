@@ -3,9 +3,12 @@
 
 #include <cmath>
 #include <numbers>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "voxel/render_terrain.h"
+#include "voxel/workers.h"
 
 namespace voxel {
 
@@ -14,18 +17,27 @@ namespace {
 constexpr double PI = std::numbers::pi;
 
 
-void drawSprite(ViewerState& vs, const Sprite& sprite) {
+// Where and how one sprite lands in the picture, worked out once per frame before drawing.
+struct SpriteDraw {
+  const Image* image;
+  int64_t x0, x1, y0, y1;
+  double uStart, vStart, t, d;
+  int32_t depthValue;
+  bool fogged;
+};
+
+bool placeSprite(const ViewerState& vs, const Sprite& sprite, SpriteDraw& out) {
   const Image* image = sprite.spriteImage;
-  if (!image || !image->pixels) return;
+  if (!image || !image->pixels) return false;
   const int64_t w = image->width, h = image->height;
   const double fog = vs.fogDistance;
   const int64_t renderWidth = vs.renderWidth, renderHeight = vs.renderHeight;
 
   double cam = vs.heading;
   const double dx = sprite.spriteX - vs.camX, dy = sprite.spriteY - vs.camY;
-  if (!(-fog < dx && dx < fog && -fog < dy && dy < fog)) return;
+  if (!(-fog < dx && dx < fog && -fog < dy && dy < fog)) return false;
   const double q = dx * dx + dy * dy;
-  if (!(1 < q && q < fog * fog - 1000)) return;
+  if (!(1 < q && q < fog * fog - 1000)) return false;
   const double d = std::sqrt(q);
 
   double theta = std::atan2(dy, dx);
@@ -40,18 +52,18 @@ void drawSprite(ViewerState& vs, const Sprite& sprite) {
   }
   if (theta > 2 * PI) theta -= 2 * PI;
   if (cam > 2 * PI) cam -= 2 * PI;
-  if (!(cam - SPRITE_ANGLE_WINDOW < theta && theta < cam + SPRITE_ANGLE_WINDOW)) return;
+  if (!(cam - SPRITE_ANGLE_WINDOW < theta && theta < cam + SPRITE_ANGLE_WINDOW)) return false;
 
   const double scale = vs.halfRenderHeight / (std::cos(theta - cam) * d);
   const double centreX = vs.halfRenderWidth - (cam - theta) * vs.projDist;
   const double centreY = vs.halfRenderHeight + (vs.camZ - sprite.spriteZ) * scale + vs.horizonShift;
   const double bottom = vs.halfRenderHeight + (vs.camZ - sprite.spriteZ + double(h >> 1)) * scale + vs.horizonShift;
   // Far outside any picture: nothing to draw, and the integers below stay in range.
-  if (!(std::fabs(centreX) < 1e9 && std::fabs(centreY) < 1e9 && std::fabs(bottom) < 1e9)) return;
+  if (!(std::fabs(centreX) < 1e9 && std::fabs(centreY) < 1e9 && std::fabs(bottom) < 1e9)) return false;
   int64_t x0 = RoundToInt(centreX);
   int64_t y0 = RoundToInt(centreY);
   const int64_t size = RoundToInt(bottom) - y0;
-  if (size <= 0) return;
+  if (size <= 0) return false;
   const double t = double(w - 1) / double(size);
 
   y0 -= size >> 1;
@@ -59,7 +71,7 @@ void drawSprite(ViewerState& vs, const Sprite& sprite) {
   int64_t x1 = x0 + size - 1;
   int64_t y1 = y0 + size - 1;
   // A square wholly outside the picture draws nothing (clipping it would leave a stray edge line).
-  if (x1 < 0 || y1 < 0 || x0 > renderWidth - 1 || y0 > renderHeight - 1) return;
+  if (x1 < 0 || y1 < 0 || x0 > renderWidth - 1 || y0 > renderHeight - 1) return false;
 
   double uStart = 0, vStart = 0;
   if (x0 < 0) {
@@ -75,26 +87,42 @@ void drawSprite(ViewerState& vs, const Sprite& sprite) {
   }
   if (y1 > renderHeight - 1) y1 = renderHeight - 1;
 
+  out = SpriteDraw{image, x0, x1, y0, y1, uStart, vStart, t, d, int32_t(RoundToInt(d)), d > fog - 128};
+  return true;
+}
+
+// Draws the part of a placed sprite that falls in the picture columns [bandBegin, bandEnd). The
+// texture column advances by t per picture column from x0 on, whichever band starts the drawing.
+void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t bandEnd) {
+  if (s.x1 < bandBegin || s.x0 >= bandEnd) return;
+  const Image* image = s.image;
+  const int64_t w = image->width, h = image->height;
+  const int64_t renderWidth = vs.renderWidth;
   uint32_t* pixels = vs.renderImage->pixels;
   int32_t* depth = DepthBuffer(vs);
-  const bool fogged = d > fog - 128;
-  const int32_t depthValue = int32_t(RoundToInt(d));
-  double u = uStart;
-  for (int64_t c = x0; c <= x1; ++c) {
+  const double fog = vs.fogDistance;
+  double u = s.uStart;
+  int64_t c = s.x0;
+  for (; c < bandBegin; ++c) {
+    u += s.t;
+    if (int64_t(u) > w - 1) return;
+  }
+  const int64_t last = std::min(s.x1, bandEnd - 1);
+  for (; c <= last; ++c) {
     const int64_t tu = int64_t(u);
-    double v = vStart;
-    for (int64_t r = y0; r <= y1; ++r) {
+    double v = s.vStart;
+    for (int64_t r = s.y0; r <= s.y1; ++r) {
       uint32_t texel = image->pixels[int64_t(v) * w + tu];
       const int64_t at = r * renderWidth + c;
-      if (texel != MASK_COLOUR && (depth[at] == 0 || depth[at] > d)) {
-        if (fogged) texel = FogColour(texel, d, fog);
+      if (texel != MASK_COLOUR && (depth[at] == 0 || depth[at] > s.d)) {
+        if (s.fogged) texel = FogColour(texel, s.d, fog);
         pixels[at] = texel;
-        depth[at] = depthValue;
+        depth[at] = s.depthValue;
       }
-      v += t;
+      v += s.t;
       if (int64_t(v) > h - 1) break;
     }
-    u += t;
+    u += s.t;
     if (int64_t(u) > w - 1) break;
   }
 }
@@ -102,7 +130,21 @@ void drawSprite(ViewerState& vs, const Sprite& sprite) {
 }  // namespace
 
 void RenderSprites(ViewerState& vs) {
-  for (uint32_t k = 0; k < vs.spriteCount; ++k) drawSprite(vs, vs.sprites[k]);
+  // Placed in list order first; then each band of picture columns draws every sprite in list
+  // order, so each pixel sees the same sequence of depth tests as with one thread.
+  static thread_local std::vector<SpriteDraw> placedStore;
+  std::vector<SpriteDraw>& placed = placedStore;  // the workers must see this thread's list, not their own
+  placed.clear();
+  for (uint32_t k = 0; k < vs.spriteCount; ++k) {
+    SpriteDraw draw;
+    if (placeSprite(vs, vs.sprites[k], draw)) placed.push_back(draw);
+  }
+  if (placed.empty()) return;
+  constexpr int64_t BAND = 16;
+  const int64_t width = vs.renderWidth;
+  ParallelFor((width + BAND - 1) / BAND, 1, [&](int64_t begin, int64_t end) {
+    for (const SpriteDraw& draw : placed) drawSprite(vs, draw, begin * BAND, std::min(width, end * BAND));
+  });
 }
 
 void ApplyDepthOfField(ViewerState& vs) {
@@ -116,26 +158,30 @@ void ApplyDepthOfField(ViewerState& vs) {
   int64_t focus = depth[int64_t(vs.halfRenderHeight) * width + vs.halfRenderWidth];
   if (focus == 0) focus = RoundToInt(vs.fogDistance);
 
-  int64_t i = 0;
-  for (; i <= count - step; i += step) {
-    const double e = double(depth[i] - focus);
-    if (e * e > vs.dofThreshold && depth[i] != 0) {
-      uint32_t r = 0, g = 0, b = 0;
-      for (int64_t j : {i + step, i - step, i - width, i + width}) {
-        if (j >= 0 && j <= count - 2) {
-          r += (old[j] >> 16) & 255;
-          g += (old[j] >> 8) & 255;
-          b += old[j] & 255;
+  const int64_t groups = count >= step ? (count - step) / step + 1 : 0;
+  const int64_t threshold = vs.dofThreshold;
+  ParallelFor(groups, 2048 / step + 1, [&](int64_t begin, int64_t end) {
+    for (int64_t g = begin; g < end; ++g) {
+      const int64_t i = g * step;
+      const double e = double(depth[i] - focus);
+      if (e * e > threshold && depth[i] != 0) {
+        uint32_t r = 0, gr = 0, b = 0;
+        for (int64_t j : {i + step, i - step, i - width, i + width}) {
+          if (j >= 0 && j <= count - 2) {
+            r += (old[j] >> 16) & 255;
+            gr += (old[j] >> 8) & 255;
+            b += old[j] & 255;
+          }
         }
+        const uint32_t softened = 0xFF000000u | ((r >> 2) << 16) | ((gr >> 2) << 8) | (b >> 2);
+        for (int64_t k = 0; k < step; ++k) out[i + k] = softened;
+      } else {
+        for (int64_t k = 0; k < step; ++k) out[i + k] = old[i + k];
       }
-      const uint32_t softened = 0xFF000000u | ((r >> 2) << 16) | ((g >> 2) << 8) | (b >> 2);
-      for (int64_t k = 0; k < step; ++k) out[i + k] = softened;
-    } else {
-      for (int64_t k = 0; k < step; ++k) out[i + k] = old[i + k];
     }
-  }
+  });
   // Pixels past the last whole group are not part of the new picture.
-  for (; i < count; ++i) out[i] = MASK_COLOUR;
+  for (int64_t i = groups * step; i < count; ++i) out[i] = MASK_COLOUR;
   std::swap(vs.renderImage, vs.spareImage);
 }
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "voxel/blend.h"
+#include "voxel/workers.h"
 
 namespace voxel {
 
@@ -54,114 +55,160 @@ constexpr int BATCH = 256;
 
 }  // namespace
 
-void RenderTerrain(ViewerState& vs) {
-  const int64_t renderWidth = vs.renderWidth;
-  const int32_t renderHeight = int32_t(vs.renderHeight);
-  const int64_t colStep = vs.colStep;
-  if (colStep < 1) return;
-  uint32_t* pixels = vs.renderImage->pixels;
-  int32_t* depth = DepthBuffer(vs);
-  const Image& sky = *vs.textures[TEX_SKY];
-  const MapCell* cells = vs.cells;
-  const int64_t mapWidth = vs.mapWidth;
-  const double fog = vs.fogDistance;
-  const int64_t quarter = RoundToInt(fog) >> 2;
-  const double halfH = vs.halfRenderHeight;
-  const double mapW = vs.mapWidth, mapH = vs.mapHeight;
-  const int32_t waterLevel = vs.waterLevel;
-  // Rows past this limit are treated alike by the span logic; it keeps the arithmetic in range.
-  const int32_t rowLimit = renderHeight + 1;
+namespace {
+
+// Everything one column group needs that is the same for the whole frame.
+struct FrameConstants {
+  const ViewerState* vs;
+  int64_t renderWidth;
+  int32_t renderHeight;
+  int64_t colStep;
+  uint32_t* pixels;
+  int32_t* depth;
+  const Image* sky;
+  const MapCell* cells;
+  int64_t mapWidth;
+  double fog;
+  int64_t quarter;
+  double halfH;
+  double mapW, mapH;
+  int32_t waterLevel;
+  int32_t rowLimit;  // rows past this are treated alike by the span logic; it keeps the arithmetic in range
+};
+
+void renderColumn(const FrameConstants& f, int64_t col, double a) {
+  const ViewerState& vs = *f.vs;
+  const int64_t renderWidth = f.renderWidth;
+  const int32_t renderHeight = f.renderHeight;
+  const int64_t colStep = f.colStep;
+  const double fog = f.fog;
+  const double halfH = f.halfH;
   RaySample batch[BATCH];
 
-  double a = vs.heading - (vs.fovDegrees >> 1) * std::numbers::pi / 180.0;
-  for (int64_t col = 0; col <= renderWidth - colStep; col += colStep) {
-    int32_t lod = 0;
-    double nextLod = double(RoundToInt(fog - double(quarter)));
-    uint32_t prevColour = 0xFFFFFFFFu;
-    int32_t top = renderHeight;
-    int32_t prevRow = -1;
+  int32_t lod = 0;
+  double nextLod = double(RoundToInt(fog - double(f.quarter)));
+  uint32_t prevColour = 0xFFFFFFFFu;
+  int32_t top = renderHeight;
+  int32_t prevRow = -1;
 
-    const double ca = std::cos(a), sa = std::sin(a);
-    double s = 8, sx = ca * 8, sy = sa * 8;
-    double d = fog;
-    double px = vs.camX + fog * ca, py = vs.camY + fog * sa;
-    const double corr = std::cos(a - vs.heading);
+  const double ca = std::cos(a), sa = std::sin(a);
+  double s = 8, sx = ca * 8, sy = sa * 8;
+  double d = fog;
+  double px = vs.camX + fog * ca, py = vs.camY + fog * sa;
+  const double corr = std::cos(a - vs.heading);
 
-    while (d > 0.1) {
-      int count = 0;
-      for (; count < BATCH && d > 0.1; ++count) {
-        if (lod < 3 && d < nextLod) {
-          ++lod;
-          sx *= 0.5;
-          sy *= 0.5;
-          s *= 0.5;
-          nextLod -= double(quarter);
-        }
-        RaySample& sample = batch[count];
-        sample.d = d;
-        sample.px = px;
-        sample.py = py;
-        sample.inside = px >= 0 && px < mapW && py >= 0 && py < mapH;
-        if (sample.inside) {
-          const MapCell& cell = cells[int64_t(py) * mapWidth + int64_t(px)];
-          sample.height = cell.height;
-          sample.colour = lod == 3 ? cell.colour : cell.coarseColour;
-        }
-        d -= s;
-        px -= sx;
-        py -= sy;
+  while (d > 0.1) {
+    int count = 0;
+    for (; count < BATCH && d > 0.1; ++count) {
+      if (lod < 3 && d < nextLod) {
+        ++lod;
+        sx *= 0.5;
+        sy *= 0.5;
+        s *= 0.5;
+        nextLod -= double(f.quarter);
+      }
+      RaySample& sample = batch[count];
+      sample.d = d;
+      sample.px = px;
+      sample.py = py;
+      sample.inside = px >= 0 && px < f.mapW && py >= 0 && py < f.mapH;
+      if (sample.inside) {
+        const MapCell& cell = f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
+        sample.height = cell.height;
+        sample.colour = lod == 3 ? cell.colour : cell.coarseColour;
+      }
+      d -= s;
+      px -= sx;
+      py -= sy;
+    }
+
+    for (int k = 0; k < count; ++k) {
+      const RaySample& sample = batch[k];
+      int32_t h;
+      uint32_t colour;
+      if (sample.inside && sample.height > f.waterLevel) {
+        h = sample.height;
+        colour = sample.colour;
+      } else {  // low ground, and all outside the map, is water
+        h = f.waterLevel;
+        colour = WaterColour(vs, sample.px, sample.py);
       }
 
-      for (int k = 0; k < count; ++k) {
-        const RaySample& sample = batch[k];
-        int32_t h;
-        uint32_t colour;
-        if (sample.inside && sample.height > waterLevel) {
-          h = sample.height;
-          colour = sample.colour;
-        } else {  // low ground, and all outside the map, is water
-          h = waterLevel;
-          colour = WaterColour(vs, sample.px, sample.py);
-        }
-
-        int32_t row = clampRow(halfH + (vs.camZ - h) * halfH / (corr * sample.d) + vs.horizonShift, rowLimit);
-        if (prevRow == -1) prevRow = row;
-        if (row >= prevRow) {
-          if (row > renderHeight) row = renderHeight;
-          prevColour = FogColour(prevColour, sample.d, fog);
-          if (row < top) top = row;
-          if (prevRow < row) {
-            const int32_t depthValue = int32_t(RoundToInt(sample.d));
-            for (int32_t r = prevRow; r < row; ++r) {
-              uint32_t* p = pixels + r * renderWidth + col;
-              int32_t* z = depth + r * renderWidth + col;
-              for (int64_t j = 0; j < colStep; ++j) {
-                p[j] = prevColour;
-                z[j] = depthValue;
-              }
+      int32_t row = clampRow(halfH + (vs.camZ - h) * halfH / (corr * sample.d) + vs.horizonShift, f.rowLimit);
+      if (prevRow == -1) prevRow = row;
+      if (row >= prevRow) {
+        if (row > renderHeight) row = renderHeight;
+        prevColour = FogColour(prevColour, sample.d, fog);
+        if (row < top) top = row;
+        if (prevRow < row) {
+          const int32_t depthValue = int32_t(RoundToInt(sample.d));
+          for (int32_t r = prevRow; r < row; ++r) {
+            uint32_t* p = f.pixels + r * renderWidth + col;
+            int32_t* z = f.depth + r * renderWidth + col;
+            for (int64_t j = 0; j < colStep; ++j) {
+              p[j] = prevColour;
+              z[j] = depthValue;
             }
           }
         }
-        prevRow = row;
-        prevColour = colour;
       }
+      prevRow = row;
+      prevColour = colour;
     }
-
-    if (top > 0) {
-      const int64_t u = RoundToInt(81.487 * a) & 511;
-      for (int32_t j = 0; j < top; ++j) {
-        const int32_t v = (j + 384 - vs.horizonShift) >> 1;
-        const uint32_t colour = (v >= 0 && v < 256) ? PixelAt(sky, int32_t(u), v) : 0xFFFFFFFFu;
-        uint32_t* p = pixels + j * renderWidth + col;
-        int32_t* z = depth + j * renderWidth + col;
-        for (int64_t k = 0; k < colStep; ++k) {
-          p[k] = colour;
-          z[k] = 0;
-        }
-      }
-    }
-    a += vs.angleStep;
   }
+
+  if (top > 0) {
+    const int64_t u = RoundToInt(81.487 * a) & 511;
+    for (int32_t j = 0; j < top; ++j) {
+      const int32_t v = (j + 384 - vs.horizonShift) >> 1;
+      const uint32_t colour = (v >= 0 && v < 256) ? PixelAt(*f.sky, int32_t(u), v) : 0xFFFFFFFFu;
+      uint32_t* p = f.pixels + j * renderWidth + col;
+      int32_t* z = f.depth + j * renderWidth + col;
+      for (int64_t k = 0; k < colStep; ++k) {
+        p[k] = colour;
+        z[k] = 0;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void RenderTerrain(ViewerState& vs) {
+  const int64_t renderWidth = vs.renderWidth;
+  const int64_t colStep = vs.colStep;
+  if (colStep < 1 || colStep > renderWidth) return;  // no whole group: the picture stays as it was
+  FrameConstants f;
+  f.vs = &vs;
+  f.renderWidth = renderWidth;
+  f.renderHeight = int32_t(vs.renderHeight);
+  f.colStep = colStep;
+  f.pixels = vs.renderImage->pixels;
+  f.depth = DepthBuffer(vs);
+  f.sky = vs.textures[TEX_SKY];
+  f.cells = vs.cells;
+  f.mapWidth = vs.mapWidth;
+  f.fog = vs.fogDistance;
+  f.quarter = RoundToInt(f.fog) >> 2;
+  f.halfH = vs.halfRenderHeight;
+  f.mapW = vs.mapWidth;
+  f.mapH = vs.mapHeight;
+  f.waterLevel = vs.waterLevel;
+  f.rowLimit = f.renderHeight + 1;
+
+  // The ray angle grows by angleStep from group to group; a block of groups repeats the additions
+  // up to its first group, so every ray has the same angle, bit for bit, whoever draws it.
+  const double a0 = vs.heading - (vs.fovDegrees >> 1) * std::numbers::pi / 180.0;
+  const double angleStep = vs.angleStep;
+  const int64_t groups = (renderWidth - colStep) / colStep + 1;
+  ParallelFor(groups, 8, [&](int64_t begin, int64_t end) {
+    double a = a0;
+    for (int64_t g = 0; g < begin; ++g) a += angleStep;
+    for (int64_t g = begin; g < end; ++g) {
+      renderColumn(f, g * colStep, a);
+      a += angleStep;
+    }
+  });
 }
 
 }  // namespace voxel

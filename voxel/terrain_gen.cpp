@@ -2,10 +2,14 @@
 #include "voxel/rounding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "voxel/blend.h"
+#include "voxel/workers.h"
 
 namespace voxel {
 
@@ -29,42 +33,64 @@ uint64_t MapMemoryNeed(uint32_t mapWidth, uint32_t mapHeight) {
 
 void SetMapAllocator(void* (*allocator)(size_t, size_t)) { gAllocator = allocator ? allocator : std::calloc; }
 
-void RefineHeights(int32_t* h, int32_t side, int32_t step, const RandomFn& random) {
+void RefineHeights(int32_t* h, int32_t side, int32_t step, const WorldRandom& random) {
   const int64_t n = side;
   const int64_t total = n * n;
   const int64_t half = step >> 1;
-  for (int64_t y = step; y <= n - step - 1; y += step) {
-    for (int64_t x = step; x <= n - step - 1; x += step) {
-      const int64_t i = y * n + x;
-      int32_t v;
-      if (step >= TOP_STEP) {
-        double a = random();
-        double b = random();
-        v = roundEven(1 + a * b * AMPLITUDE);
-      } else {
-        int64_t sum = h[i];
-        int32_t count = 1;
-        for (int64_t j : {i + step, i - step, i + step * n, i - step * n}) {
-          if (j >= 0 && j < total) {
-            sum += h[j];
-            ++count;
-          }
+  const uint32_t stream = HeightStream(step);
+  const int64_t rows = n - step - 1 >= step ? (n - step - 1) / step : 0;     // y = step, 2 step, ...
+  const int64_t columns = rows;                                             // the map is square
+  if (rows == 0) return;
+  // progress[r]: how many grid columns of row r are done. A row reads the new value above it and
+  // the old value below it, so it may work on a column block only once the row above is past it.
+  std::vector<std::atomic<int64_t>> progress(static_cast<size_t>(rows));
+  for (auto& p : progress) p.store(0, std::memory_order_relaxed);
+  constexpr int64_t BLOCK = 128;
+
+  auto refineRow = [&](int64_t r) {
+    const int64_t y = (r + 1) * step;
+    for (int64_t c0 = 0; c0 < columns; c0 += BLOCK) {
+      const int64_t c1 = std::min(columns, c0 + BLOCK);
+      if (r > 0 && step < TOP_STEP) {
+        for (int spins = 0; progress[size_t(r - 1)].load(std::memory_order_acquire) < c1; ++spins) {
+          if (spins > 64) std::this_thread::yield();
         }
-        v = roundEven(double(sum) / count);
       }
-      if (step > 1) {
-        if (v > MIDDLE) v = roundEven(v + random() * step - (step >> 1));
-        if (v < MIDDLE) v = roundEven(v + random() * (step >> 2));
+      for (int64_t c = c0; c < c1; ++c) {
+        const int64_t x = (c + 1) * step;
+        const int64_t i = y * n + x;
+        int32_t v;
+        if (step >= TOP_STEP) {
+          v = roundEven(1 + random(stream, uint64_t(i), 0) * random(stream, uint64_t(i), 1) * AMPLITUDE);
+        } else {
+          int64_t sum = h[i];
+          int32_t count = 1;
+          for (int64_t j : {i + step, i - step, i + step * n, i - step * n}) {
+            if (j >= 0 && j < total) {
+              sum += h[j];
+              ++count;
+            }
+          }
+          v = roundEven(double(sum) / count);
+        }
+        if (step > 1) {
+          if (v > MIDDLE) v = roundEven(v + random(stream, uint64_t(i), 2) * step - (step >> 1));
+          if (v < MIDDLE) v = roundEven(v + random(stream, uint64_t(i), 3) * (step >> 2));
+        }
+        h[i] = v;
+        h[i + half] = v;
+        h[(y + half) * n + x] = v;
+        h[(y + half) * n + x + half] = v;
       }
-      h[i] = v;
-      h[i + half] = v;
-      h[(y + half) * n + x] = v;
-      h[(y + half) * n + x + half] = v;
+      progress[size_t(r)].store(c1, std::memory_order_release);
     }
-  }
+  };
+  ParallelFor(rows, 1, [&](int64_t begin, int64_t end) {
+    for (int64_t r = begin; r < end; ++r) refineRow(r);
+  });
 }
 
-void GenerateHeights(int32_t* heights, int32_t side, const RandomFn& random) {
+void GenerateHeights(int32_t* heights, int32_t side, const WorldRandom& random) {
   for (int32_t step = TOP_STEP; step >= 1; step = roundEven(step * 0.5)) RefineHeights(heights, side, step, random);
 }
 
@@ -101,7 +127,7 @@ bool AddSprite(double x, double y, double z, const Image* image, ViewerState& vs
   return true;
 }
 
-bool GenerateWorld(ViewerState& vs, const RandomFn& random, const ConsoleFn& console, std::string* failure) {
+bool GenerateWorld(ViewerState& vs, const WorldRandom& random, const ConsoleFn& console, std::string* failure) {
   std::free(vs.cells);
   vs.cells = nullptr;
 
@@ -131,38 +157,68 @@ bool GenerateWorld(ViewerState& vs, const RandomFn& random, const ConsoleFn& con
 
   const Image& grass = *vs.textures[TEX_GRASS];
   const Image& rock = *vs.textures[TEX_ROCK];
+  const Image* const leaves = vs.textures[TEX_LEAVES];
+  const Image* const tree1 = vs.textures[TEX_TREE1];
+  const Image* const tree2 = vs.textures[TEX_TREE2];
+  const Image* const tree3 = vs.textures[TEX_TREE3];
   const int32_t miniStep = std::max<int32_t>(1, n >> 7);
-  for (int32_t row = 0; row < n; ++row) {
-    for (int32_t column = 0; column < n; ++column) {
-      const int64_t i = int64_t(row) * n + column;
-      const int32_t h = heights[i];
-      MapCell& cell = cells[i];
-      cell.height = h;
-      uint32_t c = GroundColour(PixelAt(grass, column & 255, row & 255), PixelAt(rock, column & 255, row & 255), h);
-      c = ShadeColour(c, ShadowSteps(heights, i));
-      cell.colour = c;
+  const int32_t waterLevel = vs.waterLevel;
+  Image& minimap = *vs.minimapImage;
 
-      if (column % miniStep == 0 && row % miniStep == 0 && column / miniStep < 128 && row / miniStep < 128) {
-        PixelAt(*vs.minimapImage, column / miniStep, row / miniStep) = h > vs.waterLevel ? c : 0xFF8080FFu;
+  // Rows in blocks of an even number, so that each block also fills its own coarse colours; each
+  // block keeps its sprites apart, and the blocks' lists are joined in row order afterwards.
+  constexpr int32_t ROWS_PER_BLOCK = 16;
+  const int64_t blocks = (n + ROWS_PER_BLOCK - 1) / ROWS_PER_BLOCK;
+  std::vector<std::vector<Sprite>> blockSprites(static_cast<size_t>(blocks));
+  ParallelFor(blocks, 1, [&](int64_t begin, int64_t end) {
+    for (int64_t block = begin; block < end; ++block) {
+      std::vector<Sprite>& found = blockSprites[size_t(block)];
+      const int32_t rowEnd = std::min<int32_t>(n, int32_t(block + 1) * ROWS_PER_BLOCK);
+      for (int32_t row = int32_t(block) * ROWS_PER_BLOCK; row < rowEnd; ++row) {
+        for (int32_t column = 0; column < n; ++column) {
+          const int64_t i = int64_t(row) * n + column;
+          const int32_t h = heights[i];
+          MapCell& cell = cells[i];
+          cell.height = h;
+          uint32_t c = GroundColour(PixelAt(grass, column & 255, row & 255), PixelAt(rock, column & 255, row & 255), h);
+          c = ShadeColour(c, ShadowSteps(heights, i));
+          cell.colour = c;
+
+          if (column % miniStep == 0 && row % miniStep == 0 && column / miniStep < 128 && row / miniStep < 128) {
+            PixelAt(minimap, column / miniStep, row / miniStep) = h > waterLevel ? c : 0xFF8080FFu;
+          }
+
+          if (h <= 67) continue;
+          const uint64_t key = uint64_t(i);
+          if (random(SPRITE_STREAM, key, 0) < 0.0002) {
+            found.push_back(Sprite{double(column), double(row), h + random(SPRITE_STREAM, key, 1) * 17 - 8, leaves});
+          }
+          if (h < 300 && random(SPRITE_STREAM, key, 2) < 0.00003) found.push_back(Sprite{double(column), double(row), h + 64.0, tree1});
+          if (h > 80 && h < 340 && random(SPRITE_STREAM, key, 3) < 0.00003) found.push_back(Sprite{double(column), double(row), h + 64.0, tree2});
+          if (h > 100 && h < 340 && random(SPRITE_STREAM, key, 4) < 0.00001) found.push_back(Sprite{double(column), double(row), h + 64.0, tree3});
+        }
+        if (row & 1) {  // the pair of rows is done: both take the colours of the even cells above-left
+          MapCell* upper = cells + int64_t(row - 1) * n;
+          MapCell* lower = cells + int64_t(row) * n;
+          for (int32_t column = 0; column < n; ++column) {
+            const uint32_t coarse = upper[column & ~1].colour;
+            upper[column].coarseColour = coarse;
+            lower[column].coarseColour = coarse;
+          }
+        } else if (row == n - 1) {  // an odd side leaves a last even row without its pair
+          MapCell* last = cells + int64_t(row) * n;
+          for (int32_t column = 0; column < n; ++column) last[column].coarseColour = last[column & ~1].colour;
+        }
       }
-
-      if (h > 67 && random() < 0.0002) AddSprite(column, row, h + random() * 17 - 8, vs.textures[TEX_LEAVES], vs);
-      if (h > 67 && h < 300 && random() < 0.00003) AddSprite(column, row, h + 64, vs.textures[TEX_TREE1], vs);
-      if (h > 80 && h < 340 && random() < 0.00003) AddSprite(column, row, h + 64, vs.textures[TEX_TREE2], vs);
-      if (h > 100 && h < 340 && random() < 0.00001) AddSprite(column, row, h + 64, vs.textures[TEX_TREE3], vs);
     }
-  }
-
-  for (int32_t row = 0; row < n; row += 2) {
-    for (int32_t column = 0; column < n; column += 2) {
-      const uint32_t c = cells[int64_t(row) * n + column].colour;
-      for (int32_t dy = 0; dy < 2 && row + dy < n; ++dy) {
-        for (int32_t dx = 0; dx < 2 && column + dx < n; ++dx) cells[int64_t(row + dy) * n + column + dx].coarseColour = c;
-      }
-    }
-  }
-
+  });
   std::free(heights);
+
+  for (const std::vector<Sprite>& found : blockSprites) {
+    for (const Sprite& s : found) {
+      if (!AddSprite(s.spriteX, s.spriteY, s.spriteZ, s.spriteImage, vs)) break;
+    }
+  }
   console("done");
   return true;
 }

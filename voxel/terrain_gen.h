@@ -7,6 +7,7 @@
 #include <string>
 
 #include "voxel/viewer_state.h"
+#include "voxel/world_random.h"
 
 namespace voxel {
 
@@ -21,9 +22,11 @@ uint64_t MapMemoryNeed(uint32_t mapWidth, uint32_t mapHeight);
 void SetMapAllocator(void* (*allocator)(size_t count, size_t size));
 
 // Fills the N x N heights (all 0 at entry) in place. Edges stay 0.
-void GenerateHeights(int32_t* heights, int32_t side, const RandomFn& random);
-// One refinement pass of GenerateHeights at the given step (256 is the first pass).
-void RefineHeights(int32_t* heights, int32_t side, int32_t step, const RandomFn& random);
+void GenerateHeights(int32_t* heights, int32_t side, const WorldRandom& random);
+// One refinement pass of GenerateHeights at the given step (256 is the first pass). A cell's new
+// value uses the new values of its left and upper neighbours, so rows are worked on by several
+// threads in a wavefront: each row follows the one above it, column block by column block.
+void RefineHeights(int32_t* heights, int32_t side, int32_t step, const WorldRandom& random);
 
 // Grass over rock by height: pure grass up to 256, pure rock from 511 on.
 uint32_t GroundColour(uint32_t grassTexel, uint32_t rockTexel, int32_t height);
@@ -35,9 +38,10 @@ uint32_t ShadeColour(uint32_t colour, int32_t steps);
 // Appends one sprite; false (and nothing added) when memory is short.
 bool AddSprite(double x, double y, double z, const Image* image, ViewerState& vs);
 
-// Makes the whole world for mapWidth x mapHeight (square). Prints "Texturing..." and "done"
-// through console. False when the memory for the map cannot be had: cells stay unset and
-// failure says why.
-bool GenerateWorld(ViewerState& vs, const RandomFn& random, const ConsoleFn& console, std::string* failure = nullptr);
+// Makes the whole world for mapWidth x mapHeight (square) on every worker thread; the same
+// generator gives the same world bit for bit whatever the number of threads. Prints
+// "Texturing..." and "done" through console. False when the memory for the map cannot be had:
+// cells stay unset and failure says why.
+bool GenerateWorld(ViewerState& vs, const WorldRandom& random, const ConsoleFn& console, std::string* failure = nullptr);
 
 }  // namespace voxel

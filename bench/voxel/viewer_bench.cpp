@@ -11,7 +11,6 @@
 
 #include "voxel/blend.h"
 #include "voxel/frame.h"
-#include "voxel/random.h"
 #include "voxel/render_sprites.h"
 #include "voxel/render_terrain.h"
 #include "voxel/terrain_gen.h"
@@ -36,8 +35,7 @@ struct Viewer {
   }
   ~Viewer() { ShutdownViewer(vs); }
   bool generate(uint64_t seed) {
-    SeededRandom random(seed);
-    return GenerateWorld(vs, [&] { return random(); }, [](const std::string&) {});
+    return GenerateWorld(vs, WorldRandom(seed), [](const std::string&) {});
   }
 };
 

@@ -204,7 +204,7 @@ TEST(TypedKeys, ResolutionStepHalvesToEvenAndNeverDropsBelowOne) {
     char key;
     int32_t to;
   };
-  const Case cases[] = {{2, ',', 1}, {1, ',', 1}, {2, '.', 4}, {3, ',', 2}, {5, ',', 2}, {7, ',', 4}, {1 << 30, '.', 1 << 30}, {4, '<', 2}, {4, '>', 8}};
+  const Case cases[] = {{2, ',', 1}, {1, ',', 1}, {2, '.', 4}, {3, ',', 2}, {5, ',', 2}, {7, ',', 4}, {128, '.', 256}, {256, '.', 256}, {256, '>', 256}, {4, '<', 2}, {4, '>', 8}};
   for (const Case& c : cases) {
     FlatWorld world(64);
     world.vs.colStep = c.from;

@@ -1,34 +1,51 @@
 // Height refinement, ground colours and shadow, and the whole world on small maps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "voxel/blend.h"
-#include "voxel/random.h"
 #include "voxel/terrain_gen.h"
 #include "voxel_fixture.h"
 
 using namespace voxel;
-using voxeltest::ScriptedRandom;
 
 namespace {
 
-const RandomFn ZERO = [] { return 0.0; };
+const ScriptedNumbers ZERO_NUMBERS = [](uint32_t, uint64_t, uint32_t) { return 0.0; };
+const WorldRandom ZERO(&ZERO_NUMBERS);
 
 TEST(Heights, FirstPassSeedsTwoByTwoBlocksFromTheProductOfTwoRandoms) {
   const int n = 1024;
   std::vector<int32_t> h(size_t(n) * n, 0);
   const double almostOne = 0.9999999999999999;
-  ScriptedRandom script{{
-      0.0625, 0.03125, 0.0,       // 1 + 1.5 = 2.5 rounds to even 2; low ground rises by 0
-      almostOne, almostOne, 0.5,  // 769, high ground moved by 0.5 * 256 - 128 = 0
-      0.5, 0.5, 1.0 / 128,        // 193, then 193.5 rounds to even 194
-      0.75, 0.75, 0.0, 0.5,       // 433 drops by 128 to 305, which is low ground and rises by 32
-  }};
-  RefineHeights(h.data(), n, 256, std::ref(script));
-  EXPECT_EQ(script.calls, 13);
+  auto cell = [&](int x, int y) { return uint64_t(y) * n + x; };
+  // The numbers of each cell by draw: 0 and 1 multiplied, 2 moves high ground, 3 raises low ground.
+  const std::map<std::pair<uint64_t, uint32_t>, double> numbers = {
+      {{cell(256, 256), 0}, 0.0625},   {{cell(256, 256), 1}, 0.03125}, {{cell(256, 256), 3}, 0.0},  // 2.5 rounds to even 2
+      {{cell(512, 256), 0}, almostOne}, {{cell(512, 256), 1}, almostOne}, {{cell(512, 256), 2}, 0.5},  // 769, moved by 0
+      {{cell(256, 512), 0}, 0.5},      {{cell(256, 512), 1}, 0.5},     {{cell(256, 512), 3}, 1.0 / 128},  // 193.5 to 194
+      {{cell(512, 512), 0}, 0.75},     {{cell(512, 512), 1}, 0.75},    {{cell(512, 512), 2}, 0.0},  // 433 drops to 305,
+      {{cell(512, 512), 3}, 0.5},                                                                     // then rises by 32
+  };
+  std::vector<std::pair<uint64_t, uint32_t>> asked;
+  std::mutex askedMutex;
+  const ScriptedNumbers script = [&](uint32_t stream, uint64_t c, uint32_t draw) {
+    EXPECT_EQ(stream, HeightStream(256));
+    std::lock_guard lock(askedMutex);
+    asked.emplace_back(c, draw);
+    auto found = numbers.find({c, draw});
+    return found == numbers.end() ? 0.999 : found->second;
+  };
+  RefineHeights(h.data(), n, 256, WorldRandom(&script));
+  std::sort(asked.begin(), asked.end());
+  std::vector<std::pair<uint64_t, uint32_t>> wanted;
+  for (const auto& [key, value] : numbers) wanted.push_back(key);
+  EXPECT_EQ(asked, wanted) << "each cell draws exactly the numbers its heights call for";
   const struct {
     int x, y, v;
   } points[] = {{256, 256, 2}, {512, 256, 769}, {256, 512, 194}, {512, 512, 337}};
@@ -56,11 +73,12 @@ TEST(Heights, LaterPassesAverageNeighboursInPlace) {
 
 TEST(Heights, WholeRefinementLeavesTheEdgesAtZeroAndFollowsTheGenerator) {
   const int n = 1024;
-  std::vector<int32_t> a(size_t(n) * n, 0), b(size_t(n) * n, 0);
-  SeededRandom first(7), second(7);
-  GenerateHeights(a.data(), n, [&] { return first(); });
-  GenerateHeights(b.data(), n, [&] { return second(); });
-  EXPECT_EQ(a, b) << "the same generator gives the same island";
+  std::vector<int32_t> a(size_t(n) * n, 0), b(size_t(n) * n, 0), c(size_t(n) * n, 0);
+  GenerateHeights(a.data(), n, WorldRandom(7));
+  GenerateHeights(b.data(), n, WorldRandom(7));
+  GenerateHeights(c.data(), n, WorldRandom(8));
+  EXPECT_EQ(a, b) << "the same seed gives the same island";
+  EXPECT_NE(a, c) << "another seed gives another island";
   int land = 0;
   for (int i = 0; i < n; ++i) {
     ASSERT_EQ(a[i], 0);
@@ -136,8 +154,7 @@ struct SmallWorld {
   }
   ~SmallWorld() { ShutdownViewer(vs); }
   bool generate(uint64_t seed, std::string* failure = nullptr) {
-    SeededRandom random(seed);
-    return GenerateWorld(vs, [&] { return random(); }, [&](const std::string& line) { printed.push_back(line); }, failure);
+    return GenerateWorld(vs, WorldRandom(seed), [&](const std::string& line) { printed.push_back(line); }, failure);
   }
 };
 

@@ -1,0 +1,229 @@
+// The worker threads: every chunk once, waits on earlier chunks, and the world and the frame passes
+// the same bit for bit whatever the number of threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "voxel/controls.h"
+#include "voxel/frame.h"
+#include "voxel/terrain_gen.h"
+#include "voxel/viewer_setup.h"
+#include "voxel/workers.h"
+#include "voxel_fixture.h"
+
+using namespace voxel;
+
+namespace {
+
+// Puts the default thread count back after a test that changes it.
+struct Threads {
+  explicit Threads(int32_t count) { SetThreadCount(count); }
+  ~Threads() { SetThreadCount(0); }
+};
+
+uint64_t hashBytes(const void* data, size_t size, uint64_t h = 0xCBF29CE484222325ull) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t k = 0; k < size; ++k) h = (h ^ p[k]) * 0x100000001B3ull;
+  return h;
+}
+
+TEST(Workers, EveryIndexRunsOnceWhateverTheThreadsAndChunks) {
+  const struct {
+    int32_t threads;
+    int64_t count, grain;
+  } cases[] = {{1, 100, 7}, {2, 100, 7}, {3, 1000, 1}, {4, 5, 10}, {2, 1, 1}, {8, 4097, 64}};
+  for (const auto& c : cases) {
+    Threads threads(c.threads);
+    EXPECT_EQ(ThreadCount(), c.threads);
+    std::vector<std::atomic<int>> hits(static_cast<size_t>(c.count));
+    std::atomic<int> chunks{0};
+    ParallelFor(c.count, c.grain, [&](int64_t begin, int64_t end) {
+      EXPECT_LE(end - begin, c.grain);
+      ++chunks;
+      for (int64_t i = begin; i < end; ++i) ++hits[size_t(i)];
+    });
+    for (int64_t i = 0; i < c.count; ++i) ASSERT_EQ(hits[size_t(i)].load(), 1) << c.threads << " threads, index " << i;
+    EXPECT_EQ(chunks.load(), (c.count + c.grain - 1) / c.grain);
+  }
+}
+
+TEST(Workers, AChunkMayWaitForTheOneBeforeIt) {
+  Threads threads(3);
+  const int64_t count = 300;
+  std::vector<std::atomic<bool>> done(static_cast<size_t>(count));
+  std::vector<int64_t> order;
+  std::atomic<int64_t> last{-1};
+  ParallelFor(count, 1, [&](int64_t begin, int64_t) {
+    if (begin > 0) {
+      while (!done[size_t(begin - 1)].load()) std::this_thread::yield();
+    }
+    EXPECT_EQ(last.exchange(begin), begin - 1);
+    done[size_t(begin)] = true;
+  });
+  EXPECT_EQ(last.load(), count - 1);
+}
+
+struct WorldSums {
+  uint64_t heights = 0, colours = 0, coarse = 0, minimap = 0, sprites = 0;
+  uint32_t spriteCount = 0;
+  bool operator==(const WorldSums&) const = default;
+};
+
+WorldSums makeWorld(uint32_t side, uint64_t seed, int32_t threadCount) {
+  Threads threads(threadCount);
+  voxeltest::FlatWorld world(16);  // images and textures; the map is made anew below
+  ViewerState& vs = world.vs;
+  for (int v = 0; v < 256; ++v)
+    for (int u = 0; u < 256; ++u) {
+      PixelAt(*vs.textures[TEX_GRASS], u, v) = 0xFF000000u | uint32_t(u) << 8 | uint32_t(v);
+      PixelAt(*vs.textures[TEX_ROCK], u, v) = 0xFF000000u | uint32_t(u) << 16 | uint32_t(v) << 8;
+    }
+  vs.mapWidth = vs.mapHeight = side;
+  EXPECT_TRUE(GenerateWorld(vs, WorldRandom(seed), [](const std::string&) {}));
+  WorldSums sums;
+  const size_t cells = size_t(side) * side;
+  std::vector<int32_t> heights(cells);
+  std::vector<uint32_t> colours(cells), coarse(cells);
+  for (size_t i = 0; i < cells; ++i) {
+    heights[i] = vs.cells[i].height;
+    colours[i] = vs.cells[i].colour;
+    coarse[i] = vs.cells[i].coarseColour;
+  }
+  sums.heights = hashBytes(heights.data(), cells * 4);
+  sums.colours = hashBytes(colours.data(), cells * 4);
+  sums.coarse = hashBytes(coarse.data(), cells * 4);
+  sums.minimap = hashBytes(vs.minimapImage->pixels, 128 * 128 * 4);
+  for (uint32_t k = 0; k < vs.spriteCount; ++k) {
+    const Sprite& s = vs.sprites[k];
+    const double place[3] = {s.spriteX, s.spriteY, s.spriteZ};
+    sums.sprites = hashBytes(place, sizeof place, sums.sprites ? sums.sprites : 0xCBF29CE484222325ull);
+    const int image = int(std::find(std::begin(vs.textures), std::end(vs.textures), s.spriteImage) - std::begin(vs.textures));
+    sums.sprites = hashBytes(&image, sizeof image, sums.sprites);
+  }
+  sums.spriteCount = vs.spriteCount;
+  return sums;
+}
+
+TEST(ParallelWorld, TheSameSeedGivesTheSameWorldWithAnyNumberOfThreads) {
+  const uint32_t side = 1024;
+  std::vector<WorldSums> bySeed;
+  for (uint64_t seed : {1ull, 2ull, 77ull, 123456789ull}) {
+    const WorldSums one = makeWorld(side, seed, 1);
+    EXPECT_GT(one.spriteCount, 10u) << seed;
+    for (int32_t threads : {2, 3, 4}) {
+      const WorldSums many = makeWorld(side, seed, threads);
+      EXPECT_EQ(many.heights, one.heights) << "seed " << seed << ", " << threads << " threads";
+      EXPECT_EQ(many.colours, one.colours) << "seed " << seed << ", " << threads << " threads";
+      EXPECT_EQ(many.coarse, one.coarse) << "seed " << seed << ", " << threads << " threads";
+      EXPECT_EQ(many.minimap, one.minimap) << "seed " << seed << ", " << threads << " threads";
+      EXPECT_EQ(many.sprites, one.sprites) << "seed " << seed << ", " << threads << " threads";
+      EXPECT_EQ(many.spriteCount, one.spriteCount) << "seed " << seed << ", " << threads << " threads";
+    }
+    for (const WorldSums& other : bySeed) EXPECT_NE(other.heights, one.heights) << "seeds give different islands";
+    bySeed.push_back(one);
+  }
+}
+
+// One generated world, viewed from a table of places with the passes of a frame.
+struct FrameScene {
+  voxeltest::FlatWorld world{16};
+  FrameScene() {
+    ViewerState& vs = world.vs;
+    for (int t = 0; t < TEXTURE_COUNT; ++t) {
+      Image& image = *vs.textures[t];
+      for (int32_t i = 0; i < image.width * image.height; ++i) {
+        // Varied texels with some see-through ones in the sprite images.
+        uint32_t v = uint32_t(i) * 2654435761u + uint32_t(t) * 40503u;
+        image.pixels[i] = (t >= TEX_LEAVES && t != TEX_WATER && (v >> 29) == 0) ? MASK_COLOUR : (0xFF000000u | (v >> 8));
+      }
+    }
+    vs.mapWidth = vs.mapHeight = 1024;
+    EXPECT_TRUE(GenerateWorld(vs, WorldRandom(5), [](const std::string&) {}));
+  }
+};
+
+struct View {
+  const char* what;
+  double x, y, heading;
+  int32_t horizonShift, colStep, fov;
+  double fog;
+};
+
+TEST(ParallelFrame, OneThreadAndSeveralDrawTheSamePictureBitForBit) {
+  Threads restore(0);
+  FrameScene scene;
+  ViewerState& vs = scene.world.vs;
+  const View views[] = {
+      {"centre, start settings", 512, 512, 0, 0, 2, 60, 768},
+      {"turned, looking down", 500, 530, 2.5, 60, 2, 60, 768},
+      {"looking up, fine columns", 530, 480, 4.0, -120, 1, 60, 768},
+      {"groups that do not divide the width", 400, 600, 5.9, 0, 48, 75, 768},
+      {"wide view, far fog", 600, 420, 1.0, 10, 4, 100, 1200},
+      {"near the shore", 120, 512, 3.1, 0, 2, 60, 768},
+  };
+  for (const View& v : views) {
+    std::vector<uint32_t> reference, referenceScreen;
+    std::vector<int32_t> referenceDepth;
+    for (int32_t threads : {1, 2, 3}) {
+      SetThreadCount(threads);
+      vs.camX = v.x;
+      vs.camY = v.y;
+      vs.camZ = CellAt(vs, int64_t(v.x), int64_t(v.y)).height + vs.eyeHeight;
+      vs.heading = v.heading;
+      vs.horizonShift = v.horizonShift;
+      vs.colStep = v.colStep;
+      vs.fovDegrees = v.fov;
+      vs.fogDistance = v.fog;
+      vs.waterPhase = 1000.25;
+      RecomputeAngleStep(vs);
+      RecomputeProjDist(vs);
+      FillImage(*vs.renderImage, 0xFF102030u);
+      FillImage(*vs.spareImage, MASK_COLOUR);
+      FillImage(*vs.depthImage, 0);
+      RenderFrame(vs);
+      const uint32_t* picture = vs.renderImage->pixels;
+      const int32_t* depth = DepthBuffer(vs);
+      std::vector<uint32_t> pixels(picture, picture + 76800), screen(vs.screenImage->pixels, vs.screenImage->pixels + 640 * 480);
+      std::vector<int32_t> depths(depth, depth + 76800);
+      if (threads == 1) {
+        reference = pixels;
+        referenceDepth = depths;
+        referenceScreen = screen;
+        int sprites = 0;
+        for (uint32_t k = 0; k < vs.spriteCount; ++k) sprites += std::abs(vs.sprites[k].spriteX - v.x) < 700;
+        EXPECT_GT(sprites, 0) << v.what;
+        continue;
+      }
+      EXPECT_TRUE(pixels == reference) << v.what << ", " << threads << " threads";
+      EXPECT_TRUE(depths == referenceDepth) << v.what << ", " << threads << " threads";
+      EXPECT_TRUE(screen == referenceScreen) << v.what << ", " << threads << " threads";
+    }
+  }
+}
+
+TEST(ParallelFrame, CoarsestColumnsStillDrawEveryFrameWithoutMaskColour) {
+  FrameScene scene;
+  ViewerState& vs = scene.world.vs;
+  vs.camX = vs.camY = 512;
+  vs.camZ = CellAt(vs, 512, 512).height + vs.eyeHeight;
+  FrameInput dot;
+  dot.typed = '.';
+  for (int press = 0; press < 20; ++press) {
+    ApplyControls(vs, dot, [] { return 0.5; });
+    RenderFrame(vs);
+    ASSERT_LE(vs.colStep, int32_t(vs.renderWidth)) << "after " << press + 1 << " presses";
+    for (uint32_t i = 0; i < vs.renderPixelCount; ++i) ASSERT_NE(vs.renderImage->pixels[i], MASK_COLOUR) << "press " << press + 1 << ", pixel " << i;
+  }
+  EXPECT_EQ(vs.colStep, 256);
+  // The picture still follows the view: another heading draws another picture.
+  std::vector<uint32_t> before(vs.renderImage->pixels, vs.renderImage->pixels + 76800);
+  vs.heading += 1.0;
+  RenderFrame(vs);
+  EXPECT_FALSE(std::equal(before.begin(), before.end(), vs.renderImage->pixels));
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// The benchmark's walk and its report. The walk is the same for the same world, frame by frame,
+// whatever the machine: it depends on the frame number, never on the clock.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "voxel/viewer_state.h"
+
+namespace voxel {
+
+struct MapPoint {
+  double x, y;
+};
+
+// A walker that follows a loop of places picked from the world: the densest stand of trees near
+// the start, the highest ground near them, the nearest water beyond it and out over it, and back.
+struct BenchmarkWalker {
+  std::vector<MapPoint> places;
+  size_t next = 0;
+  int64_t frame = 0;
+};
+
+BenchmarkWalker PlanBenchmarkWalk(const ViewerState& vs);
+// Moves the camera one frame along the walk: turns toward the next place at a limited rate, steps
+// forward, keeps the eyes at walking height above the ground (or the water), and nods the view up
+// and down a little.
+void StepBenchmarkWalk(ViewerState& vs, BenchmarkWalker& walker);
+
+// A checksum of the picture, to compare runs frame by frame.
+uint64_t PictureChecksum(const Image& image, uint64_t previous = 0);
+
+struct BenchmarkReport {
+  uint64_t seed = 0;
+  int32_t threads = 1;
+  bool headless = false;
+  double generationSeconds = 0;
+  std::vector<double> frameSeconds;  // each frame's time, start to shown
+  double passSeconds[4] = {};        // sums over all frames: terrain, sprites, depth of field, doubling
+  uint64_t checksum = 0;
+};
+
+std::string FormatBenchmarkReport(const BenchmarkReport& report);
+
+}  // namespace voxel
