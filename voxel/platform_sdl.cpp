@@ -72,6 +72,7 @@ struct WindowState {
   int32_t wheel = 0;
   bool closeRequested = false;
   bool fullscreen = false;
+  int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;  // to go back to
 };
 
 WindowState gWin;
@@ -153,8 +154,26 @@ void SetTitle(const std::string& title) {
 
 void ToggleFullscreen() {
   if (!gWin.window) return;
-  const bool wanted = !gWin.fullscreen;
-  if (SDL_SetWindowFullscreen(gWin.window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) gWin.fullscreen = wanted;
+  if (!gWin.fullscreen) {
+    // The window is also made borderless and laid over its display by hand: with no window manager
+    // (or one that ignores the request) the fullscreen request alone changes nothing.
+    SDL_GetWindowPosition(gWin.window, &gWin.windowedX, &gWin.windowedY);
+    SDL_GetWindowSize(gWin.window, &gWin.windowedWidth, &gWin.windowedHeight);
+    SDL_Rect bounds;
+    const int display = SDL_GetWindowDisplayIndex(gWin.window);
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) return;
+    SDL_SetWindowBordered(gWin.window, SDL_FALSE);
+    SDL_SetWindowPosition(gWin.window, bounds.x, bounds.y);
+    SDL_SetWindowSize(gWin.window, bounds.w, bounds.h);
+    SDL_SetWindowFullscreen(gWin.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    gWin.fullscreen = true;
+  } else {
+    SDL_SetWindowFullscreen(gWin.window, 0);
+    SDL_SetWindowBordered(gWin.window, SDL_TRUE);
+    SDL_SetWindowSize(gWin.window, gWin.windowedWidth, gWin.windowedHeight);
+    SDL_SetWindowPosition(gWin.window, gWin.windowedX, gWin.windowedY);
+    gWin.fullscreen = false;
+  }
   present();
 }
 

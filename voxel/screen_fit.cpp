@@ -42,8 +42,9 @@ void PictureToWindow(const PictureFit& fit, int32_t pw, int32_t ph, int32_t px, 
     *wy = py;
     return;
   }
-  *wx = fit.x + int32_t((int64_t(2 * int64_t(px) + 1) * fit.width) / (2 * int64_t(pw)));
-  *wy = fit.y + int32_t((int64_t(2 * int64_t(py) + 1) * fit.height) / (2 * int64_t(ph)));
+  // The first window pixel of the picture pixel's span: it maps back to the same picture pixel.
+  *wx = fit.x + int32_t((int64_t(px) * fit.width + pw - 1) / pw);
+  *wy = fit.y + int32_t((int64_t(py) * fit.height + ph - 1) / ph);
 }
 
 }  // namespace voxel

@@ -17,7 +17,7 @@ PictureFit FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t windo
 // The picture pixel under window pixel (wx, wy); places on the bars give the nearest edge pixel.
 void WindowToPicture(const PictureFit& fit, int32_t pictureWidth, int32_t pictureHeight, int32_t wx, int32_t wy,
                      int32_t* px, int32_t* py);
-// The window pixel at the centre of picture pixel (px, py).
+// A window pixel within picture pixel (px, py)'s span (the first), for pictures at 1x or larger.
 void PictureToWindow(const PictureFit& fit, int32_t pictureWidth, int32_t pictureHeight, int32_t px, int32_t py,
                      int32_t* wx, int32_t* wy);
 

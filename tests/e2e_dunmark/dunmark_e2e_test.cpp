@@ -1,6 +1,7 @@
 // The real dunmark under a private X server: window and caption, a picture of land, sky and
-// water, held keys and the mouse moving the walker, Esc ending it; and a map that does not fit
-// in memory reported in the window and on stderr.
+// water, held keys and the mouse moving the walker, Esc ending it; the window resized, fullscreen
+// and the F12 screenshot; the benchmark with and without a display; the command line; and a map
+// that does not fit in memory reported in the window and on stderr.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,12 +13,18 @@
 #include "test_support.h"
 #include "x_session.h"
 
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const char* const BITMAPS[] = {"grass.bmp", "rock.bmp", "sky.bmp", "tree_leaves.bmp", "tree1.bmp", "water.bmp", "tree2.bmp", "tree3.bmp"};
-constexpr uint32_t RED = 0xFF0000, WHITE = 0xFFFFFF, CONSOLE = 0xC0C0C0;
+constexpr uint32_t RED = 0xFF0000, WHITE = 0xFFFFFF, CONSOLE = 0xC0C0C0, YELLOW = 0xFFFF00;
+// A world in which the walker can go forward from the start for a few seconds.
+const char* const SEED = "2";
 
 struct Status {
   bool read = false;
@@ -99,7 +106,9 @@ class Dunmark : public ::testing::Test {
 };
 
 TEST_F(Dunmark, ShowsTheIslandMovesWithKeysAndMouseAndQuitsOnEsc) {
-  e2e::Child viewer(options());
+  e2e::ChildOptions o = options();
+  o.arguments = {"--seed", SEED};
+  e2e::Child viewer(o);
   ASSERT_TRUE(viewer.started());
   ASSERT_TRUE(e2e::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << e2e::readFile(dir.file("stdout.txt"));
   const std::string id = windowId();
@@ -125,7 +134,7 @@ TEST_F(Dunmark, ShowsTheIslandMovesWithKeysAndMouseAndQuitsOnEsc) {
   EXPECT_GT(atStart.land, 0.10) << "land";
   EXPECT_GT(atStart.sky, 0.03) << "sky";
 
-  // Walking with W held, or with S when the slope ahead is too steep to climb.
+  // Walking forward with W held (the fixed world leaves the way ahead open).
   auto hold = [&](const std::string& key, double seconds) {
     xdotool("keydown " + key);
     e2e::pause(seconds);
@@ -136,14 +145,12 @@ TEST_F(Dunmark, ShowsTheIslandMovesWithKeysAndMouseAndQuitsOnEsc) {
   e2e::Picture walked = e2e::screenshot(x.display(), id);
   Status afterWalk = readStatus(walked);
   ASSERT_TRUE(afterWalk.read) << afterWalk.text;
-  if (afterWalk.x < first.x + 10) {
-    const long stoppedAt = afterWalk.x;
-    hold("s", 1.5);
-    walked = e2e::screenshot(x.display(), id);
-    afterWalk = readStatus(walked);
-    ASSERT_TRUE(afterWalk.read) << afterWalk.text;
-    EXPECT_LE(afterWalk.x, stoppedAt - 10) << "neither W nor S moved the walker";
-  }
+  EXPECT_GE(afterWalk.x, first.x + 10) << "W walks forward along the heading";
+  const long walkedTo = afterWalk.x;
+  hold("s", 1.0);
+  const Status back = readStatus(e2e::screenshot(x.display(), id));
+  ASSERT_TRUE(back.read) << back.text;
+  EXPECT_LE(back.x, walkedTo - 5) << "S walks back";
   EXPECT_EQ(afterWalk.y, first.y);
   EXPECT_GT(changedShare(start, walked), 0.2) << "the picture moves with the walker";
 
@@ -173,6 +180,196 @@ TEST_F(Dunmark, ShowsTheIslandMovesWithKeysAndMouseAndQuitsOnEsc) {
   ASSERT_TRUE(viewer.waitForExit(20, &code)) << "Esc ends the viewer";
   EXPECT_EQ(code, 0);
   EXPECT_EQ(e2e::readFile(dir.file("stderr.txt")).find("dunmark:"), std::string::npos);
+}
+
+// Every other pixel of a picture shown at twice the size.
+e2e::Picture halved(const e2e::Picture& p) {
+  e2e::Picture half;
+  half.width = p.width / 2;
+  half.height = p.height / 2;
+  half.rgb.resize(size_t(half.width) * half.height * 3);
+  for (int y = 0; y < half.height; ++y)
+    for (int x = 0; x < half.width; ++x)
+      for (int k = 0; k < 3; ++k) half.rgb[(size_t(y) * half.width + x) * 3 + k] = p.rgb[(size_t(2 * y) * p.width + 2 * x) * 3 + k];
+  return half;
+}
+
+std::string geometry(const std::string& xdotoolAnswer) {
+  const size_t at = xdotoolAnswer.find("Geometry: ");
+  return at == std::string::npos ? "" : xdotoolAnswer.substr(at + 10, xdotoolAnswer.find('\n', at) - at - 10);
+}
+
+TEST_F(Dunmark, ResizedFullscreenAndF12SavesThePicture) {
+  e2e::ChildOptions o = options();
+  o.arguments = {"--seed", SEED};
+  e2e::Child viewer(o);
+  ASSERT_TRUE(viewer.started());
+  ASSERT_TRUE(e2e::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << e2e::readFile(dir.file("stdout.txt"));
+  const std::string id = windowId();
+  ASSERT_FALSE(id.empty());
+  xdotool("windowfocus --sync " + id);
+
+  // Twice the size: every picture pixel becomes a 2 x 2 block, from corner to corner. The window
+  // goes to the screen's corner first, so that all of it is on the 1280 x 1024 screen.
+  xdotool("windowmove --sync " + id + " 0 0");
+  xdotool("windowsize --sync " + id + " 1280 960");
+  std::string size;
+  for (int attempt = 0; attempt < 100 && size != "1280x960"; ++attempt, e2e::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
+  ASSERT_EQ(size, "1280x960");
+  e2e::pause(1.0);
+  const e2e::Picture big = e2e::screenshot(x.display(), id);
+  ASSERT_EQ(big.width, 1280);
+  ASSERT_EQ(big.height, 960);
+  const char* png = std::getenv("DUNMARK_SCREENSHOT");
+  if (png) e2e::savePng(x.display(), id, png);
+  int blocks = 0, whole = 0;
+  for (int y = 0; y < 960; y += 2)
+    for (int x = 0; x < 1280; x += 2) {
+      ++blocks;
+      whole += big.at(x, y) == big.at(x + 1, y) && big.at(x, y) == big.at(x, y + 1) && big.at(x, y) == big.at(x + 1, y + 1);
+    }
+  EXPECT_GT(double(whole) / blocks, 0.97) << "nearest-neighbour blocks at twice the size";
+  const e2e::Picture half = halved(big);
+  EXPECT_EQ(e2e::readText(half, 10, 10, RED, 4), "FPS") << "the top left corner of the picture is at the window's";
+  EXPECT_EQ(e2e::readText(half, 10, 470, WHITE, 60), "RES <>    FOV []    DOF o    FOG -+    INV MOUSE i")
+      << "the bottom line of the picture is at the window's bottom";
+  const Status status = readStatus(half);
+  ASSERT_TRUE(status.read) << status.text;
+  EXPECT_EQ(status.x, 2048);
+  EXPECT_GT(classify(half).land, 0.10);
+
+  // F12: a PNG of the 640 x 480 picture in the working folder, its name on screen.
+  xdotool("key F12");
+  fs::path saved;
+  for (int attempt = 0; attempt < 100 && saved.empty(); ++attempt, e2e::pause(0.1)) {
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      if (std::regex_match(entry.path().filename().string(), std::regex(R"(dunmark-\d{8}-\d{6}\.png)"))) saved = entry.path();
+  }
+  ASSERT_FALSE(saved.empty()) << "no screenshot in the working folder";
+  EXPECT_TRUE(e2e::waitForFileText(dir.file("stdout.txt"), "Saved " + saved.filename().string(), 10));
+  const e2e::Picture notice = halved(e2e::screenshot(x.display(), id));
+  EXPECT_EQ(e2e::readText(notice, 10, 30, YELLOW, 40), "Saved " + saved.filename().string());
+  int w = 0, h = 0, channels = 0;
+  unsigned char* pixels = stbi_load(saved.c_str(), &w, &h, &channels, 3);
+  ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  e2e::Picture shot;
+  shot.width = w;
+  shot.height = h;
+  shot.rgb.assign(pixels, pixels + size_t(w) * h * 3);
+  stbi_image_free(pixels);
+  EXPECT_EQ(e2e::readText(shot, 10, 460, WHITE, 40), "Move: WASD Mouse Space Shift");
+  EXPECT_GT(classify(shot).land, 0.10);
+  // The notice goes after two seconds.
+  e2e::pause(3.0);
+  EXPECT_EQ(e2e::readText(halved(e2e::screenshot(x.display(), id)), 10, 30, YELLOW, 40), "");
+
+  // F11: the whole screen, and back.
+  xdotool("key F11");
+  for (int attempt = 0; attempt < 100 && size != "1280x1024"; ++attempt, e2e::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
+  EXPECT_EQ(size, "1280x1024") << "fullscreen covers the screen";
+  e2e::pause(0.5);
+  const e2e::Picture full = e2e::screenshot(x.display(), id);
+  ASSERT_EQ(full.height, 1024);
+  EXPECT_EQ(full.at(5, 10), 0u) << "a bar above the picture (1280 x 960 in 1280 x 1024)";
+  EXPECT_EQ(e2e::readText(halved(full), 10, 470 + 16, WHITE, 60), "RES <>    FOV []    DOF o    FOG -+    INV MOUSE i");
+  xdotool("key F11");
+  for (int attempt = 0; attempt < 100 && size == "1280x1024"; ++attempt, e2e::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
+  EXPECT_NE(size, "1280x1024") << "F11 again leaves fullscreen";
+
+  xdotool("key Escape");
+  int code = -1;
+  ASSERT_TRUE(viewer.waitForExit(20, &code));
+  EXPECT_EQ(code, 0);
+}
+
+struct RunResult {
+  int code = -1;
+  std::string out, err;
+};
+
+RunResult runDunmark(const testsupport::TempDir& dir, const std::vector<std::string>& arguments, double seconds) {
+  e2e::ChildOptions o;
+  o.program = DUNMARK_EXE;
+  o.arguments = arguments;
+  o.folder = dir.path().string();
+  o.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+  o.stdoutFile = dir.file("run-stdout.txt");
+  o.stderrFile = dir.file("run-stderr.txt");
+  RunResult run;
+  {
+    e2e::Child child(o);
+    EXPECT_TRUE(child.waitForExit(seconds, &run.code)) << "still running after " << seconds << " s";
+  }
+  run.out = e2e::readFile(o.stdoutFile);
+  run.err = e2e::readFile(o.stderrFile);
+  return run;
+}
+
+std::string lineStarting(const std::string& text, const std::string& start) {
+  const size_t at = text.find("\n" + start);
+  return at == std::string::npos ? "" : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+}
+
+TEST(DunmarkBenchmark, HeadlessRunNeedsNoDisplayAndReports) {
+  testsupport::TempDir dir;
+  for (const char* name : BITMAPS) fs::copy_file(fs::path(DUNMARK_RUN_DIR) / name, dir.path() / name);
+  const RunResult run = runDunmark(dir, {"--benchmark", "5", "--headless"}, 600);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(run.out, m, std::regex("\ndunmark benchmark: seed 1, \\d+ threads?, headless\n"))) << run.out;
+  EXPECT_TRUE(std::regex_search(run.out, m, std::regex("\nWorld generation: +\\d+ ms\n"))) << run.out;
+  ASSERT_TRUE(std::regex_search(run.out, m, std::regex("\nFrames: +(\\d+) in ([0-9.]+) s\n"))) << run.out;
+  EXPECT_GT(std::stol(m[1]), 0);
+  EXPECT_NEAR(std::stod(m[2]), 5.0, 1.0) << "frames for about the time asked";
+  ASSERT_TRUE(std::regex_search(run.out, m, std::regex("\nFrames per second: +min ([0-9.]+), median ([0-9.]+), mean ([0-9.]+), max ([0-9.]+)\n"))) << run.out;
+  EXPECT_LE(std::stod(m[1]), std::stod(m[2]));
+  EXPECT_LE(std::stod(m[2]), std::stod(m[4]));
+  EXPECT_GT(std::stod(m[1]), 0);
+  EXPECT_TRUE(std::regex_search(run.out, m, std::regex("\nFrame passes: +terrain \\d+ us, sprites \\d+ us, depth of field \\d+ us, doubling \\d+ us"))) << run.out;
+}
+
+TEST(DunmarkBenchmark, TheSameFramesGiveTheSamePicturesWhateverTheThreads) {
+  testsupport::TempDir dir;
+  for (const char* name : BITMAPS) fs::copy_file(fs::path(DUNMARK_RUN_DIR) / name, dir.path() / name);
+  std::string checksums[3];
+  const char* threads[3] = {"1", "2", "2"};
+  for (int k = 0; k < 3; ++k) {
+    const RunResult run = runDunmark(dir, {"--benchmark", "--frames", "60", "--headless", "--seed", "5", "--threads", threads[k]}, 600);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("Frames:             60 in"), std::string::npos) << run.out;
+    checksums[k] = lineStarting(run.out, "Picture checksum:");
+    ASSERT_FALSE(checksums[k].empty()) << run.out;
+  }
+  EXPECT_EQ(checksums[1], checksums[0]) << "one thread and two";
+  EXPECT_EQ(checksums[2], checksums[1]) << "two runs";
+}
+
+TEST(DunmarkCommandLine, HelpUsageErrorsAndVersion) {
+  testsupport::TempDir dir;
+  const struct {
+    std::vector<std::string> arguments;
+    int code;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: dunmark [OPTION]...\n", ""},
+      {{"--version"}, 0, "dunmark ", ""},
+      {{"--bogus"}, 2, "", "dunmark: unknown option '--bogus'\nTry 'dunmark --help' for more information.\n"},
+      {{"--headless"}, 2, "", "dunmark: --headless needs --benchmark\n"},
+      {{"--scale", "x"}, 2, "", "dunmark: invalid scale 'x'"},
+  };
+  for (const auto& c : cases) {
+    const RunResult run = runDunmark(dir, c.arguments, 30);
+    EXPECT_EQ(run.code, c.code) << c.arguments[0];
+    EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << c.arguments[0] << ": " << run.out;
+    EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << c.arguments[0] << ": " << run.err;
+  }
+  const RunResult help = runDunmark(dir, {"--help"}, 30);
+  for (const char* word : {"--benchmark", "--headless", "--seed", "--scale", "F11", "F12"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
 TEST_F(Dunmark, AMapThatDoesNotFitInMemoryIsReportedAndEndsWithAnError) {

@@ -60,6 +60,7 @@ Child::Child(const ChildOptions& options) {
   if (pid_ != 0) return;
   if (chdir(options.folder.c_str()) != 0) _exit(126);
   for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+  for (const std::string& name : options.unset) unsetenv(name.c_str());
   if (options.addressSpaceLimit) {
     rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
     setrlimit(RLIMIT_AS, &limit);

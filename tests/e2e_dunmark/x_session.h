@@ -30,6 +30,7 @@ struct ChildOptions {
   std::vector<std::string> arguments;          // after the program's name
   std::string folder;                          // working directory
   std::map<std::string, std::string> environment;  // added to the test's own
+  std::vector<std::string> unset;              // removed from the test's own
   uint64_t addressSpaceLimit = 0;              // bytes; 0 = no limit
   std::string stdoutFile, stderrFile;
 };
