@@ -1,7 +1,7 @@
 // The viewer's window, console, keyboard, mouse, timer and sleep on plain Win32: one window
 // class and window, the picture shown with StretchDIBits, keys by the scan code field of the key
 // messages (Windows reports PC set-1 codes there), typed characters from WM_CHAR.
-#include "voxel/platform_sdl.h"
+#include "voxel/platform.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "voxel/font8x8.h"
+#include "voxel/screen_fit.h"
 
 namespace voxel::platform {
 
@@ -44,6 +45,8 @@ struct WindowState {
   bool closeRequested = false;
   bool active = false;
   bool cursorVisible = true;
+  bool fullscreen = false;
+  WINDOWPLACEMENT windowed = {sizeof(WINDOWPLACEMENT)};  // to go back to from fullscreen
 };
 
 WindowState gWin;
@@ -75,7 +78,26 @@ void paint(HDC dc) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;  // ARGB words are B, G, R, A bytes: what a 32-bit DIB holds
   info.bmiHeader.biCompression = BI_RGB;
-  StretchDIBits(dc, 0, 0, pic.width, pic.height, 0, 0, pic.width, pic.height, pic.pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+  // Scaled to fill the client area with the aspect kept: nearest-neighbour at whole multiples,
+  // smoothed otherwise, black bars on the sides left over.
+  RECT client;
+  GetClientRect(gWin.window, &client);
+  const int cw = client.right - client.left, ch = client.bottom - client.top;
+  const PictureFit fit = FitPicture(pic.width, pic.height, cw, ch);
+  if (fit.width <= 0) return;
+  PatBlt(dc, 0, 0, cw, fit.y, BLACKNESS);
+  PatBlt(dc, 0, fit.y + fit.height, cw, ch - fit.y - fit.height, BLACKNESS);
+  PatBlt(dc, 0, fit.y, fit.x, fit.height, BLACKNESS);
+  PatBlt(dc, fit.x + fit.width, fit.y, cw - fit.x - fit.width, fit.height, BLACKNESS);
+  SetStretchBltMode(dc, fit.wholeMultiple ? COLORONCOLOR : HALFTONE);
+  SetBrushOrgEx(dc, 0, 0, nullptr);
+  StretchDIBits(dc, fit.x, fit.y, fit.width, fit.height, 0, 0, pic.width, pic.height, pic.pixels, &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+PictureFit clientFit() {
+  RECT client;
+  GetClientRect(gWin.window, &client);
+  return FitPicture(gWin.picture.width, gWin.picture.height, client.right - client.left, client.bottom - client.top);
 }
 
 void present() {
@@ -139,6 +161,9 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       EndPaint(hwnd, &ps);
       return 0;
     }
+    case WM_SIZE:
+      InvalidateRect(hwnd, nullptr, FALSE);  // the picture is fitted to the new size when painted
+      break;
     case WM_ERASEBKGND:
       return 1;  // the picture covers the whole client area
     case WM_KEYDOWN:
@@ -189,7 +214,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-bool OpenWindow(int32_t width, int32_t height, const std::string& title, std::string* failure) {
+bool OpenWindow(int32_t width, int32_t height, int32_t scale, const std::string& title, std::string* failure) {
   auto fail = [&](const char* what) {
     if (failure) *failure = std::string(what) + ": " + lastError();
     CloseWindow();
@@ -206,8 +231,9 @@ bool OpenWindow(int32_t width, int32_t height, const std::string& title, std::st
   wc.lpszClassName = CLASS_NAME;
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return fail("the window class could not be registered");
 
-  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  RECT frame = {0, 0, width, height};
+  const DWORD style = WS_OVERLAPPEDWINDOW;  // resizable and maximisable
+  scale = std::max(1, scale);
+  RECT frame = {0, 0, width * scale, height * scale};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
   const int frameW = frame.right - frame.left, frameH = frame.bottom - frame.top;
   const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - frameW) / 2);
@@ -260,6 +286,27 @@ void ShowFailure(const std::string& message) {
   gWin.closeRequested = true;
 }
 
+void ToggleFullscreen() {
+  if (!gWin.window) return;
+  if (!gWin.fullscreen) {
+    MONITORINFO monitor = {sizeof monitor};
+    if (!GetWindowPlacement(gWin.window, &gWin.windowed) ||
+        !GetMonitorInfoW(MonitorFromWindow(gWin.window, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+      return;
+    }
+    SetWindowLongW(gWin.window, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+    const RECT& r = monitor.rcMonitor;
+    SetWindowPos(gWin.window, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    gWin.fullscreen = true;
+  } else {
+    SetWindowLongW(gWin.window, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    SetWindowPlacement(gWin.window, &gWin.windowed);
+    SetWindowPos(gWin.window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    gWin.fullscreen = false;
+  }
+  present();
+}
+
 void BlitToWindow(const Image& image) {
   Image& pic = gWin.picture;
   if (!pic.pixels) return;
@@ -300,10 +347,7 @@ bool CloseRequested() { return gWin.closeRequested; }
 MouseReading ReadMouse() {
   MouseReading m;
   POINT p;
-  if (pointerInClient(&p)) {
-    m.x = p.x;
-    m.y = p.y;
-  }
+  if (pointerInClient(&p)) WindowToPicture(clientFit(), gWin.picture.width, gWin.picture.height, p.x, p.y, &m.x, &m.y);
   m.buttons = gWin.buttons;
   m.wheel = gWin.wheel;
   gWin.wheel = 0;
@@ -322,10 +366,24 @@ void SetMouse(int32_t x, int32_t y, bool visible, bool confined, bool force) {
     return;
   }
   confine(confined);
-  POINT target = {x, y};
-  ClientToScreen(gWin.window, &target);
+  // Compared in picture pixels: a pointer that moved less than one picture pixel in a scaled
+  // window stays where it is, so slow movements add up instead of being put back.
+  const PictureFit fit = clientFit();
   POINT now;
-  if (force || !GetCursorPos(&now) || now.x != target.x || now.y != target.y) SetCursorPos(target.x, target.y);
+  bool same = false;
+  if (GetCursorPos(&now)) {
+    ScreenToClient(gWin.window, &now);
+    int32_t px = 0, py = 0;
+    WindowToPicture(fit, gWin.picture.width, gWin.picture.height, now.x, now.y, &px, &py);
+    same = px == x && py == y;
+  }
+  if (force || !same) {
+    int32_t wx = 0, wy = 0;
+    PictureToWindow(fit, gWin.picture.width, gWin.picture.height, x, y, &wx, &wy);
+    POINT target = {wx, wy};
+    ClientToScreen(gWin.window, &target);
+    SetCursorPos(target.x, target.y);
+  }
 }
 
 double Timer() {
