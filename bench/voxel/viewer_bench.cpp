@@ -1,6 +1,9 @@
 // dunmark's costs: making the 4096 x 4096 world (time and peak memory) beside a plain pass that
 // only writes the same cells; and one frame's four passes at the start place with the start
-// settings, each beside a plain pass that writes the same picture once.
+// settings, each beside a plain pass that writes the same picture once. The world and the passes
+// run with one thread (/1) and with two (/2); the goals on two cores: the world in 900 ms or less
+// with at most 280 MiB at the peak, the four passes in 700 us or less, the terrain columns within
+// four times their plain pass.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -15,6 +18,7 @@
 #include "voxel/render_terrain.h"
 #include "voxel/terrain_gen.h"
 #include "voxel/viewer_setup.h"
+#include "voxel/workers.h"
 
 using namespace voxel;
 
@@ -40,6 +44,7 @@ struct Viewer {
 };
 
 void BM_GenerateWorld(benchmark::State& state) {
+  SetThreadCount(int32_t(state.range(0)));
   const double before = peakMiB();
   double after = before;
   uint32_t sprites = 0;
@@ -53,8 +58,11 @@ void BM_GenerateWorld(benchmark::State& state) {
   state.counters["peak_rise_MiB"] = after - before;
   state.counters["map_and_heights_MiB"] = double(MapMemoryNeed(4096, 4096)) / (1 << 20);
   state.counters["sprites"] = sprites;
+  state.counters["goal_ms"] = 900;
+  state.counters["goal_peak_MiB"] = 280;
+  SetThreadCount(0);
 }
-BENCHMARK(BM_GenerateWorld)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateWorld)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainPassOverMap(benchmark::State& state) {
   const size_t cells = size_t(4096) * 4096;
@@ -87,13 +95,16 @@ Viewer& startPlace() {
 
 void BM_RenderTerrain(benchmark::State& state) {
   ViewerState& vs = startPlace().vs;
+  SetThreadCount(int32_t(state.range(0)));
   for (auto _ : state) {
     RenderTerrain(vs);
     benchmark::DoNotOptimize(vs.renderImage->pixels);
     benchmark::ClobberMemory();
   }
+  state.counters["goal_times_plain"] = 4;
+  SetThreadCount(0);
 }
-BENCHMARK(BM_RenderTerrain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderTerrain)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Writes every pixel and depth of the 320 x 240 picture once, column by column as the renderer does.
 void BM_PlainPassRenderPicture(benchmark::State& state) {
@@ -118,6 +129,7 @@ BENCHMARK(BM_PlainPassRenderPicture)->Unit(benchmark::kMicrosecond);
 // before each pass (that copy is the plain pass below).
 void BM_RenderSprites(benchmark::State& state) {
   ViewerState& vs = startPlace().vs;
+  SetThreadCount(int32_t(state.range(0)));
   RenderTerrain(vs);
   std::vector<uint32_t> pixels(vs.renderImage->pixels, vs.renderImage->pixels + 76800);
   std::vector<int32_t> depth(DepthBuffer(vs), DepthBuffer(vs) + 76800);
@@ -130,7 +142,7 @@ void BM_RenderSprites(benchmark::State& state) {
   }
   state.counters["sprites"] = vs.spriteCount;
 }
-BENCHMARK(BM_RenderSprites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderSprites)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PlainPassRestorePicture(benchmark::State& state) {
   ViewerState& vs = startPlace().vs;
@@ -147,6 +159,7 @@ BENCHMARK(BM_PlainPassRestorePicture)->Unit(benchmark::kMicrosecond);
 
 void BM_ApplyDepthOfField(benchmark::State& state) {
   ViewerState& vs = startPlace().vs;
+  SetThreadCount(int32_t(state.range(0)));
   RenderTerrain(vs);
   for (auto _ : state) {
     ApplyDepthOfField(vs);
@@ -154,7 +167,7 @@ void BM_ApplyDepthOfField(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_ApplyDepthOfField)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyDepthOfField)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Reads the picture and writes a copy of it, as the depth-of-field pass does at the least.
 void BM_PlainPassCopyPicture(benchmark::State& state) {
@@ -171,13 +184,14 @@ BENCHMARK(BM_PlainPassCopyPicture)->Unit(benchmark::kMicrosecond);
 
 void BM_DoubleImage(benchmark::State& state) {
   ViewerState& vs = startPlace().vs;
+  SetThreadCount(int32_t(state.range(0)));
   for (auto _ : state) {
     DoubleImage(vs.screenImage, vs.renderImage);
     benchmark::DoNotOptimize(vs.screenImage->pixels);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_DoubleImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DoubleImage)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Writes every pixel of the 640 x 480 picture once.
 void BM_PlainPassScreenPicture(benchmark::State& state) {
@@ -193,17 +207,19 @@ void BM_PlainPassScreenPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainPassScreenPicture)->Unit(benchmark::kMicrosecond);
 
-// The four passes of one frame together; the target is 2 ms on one core.
+// The four passes of one frame together.
 void BM_FourPasses(benchmark::State& state) {
   ViewerState& vs = startPlace().vs;
+  SetThreadCount(int32_t(state.range(0)));
   for (auto _ : state) {
     RenderFrame(vs);
     benchmark::DoNotOptimize(vs.screenImage->pixels);
     benchmark::ClobberMemory();
   }
-  state.counters["target_ms"] = 2.0;
+  state.counters["goal_us"] = 700;
+  SetThreadCount(0);
 }
-BENCHMARK(BM_FourPasses)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FourPasses)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
