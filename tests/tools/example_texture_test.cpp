@@ -43,6 +43,7 @@ TEST(ExampleToolTexture, AV5BmpInPlaceOfTheEmittersTextureIsUploadedRight) {
   testsupport::writeFile(textures.file("emitter.tga"), file);  // the name the tool asks for
 
   testsupport::LogCapture log;
+  TREE::CLEAR(APP::config);
   APP::config = TREE::INIT();
   TREE::SETSTRING(APP::config, "ToolFile", std::string(RUN_EDITOR_DIR) + "/tools/");
   TREE::SETSTRING(APP::config, "TextureFile", textures.path().string() + "/");
