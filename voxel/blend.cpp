@@ -7,32 +7,6 @@
 
 namespace voxel {
 
-namespace {
-
-inline uint32_t mixChannel(uint32_t s, uint32_t d, uint32_t ws, uint32_t wd) {
-  uint32_t t = (ws * s + wd * d + 128) & 0xFFFFu;
-  return ((t >> 8) + t) >> 8;
-}
-
-inline uint32_t mix(uint32_t src, uint32_t dst, uint32_t ws, uint32_t wd) {
-  uint32_t alpha = std::min<uint32_t>(ws + (dst >> 24), 255);
-  uint32_t r = mixChannel((src >> 16) & 255, (dst >> 16) & 255, ws, wd);
-  uint32_t g = mixChannel((src >> 8) & 255, (dst >> 8) & 255, ws, wd);
-  uint32_t b = mixChannel(src & 255, dst & 255, ws, wd);
-  return (alpha << 24) | (r << 16) | (g << 8) | b;
-}
-
-}  // namespace
-
-uint32_t BlendOver(uint32_t src, uint32_t dst) {
-  uint32_t a = src >> 24;
-  if (a == 0) return dst;
-  if (a == 255) return src;
-  return mix(src, dst, a, 255 - a);
-}
-
-uint32_t BlendHalf(uint32_t src, uint32_t dst) { return mix(src, dst, 128, 127); }
-
 void BlitBlended(Image& dst, int32_t x, int32_t y, const Image& src, int32_t alpha) {
   const int32_t weight = alpha + 1;
   const int32_t x0 = std::max(0, -x), y0 = std::max(0, -y);

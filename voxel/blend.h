@@ -7,10 +7,31 @@
 
 namespace voxel {
 
-// src over dst with src's alpha as weight; alphas add up (at most 255).
-uint32_t BlendOver(uint32_t src, uint32_t dst);
+namespace blenddetail {
+inline uint32_t mixChannel(uint32_t s, uint32_t d, uint32_t ws, uint32_t wd) {
+  uint32_t t = (ws * s + wd * d + 128) & 0xFFFFu;
+  return ((t >> 8) + t) >> 8;
+}
+inline uint32_t mix(uint32_t src, uint32_t dst, uint32_t ws, uint32_t wd) {
+  uint32_t alpha = ws + (dst >> 24);
+  alpha = alpha < 255 ? alpha : 255;
+  uint32_t r = mixChannel((src >> 16) & 255, (dst >> 16) & 255, ws, wd);
+  uint32_t g = mixChannel((src >> 8) & 255, (dst >> 8) & 255, ws, wd);
+  uint32_t b = mixChannel(src & 255, dst & 255, ws, wd);
+  return (alpha << 24) | (r << 16) | (g << 8) | b;
+}
+}  // namespace blenddetail
+
+// src over dst with src's alpha as weight; alphas add up (at most 255). Inline: the world's
+// colouring and every fogged sample call it.
+inline uint32_t BlendOver(uint32_t src, uint32_t dst) {
+  const uint32_t a = src >> 24;
+  if (a == 0) return dst;
+  if (a == 255) return src;
+  return blenddetail::mix(src, dst, a, 255 - a);
+}
 // src and dst at about half weight each (128 and 127), whatever src's alpha.
-uint32_t BlendHalf(uint32_t src, uint32_t dst);
+inline uint32_t BlendHalf(uint32_t src, uint32_t dst) { return blenddetail::mix(src, dst, 128, 127); }
 
 // Draws src onto dst at (x, y), clipped to dst, skipping mask-coloured pixels: every channel,
 // alpha too, becomes d + (((s - d) * (alpha + 1)) >> 8).

@@ -91,24 +91,42 @@ bool placeSprite(const ViewerState& vs, const Sprite& sprite, SpriteDraw& out) {
   return true;
 }
 
-// Draws the part of a placed sprite that falls in the picture columns [bandBegin, bandEnd). The
-// texture column advances by t per picture column from x0 on, whichever band starts the drawing.
-void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t bandEnd) {
-  if (s.x1 < bandBegin || s.x0 >= bandEnd) return;
+constexpr int64_t BAND = 16;  // picture columns drawn as one piece of work
+constexpr double ENDED = -1;  // no texture column left: the sprite ends before the band
+
+// The texture column at the first column of each band the sprite reaches: u advances by t per
+// picture column from x0 on, added up one column at a time as the one-thread drawing does, so
+// every band starts from the same value bit for bit.
+void bandStarts(const SpriteDraw& s, int64_t bands, double* uAt) {
+  const int64_t w = s.image->width;
+  double u = s.uStart;
+  int64_t c = s.x0;
+  for (int64_t band = 0; band < bands; ++band) {
+    const int64_t begin = band * BAND;
+    if (begin + BAND <= s.x0 || begin > s.x1) {
+      uAt[band] = ENDED;
+      continue;
+    }
+    for (; c < begin && u != ENDED; ++c) {
+      u += s.t;
+      if (int64_t(u) > w - 1) u = ENDED;
+    }
+    uAt[band] = u;
+  }
+}
+
+// Draws the part of a placed sprite that falls in the picture columns [bandBegin, bandEnd), whose
+// first drawn column starts at texture column u.
+void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t bandEnd, double u) {
+  if (u == ENDED || s.x1 < bandBegin || s.x0 >= bandEnd) return;
   const Image* image = s.image;
   const int64_t w = image->width, h = image->height;
   const int64_t renderWidth = vs.renderWidth;
   uint32_t* pixels = vs.renderImage->pixels;
   int32_t* depth = DepthBuffer(vs);
   const double fog = vs.fogDistance;
-  double u = s.uStart;
-  int64_t c = s.x0;
-  for (; c < bandBegin; ++c) {
-    u += s.t;
-    if (int64_t(u) > w - 1) return;
-  }
   const int64_t last = std::min(s.x1, bandEnd - 1);
-  for (; c <= last; ++c) {
+  for (int64_t c = std::max(s.x0, bandBegin); c <= last; ++c) {
     const int64_t tu = int64_t(u);
     double v = s.vStart;
     for (int64_t r = s.y0; r <= s.y1; ++r) {
@@ -133,17 +151,25 @@ void RenderSprites(ViewerState& vs) {
   // Placed in list order first; then each band of picture columns draws every sprite in list
   // order, so each pixel sees the same sequence of depth tests as with one thread.
   static thread_local std::vector<SpriteDraw> placedStore;
-  std::vector<SpriteDraw>& placed = placedStore;  // the workers must see this thread's list, not their own
+  static thread_local std::vector<double> bandStore;
+  std::vector<SpriteDraw>& placed = placedStore;  // the workers must see this thread's lists, not their own
+  std::vector<double>& uAt = bandStore;
   placed.clear();
   for (uint32_t k = 0; k < vs.spriteCount; ++k) {
     SpriteDraw draw;
     if (placeSprite(vs, vs.sprites[k], draw)) placed.push_back(draw);
   }
   if (placed.empty()) return;
-  constexpr int64_t BAND = 16;
   const int64_t width = vs.renderWidth;
-  ParallelFor((width + BAND - 1) / BAND, 1, [&](int64_t begin, int64_t end) {
-    for (const SpriteDraw& draw : placed) drawSprite(vs, draw, begin * BAND, std::min(width, end * BAND));
+  const int64_t bands = (width + BAND - 1) / BAND;
+  uAt.resize(placed.size() * size_t(bands));
+  for (size_t k = 0; k < placed.size(); ++k) bandStarts(placed[k], bands, &uAt[k * size_t(bands)]);
+  ParallelFor(bands, 1, [&](int64_t begin, int64_t end) {
+    for (int64_t band = begin; band < end; ++band) {
+      for (size_t k = 0; k < placed.size(); ++k) {
+        drawSprite(vs, placed[k], band * BAND, std::min(width, (band + 1) * BAND), uAt[k * size_t(bands) + size_t(band)]);
+      }
+    }
   });
 }
 

@@ -23,6 +23,36 @@ constexpr int32_t MIDDLE = AMPLITUDE / 2;
 
 inline int32_t roundEven(double v) { return int32_t(RoundHalfEven(v)); }
 
+// sum / count rounded to the nearest whole number with halves to even, as the double division and
+// rounding give it (count is 1 to 5, so the quotient is never near a half without being one), in
+// integers: the in-place averaging is one long chain of dependent cells, and a division there
+// costs more than everything else in the cell.
+}  // namespace
+
+int32_t AverageRounded(int64_t sum, int32_t count) {
+  // ceil(2^32 / count): exact floor division for 0 <= sum < 2^24.
+  static constexpr uint64_t RECIPROCAL[6] = {0, 1ull << 32, 1ull << 31, 1431655766ull, 1ull << 30, 858993460ull};
+  if (sum < 0 || sum >= (int64_t(1) << 24)) return roundEven(double(sum) / count);
+  const int64_t q = int64_t((uint64_t(sum) * RECIPROCAL[count]) >> 32);
+  const int64_t twice = 2 * (sum - q * count);
+  return int32_t(twice > count || (twice == count && (q & 1)) ? q + 1 : q);
+}
+
+namespace {
+
+// ShadowSteps without branches on the heights, for the colouring loop.
+inline int32_t shadowStepsAt(const int32_t* heights, int64_t index) {
+  int32_t highest = heights[index], steps = 0;
+  const int64_t reach = index < 15 ? index : 15;
+  for (int64_t k = 1; k <= reach; ++k) {
+    const int32_t h = heights[index - k];
+    const bool rises = h > highest;
+    steps += rises;
+    highest = rises ? h : highest;
+  }
+  return steps;
+}
+
 }  // namespace
 
 uint64_t MapMemoryNeed(uint32_t mapWidth, uint32_t mapHeight) {
@@ -71,7 +101,7 @@ void RefineHeights(int32_t* h, int32_t side, int32_t step, const WorldRandom& ra
               ++count;
             }
           }
-          v = roundEven(double(sum) / count);
+          v = AverageRounded(sum, count);
         }
         if (step > 1) {
           if (v > MIDDLE) v = roundEven(v + random(stream, uint64_t(i), 2) * step - (step >> 1));
@@ -181,7 +211,7 @@ bool GenerateWorld(ViewerState& vs, const WorldRandom& random, const ConsoleFn& 
           MapCell& cell = cells[i];
           cell.height = h;
           uint32_t c = GroundColour(PixelAt(grass, column & 255, row & 255), PixelAt(rock, column & 255, row & 255), h);
-          c = ShadeColour(c, ShadowSteps(heights, i));
+          c = ShadeColour(c, shadowStepsAt(heights, i));
           cell.colour = c;
 
           if (column % miniStep == 0 && row % miniStep == 0 && column / miniStep < 128 && row / miniStep < 128) {

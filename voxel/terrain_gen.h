@@ -28,6 +28,10 @@ void GenerateHeights(int32_t* heights, int32_t side, const WorldRandom& random);
 // threads in a wavefront: each row follows the one above it, column block by column block.
 void RefineHeights(int32_t* heights, int32_t side, int32_t step, const WorldRandom& random);
 
+// sum / count (count 1 to 5) rounded to the nearest whole number, halves to even: the value
+// of the refinement's average.
+int32_t AverageRounded(int64_t sum, int32_t count);
+
 // Grass over rock by height: pure grass up to 256, pure rock from 511 on.
 uint32_t GroundColour(uint32_t grassTexel, uint32_t rockTexel, int32_t height);
 // How many times the heights of the 15 cells before index rise above the highest seen so far.

@@ -53,31 +53,36 @@ class Pool {
       for (int64_t b = 0; b < count; b += grain) body(b, std::min(count, b + grain));
       return;
     }
+    Job job{&body, count, grain, chunks};
     {
       std::lock_guard state(mutex_);
-      body_ = &body;
-      count_ = count;
-      grain_ = grain;
-      chunks_ = chunks;
-      next_.store(0, std::memory_order_relaxed);
-      done_.store(0, std::memory_order_relaxed);
+      current_ = &job;
       ++generation_;
     }
     wake_.notify_all();
-    work();
+    work(job);
+    // The job lives on this stack: it ends only when every chunk is done and no worker still
+    // holds it, and no worker can pick it up afterwards.
     std::unique_lock state(mutex_);
-    finished_.wait(state, [&] { return done_.load() == chunks_; });
-    body_ = nullptr;
+    finished_.wait(state, [&] { return job.done.load() == chunks && job.users == 0; });
+    current_ = nullptr;
   }
 
  private:
-  void work() {
+  struct Job {
+    const std::function<void(int64_t, int64_t)>* body;
+    int64_t count, grain, chunks;
+    std::atomic<int64_t> next{0}, done{0};
+    int32_t users = 0;  // workers inside work(); guarded by mutex_
+  };
+
+  void work(Job& job) {
     for (;;) {
-      const int64_t chunk = next_.fetch_add(1);
-      if (chunk >= chunks_) return;
-      const int64_t begin = chunk * grain_;
-      (*body_)(begin, std::min(count_, begin + grain_));
-      if (done_.fetch_add(1) + 1 == chunks_) {
+      const int64_t chunk = job.next.fetch_add(1);
+      if (chunk >= job.chunks) return;
+      const int64_t begin = chunk * job.grain;
+      (*job.body)(begin, std::min(job.count, begin + job.grain));
+      if (job.done.fetch_add(1) + 1 == job.chunks) {
         std::lock_guard state(mutex_);
         finished_.notify_all();
       }
@@ -86,14 +91,22 @@ class Pool {
 
   void workerLoop(uint64_t seen) {
     for (;;) {
+      Job* job;
       {
         std::unique_lock state(mutex_);
         wake_.wait(state, [&] { return generation_ != seen; });
         seen = generation_;
         if (stopping_) return;
-        if (!body_) continue;
+        job = current_;
+        if (!job) continue;
+        ++job->users;
       }
-      work();
+      work(*job);
+      {
+        std::lock_guard state(mutex_);
+        --job->users;
+      }
+      finished_.notify_all();
     }
   }
 
@@ -105,9 +118,7 @@ class Pool {
   std::condition_variable wake_, finished_;
   uint64_t generation_ = 0;
   bool stopping_ = false;
-  const std::function<void(int64_t, int64_t)>* body_ = nullptr;
-  int64_t count_ = 0, grain_ = 1, chunks_ = 0;
-  std::atomic<int64_t> next_{0}, done_{0};
+  Job* current_ = nullptr;
 };
 
 int32_t coreCount() { return int32_t(std::max(1u, std::thread::hardware_concurrency())); }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -91,6 +92,21 @@ TEST(Heights, WholeRefinementLeavesTheEdgesAtZeroAndFollowsTheGenerator) {
     land += v > 64;
   }
   EXPECT_GT(land, n * n / 4);
+}
+
+TEST(Heights, AveragesRoundLikeTheDivisionOfDoublesWithHalvesToEven) {
+  for (int32_t count = 1; count <= 5; ++count) {
+    for (int64_t sum : {int64_t(0), int64_t(1), int64_t(2), int64_t(3), int64_t(7), int64_t((1 << 24) - 1), int64_t(1) << 24, (int64_t(1) << 30) + 3}) {
+      ASSERT_EQ(AverageRounded(sum, count), int32_t(std::nearbyint(double(sum) / count))) << sum << " / " << count;
+    }
+    for (int64_t sum = 0; sum < 200000; ++sum) {
+      ASSERT_EQ(AverageRounded(sum, count), int32_t(std::nearbyint(double(sum) / count))) << sum << " / " << count;
+    }
+  }
+  EXPECT_EQ(AverageRounded(5, 2), 2);
+  EXPECT_EQ(AverageRounded(7, 2), 4);
+  EXPECT_EQ(AverageRounded(10, 4), 2);
+  EXPECT_EQ(AverageRounded(14, 4), 4);
 }
 
 TEST(GroundColour, GrassBelow257RockFrom511AndMixedBetween) {
