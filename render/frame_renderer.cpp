@@ -36,6 +36,8 @@ int32_t bufferHeight = 0;
 // The last side that was too large for the driver, so that it is reported once, not every frame.
 int64_t refusedSide = 0;
 constexpr int64_t MAXSIDE = 8192;
+// How many texels beyond a pixel the blur's outermost fetch reads.
+constexpr int32_t BLURREACH = 4;
 
 bool framebuffers() { return GLEXT::framebufferSupport != 0; }
 
@@ -150,6 +152,29 @@ void plainState() {
   glDisable(GL_SCISSOR_TEST);
 }
 
+// The view's rectangle in white where the game area does not cover it (the composition covers the
+// game area opaquely). The rest of the window is the dialogs'.
+void whiteMargins(int32_t originX, int32_t originY, int32_t right, int32_t bottom, const VIEWRECT& game) {
+  const int32_t strips[4][4] = {
+      {0, 0, game.x, bottom},                                               // left
+      {game.x + game.width, 0, right - game.x - game.width, bottom},        // right
+      {game.x, 0, game.width, game.y},                                      // below
+      {game.x, game.y + game.height, game.width, bottom - game.y - game.height},  // above
+  };
+  bool cleared = false;
+  for (const auto& strip : strips) {
+    if (strip[2] <= 0 || strip[3] <= 0) continue;
+    if (!cleared) {
+      glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+      glEnable(GL_SCISSOR_TEST);
+      cleared = true;
+    }
+    glScissor(originX + strip[0], originY + strip[1], strip[2], strip[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  if (cleared) glDisable(GL_SCISSOR_TEST);
+}
+
 void endOfFrame() {
   VIEWSTATE& view = TOOLS::viewState;
   view.prevMouseX = view.mouseX;
@@ -192,15 +217,8 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   const int32_t W = TREE::GETINT(APP::document, "width");
   const int32_t H = TREE::GETINT(APP::document, "hight");
 
-  // White margins. Only the view's own rectangle is cleared: the rest of the window is the
-  // dialogs'.
   plainState();
   glViewport(originX, originY, right, bottom);
-  glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(originX, originY, right, bottom);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glDisable(GL_SCISSOR_TEST);
 
   VIEWSTATE& view = TOOLS::viewState;
   const VIEWRECT rect = FIT(left, top, right, bottom, W, H);
@@ -211,13 +229,15 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   view.gameWidth = static_cast<float>(W);
   view.gameHeight = static_cast<float>(H);
 
-  // Without a game area (or buffers for it) there is nothing to show, but the tools' channel
-  // volumes still reach the music.
+  // Without a game area (or buffers for it) there is nothing to show but white, and the tools'
+  // channel volumes still reach the music.
   const bool drawable = W > 0 && H > 0 && bufferWidth > 0 && bufferWidth == BUFFERSIDE(W, H);
   if (!drawable) {
+    whiteMargins(originX, originY, right, bottom, VIEWRECT{0, 0, 0, 0});
     endOfFrame();
     return;
   }
+  whiteMargins(originX, originY, right, bottom, rect);
 
   // Trail pass: the previous scene, faded, into the other scene buffer.
   const FBO& previous = sceneBuffers[current];
@@ -238,10 +258,15 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   // Texture 2 still holds the last frame's glow. Where the scene is transparent the scene quad
   // below leaves it be, so without a clean start every glow would be blurred again frame after
   // frame and stay as a haze long after its particles are gone.
+  // Only what the blur passes read is cleared: the game area and the four rows above it that the
+  // vertical pass reaches (nothing is ever drawn beside it).
   if (framebuffers()) {
     glDrawBuffer(COLOR_ATTACHMENT1);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, W, std::min(H + BLURREACH, bufferHeight));
     glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
   }
   TOOLS::BLURPASS();
   glEnable(GL_BLEND);

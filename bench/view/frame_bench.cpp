@@ -1,20 +1,27 @@
 // Whole frames of the level view at 800 x 600 (trail pass, particles, glow passes, composition)
-// with 20,000 live particles, beside the same frames with none: the difference is what the
-// particles cost. Each frame is finished (glFinish), so the figure is the drawing, not the queueing.
+// with 20,000 live particles, beside the same frames with none, and beside their parts drawn alone:
+// the six full-quad passes with the renderer's own programs and buffers, and 20,000 lines of the
+// particles' length drawn in one call. Each frame is finished (glFinish), so the figure is the
+// drawing, not the queueing. Times are the CPU of the whole process (the driver's rasterising
+// threads included), which a busy machine disturbs far less than the wall clock; the wall clock
+// is printed beside them.
 #include <benchmark/benchmark.h>
 #include <GL/gl.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "foundation/tree.h"
 #include "gl_test_context.h"
 #include "platform/timer.h"
+#include "render/fbo.h"
 #include "render/frame_renderer.h"
 #include "render/gl_context.h"
+#include "render/gl_entry_points.h"
 #include "render/shader.h"
 #include "tools/particles.h"
 
@@ -90,7 +97,114 @@ void BM_Frame(benchmark::State& state) {
   clearParticles();
   TIMER::SETCLOCKFORTESTS(nullptr);
 }
-BENCHMARK(BM_Frame)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Frame)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void fullQuad(float s, float t) {
+  glBegin(GL_QUADS);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex2f(0.0f, 0.0f);
+  glTexCoord2f(s, 0.0f);
+  glVertex2f(static_cast<float>(WIDTH), 0.0f);
+  glTexCoord2f(s, t);
+  glVertex2f(static_cast<float>(WIDTH), static_cast<float>(HEIGHT));
+  glTexCoord2f(0.0f, t);
+  glVertex2f(0.0f, static_cast<float>(HEIGHT));
+  glEnd();
+}
+
+void projection() {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, WIDTH, 0, HEIGHT, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+// The six full-quad passes of a frame and nothing else, with the renderer's programs and buffers:
+// the trail copy, the scene into the glow, the two blur passes, the scene and the glow into the
+// window.
+void BM_SixPassesAlone(benchmark::State& state) {
+  RENDER::FRAME(0, 0, WIDTH, HEIGHT);  // makes the buffers
+  glFinish();
+  const FBO& scene = RENDER::SCENEBUFFER();
+  const FBO& blur = RENDER::BLURBUFFER();
+  const int32_t side = FBO::WIDTH(blur);
+  const float s = static_cast<float>(WIDTH) / side, t = static_cast<float>(HEIGHT) / side;
+  for (auto _ : state) {
+    FBO::BIND(blur);
+    glViewport(0, 0, WIDTH, HEIGHT);
+    projection();
+    glEnable(GL_TEXTURE_2D);
+    glDrawBuffer(0x8CE0);
+    SHADER::USE(RENDER::trailProgram);
+    glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(scene, 1));
+    fullQuad(s, t);
+    SHADER::STOP();
+    glDrawBuffer(0x8CE1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    fullQuad(s, t);
+    glDisable(GL_BLEND);
+    SHADER::USE(RENDER::blurProgram);
+    SHADER::SETVEC2(RENDER::blurProgram, "ushift", VEC2(0.0f, 1.0f / side));
+    glDrawBuffer(0x8CE0);
+    glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(blur, 2));
+    fullQuad(s, t);
+    SHADER::SETVEC2(RENDER::blurProgram, "ushift", VEC2(1.0f / side, 0.0f));
+    glDrawBuffer(0x8CE1);
+    glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(blur, 1));
+    fullQuad(s, t);
+    SHADER::STOP();
+    FBO::UNBIND();
+    glViewport(0, 0, WIDTH, HEIGHT);
+    glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(scene, 1));
+    fullQuad(s, t);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(blur, 2));
+    fullQuad(s, t);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glFinish();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SixPassesAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// 20,000 lines as long as the particles' steps (2.5 to 4 units), with their colours, drawn into the
+// scene buffer in one call: what the driver alone takes for the particles' lines.
+void BM_LinesAloneInOneCall(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  struct V {
+    float x, y, r, g, b, a;
+  };
+  std::vector<V> lines;
+  for (int i = 0; i < count; ++i) {
+    const float x = static_cast<float>((i * 37) % WIDTH), y = static_cast<float>((i * 53) % HEIGHT);
+    const float angle = static_cast<float>(i) * 0.618f, step = speedOf(i) / 60.0f;
+    const float r = 1.0f, g = static_cast<float>(i % 5) / 4.0f, b = static_cast<float>(i % 3) / 2.0f;
+    lines.push_back({x, y, r, g, b, 1.0f});
+    lines.push_back({x + step * std::cos(angle), y + step * std::sin(angle), r, g, b, 1.0f});
+  }
+  RENDER::FRAME(0, 0, WIDTH, HEIGHT);
+  glFinish();
+  FBO::BIND(RENDER::SCENEBUFFER());
+  glViewport(0, 0, WIDTH, HEIGHT);
+  projection();
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(2, GL_FLOAT, sizeof(V), &lines[0].x);
+  glColorPointer(4, GL_FLOAT, sizeof(V), &lines[0].r);
+  for (auto _ : state) {
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size()));
+    glFinish();
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  FBO::UNBIND();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LinesAloneInOneCall)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 
