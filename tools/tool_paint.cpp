@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/timer.h"
 #include "tools/tool_host.h"
@@ -21,7 +23,6 @@ POINT CIRCLEPOINT(float cx, float cy, float r, int32_t k, int32_t n) {
 
 namespace {
 
-using TOOLPAINTING::CIRCLEPOINT;
 
 constexpr float DISCOPACITY = 0.1f;
 constexpr float RINGHALFWIDTH = 5.0f;
@@ -34,44 +35,101 @@ constexpr float RESIZENEAR = 5.0f, RESIZEFAR = 10.0f;
 constexpr float ARROWHALF = 4.0f;
 constexpr double WOBBLEAMPLITUDE = 3.0, WOBBLESPEED = 5.0;
 
-void vertexAt(TOOLPAINTING::POINT p) { glVertex2f(p.x, p.y); }
+// Points on circles, as CIRCLEPOINT makes them, from the sine and cosine of each angle kept per
+// segment count: the same floats without a sine and a cosine per point. A handful of segment counts
+// are in use at a time (one per radius); the table is emptied when it holds many.
+struct UNITPOINT {
+  float s, c;
+};
 
-void drawDisc(float x, float y, int32_t n, float alpha) {
-  glColor4f(1.0f, 1.0f, 1.0f, DISCOPACITY * alpha);
-  glBegin(GL_TRIANGLES);
-  const float r = static_cast<float>(n);
-  for (int32_t k = 0; k < n; ++k) {
-    vertexAt(CIRCLEPOINT(x, y, r, k, n));
-    vertexAt(CIRCLEPOINT(x, y, r, k + 1, n));
-    glVertex2f(x, y);
+const std::vector<UNITPOINT>& unitCircle(int32_t n) {
+  static std::unordered_map<int32_t, std::vector<UNITPOINT>> tables;
+  auto found = tables.find(n);
+  if (found != tables.end()) return found->second;
+  if (tables.size() >= 256) tables.clear();
+  std::vector<UNITPOINT>& table = tables[n];
+  table.resize(static_cast<size_t>(n) + 1);
+  const float step = 360.0f / static_cast<float>(n);
+  for (int32_t k = 0; k <= n; ++k) {
+    const float radians = static_cast<float>(static_cast<float>(k) * step * 3.141 / 180.0);
+    table[static_cast<size_t>(k)] = {std::sin(radians), std::cos(radians)};
   }
-  glEnd();
+  return table;
 }
 
-// A band of the ring colour, opaque (alpha) on the circle and clear RINGHALFWIDTH inside and outside.
-void drawRing(float x, float y, int32_t n, const float* c, float alpha) {
+// One corner as the vertex arrays take it: position, then colour.
+struct PAINTVERTEX {
+  float x, y;
+  float r, g, b, a;
+};
+
+// The geometry of one instance, filled for each call into memory kept from call to call.
+std::vector<PAINTVERTEX> vertices;
+
+class Batch {
+ public:
+  Batch() { vertices.clear(); }
+  void colour(float r, float g, float b, float a) { rgba = {0.0f, 0.0f, r, g, b, a}; }
+  void at(float x, float y) {
+    rgba.x = x;
+    rgba.y = y;
+    vertices.push_back(rgba);
+  }
+  // Point k of a circle of radius r around (cx, cy) with the segments of the table.
+  void at(const std::vector<UNITPOINT>& circle, float cx, float cy, float r, int32_t k) {
+    const UNITPOINT& u = circle[static_cast<size_t>(k)];
+    at(cx + r * u.s, cy + r * u.c);
+  }
+  size_t size() const { return vertices.size(); }
+
+ private:
+  PAINTVERTEX rgba{};
+};
+
+// Draws the vertices [first, first + count) of the batch as one primitive list.
+void drawRange(GLenum mode, size_t first, size_t count) {
+  if (count == 0) return;
+  glDrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(count));
+}
+
+void disc(Batch& batch, float x, float y, int32_t n, float alpha) {
+  if (n <= 0) return;
+  const auto& circle = unitCircle(n);
   const float r = static_cast<float>(n);
-  glBegin(GL_QUADS);
+  batch.colour(1.0f, 1.0f, 1.0f, DISCOPACITY * alpha);
+  for (int32_t k = 0; k < n; ++k) {
+    batch.at(circle, x, y, r, k);
+    batch.at(circle, x, y, r, k + 1);
+    batch.at(x, y);
+  }
+}
+
+// A band of the ring colour, opaque (alpha) on the circle and clear RINGHALFWIDTH inside and outside:
+// quads, two per segment.
+void ring(Batch& batch, float x, float y, int32_t n, const float* c, float alpha) {
+  if (n <= 0) return;
+  const auto& circle = unitCircle(n);
+  const float r = static_cast<float>(n);
   for (int32_t k = 0; k < n; ++k) {
     for (float edge : {r - RINGHALFWIDTH, r + RINGHALFWIDTH}) {
-      glColor4f(c[0], c[1], c[2], 0.0f);
-      vertexAt(CIRCLEPOINT(x, y, edge, k, n));
-      glColor4f(c[0], c[1], c[2], alpha);
-      vertexAt(CIRCLEPOINT(x, y, r, k, n));
-      vertexAt(CIRCLEPOINT(x, y, r, k + 1, n));
-      glColor4f(c[0], c[1], c[2], 0.0f);
-      vertexAt(CIRCLEPOINT(x, y, edge, k + 1, n));
+      batch.colour(c[0], c[1], c[2], 0.0f);
+      batch.at(circle, x, y, edge, k);
+      batch.colour(c[0], c[1], c[2], alpha);
+      batch.at(circle, x, y, r, k);
+      batch.at(circle, x, y, r, k + 1);
+      batch.colour(c[0], c[1], c[2], 0.0f);
+      batch.at(circle, x, y, edge, k + 1);
     }
   }
-  glEnd();
 }
 
-void drawOutline(float x, float y, int32_t n, float alpha) {
+// A closed line loop through the points 0 to n - 1.
+void outline(Batch& batch, float x, float y, int32_t n, float alpha) {
+  if (n <= 0) return;
+  const auto& circle = unitCircle(n);
   const float r = static_cast<float>(n);
-  glColor4f(1.0f, 1.0f, 1.0f, alpha);
-  glBegin(GL_LINE_LOOP);
-  for (int32_t k = 0; k < n; ++k) vertexAt(CIRCLEPOINT(x, y, r, k, n));
-  glEnd();
+  batch.colour(1.0f, 1.0f, 1.0f, alpha);
+  for (int32_t k = 0; k < n; ++k) batch.at(circle, x, y, r, k);
 }
 
 // The pulse rises towards 1.0 while the instance shows handles and falls towards 0.0 otherwise.
@@ -89,27 +147,26 @@ float advancePulse(float* pulse, int32_t handles) {
 }
 
 // A halo of m segments that swells from 32 to 48 units at half pulse and fades in with the pulse.
-void drawHalo(float x, float y, float p, float alpha) {
+void halo(Batch& batch, float x, float y, float p, float alpha) {
   const double bulge = 2.0 * p - 1.0;
   const int32_t m = static_cast<int32_t>(std::nearbyint(16.0 * (2.0 - bulge * bulge) + 16.0));
   const float h = alpha * p;
   const float outer = static_cast<float>(m);
   const float inner = HALOINNER * outer;
-  glBegin(GL_TRIANGLES);
+  const auto& circle = unitCircle(m);
   for (int32_t k = 0; k < m; ++k) {
-    glColor4f(HALORIMGREY, HALORIMGREY, HALORIMGREY, h);
-    vertexAt(CIRCLEPOINT(x, y, inner, k, m));
-    vertexAt(CIRCLEPOINT(x, y, inner, k + 1, m));
-    glColor4f(1.0f, 1.0f, 1.0f, h);
-    glVertex2f(x, y);
-    vertexAt(CIRCLEPOINT(x, y, inner, k, m));
-    vertexAt(CIRCLEPOINT(x, y, inner, k + 1, m));
-    vertexAt(CIRCLEPOINT(x, y, outer, k, m));
-    vertexAt(CIRCLEPOINT(x, y, outer, k, m));
-    vertexAt(CIRCLEPOINT(x, y, inner, k + 1, m));
-    vertexAt(CIRCLEPOINT(x, y, outer, k + 1, m));
+    batch.colour(HALORIMGREY, HALORIMGREY, HALORIMGREY, h);
+    batch.at(circle, x, y, inner, k);
+    batch.at(circle, x, y, inner, k + 1);
+    batch.colour(1.0f, 1.0f, 1.0f, h);
+    batch.at(x, y);
+    batch.at(circle, x, y, inner, k);
+    batch.at(circle, x, y, inner, k + 1);
+    batch.at(circle, x, y, outer, k);
+    batch.at(circle, x, y, outer, k);
+    batch.at(circle, x, y, inner, k + 1);
+    batch.at(circle, x, y, outer, k + 1);
   }
-  glEnd();
 }
 
 void drawBadge(float x, float y, int32_t angle, uint32_t texture, float p, float alpha) {
@@ -176,15 +233,36 @@ extern "C" void TOOLPAINT(PAINTITEM* item, VIEWSTATE* view) {
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  drawDisc(x, y, n, item->alpha);
-  if (item->ringOn != 0) {
-    drawRing(x, y, n, item->ringColor, item->alpha);
-  } else {
-    drawOutline(x, y, n, item->alpha);
-  }
+
+  // Disc, ring or outline, and halo go to GL from one vertex array in three draws.
   const float p = advancePulse(item->pulse, item->handles);
-  drawHalo(x, y, p, item->alpha);
+  Batch batch;
+  disc(batch, x, y, n, item->alpha);
+  const size_t discEnd = batch.size();
+  if (item->ringOn != 0) {
+    ring(batch, x, y, n, item->ringColor, item->alpha);
+  } else {
+    outline(batch, x, y, n, item->alpha);
+  }
+  const size_t edgeEnd = batch.size();
+  halo(batch, x, y, p, item->alpha);
+  if (batch.size() != 0) {
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(PAINTVERTEX), &vertices[0].x);
+    glColorPointer(4, GL_FLOAT, sizeof(PAINTVERTEX), &vertices[0].r);
+    drawRange(GL_TRIANGLES, 0, discEnd);
+    drawRange(item->ringOn != 0 ? GL_QUADS : GL_LINE_LOOP, discEnd, edgeEnd - discEnd);
+    drawRange(GL_TRIANGLES, edgeEnd, batch.size() - edgeEnd);
+    glPopClientAttrib();
+  }
+
   drawBadge(x, y, item->angle, item->texture, p, item->alpha);
   if (view->heldItem == 0 && item->handles != 0) drawHandles(*item, *view, item->alpha);
   glDisable(GL_BLEND);
+  // The software rasteriser keeps every triangle of a frame, set up and binned, until the frame is
+  // handed on: a level of a thousand instances held some 200 KB for each. Handed on instance by
+  // instance, the triangles are drawn while the next instance is set up and their memory is reused.
+  glFlush();
 }

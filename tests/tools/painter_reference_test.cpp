@@ -1,0 +1,142 @@
+// The painter against the painter as it was before the speed work (reference_painter.cpp): the same
+// instances (outlines and rings of several sizes, every pulse, both kinds of handles, turned
+// badges, overlapping) painted over the same background give the same picture within 2 of 255 per
+// channel, and leave the same pulses, bit for bit.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <vector>
+
+#include "gl_test_context.h"
+#include "platform/timer.h"
+#include "reference_painter.h"
+#include "tools/tool_host.h"
+#include "tools/tool_paint.h"
+
+namespace {
+
+constexpr int SIZE = 512;
+
+double fakeNow = 0.0;
+double fakeClock() { return fakeNow; }
+
+struct Instance {
+  int32_t x, y, radius, angle, ringOn, handles;
+  float ring[3], alpha, pulse;
+};
+
+const Instance SCENE[] = {
+    {100, 100, 10, 0, 0, 0, {1, 1, 1}, 1.0f, 0.0f},
+    {200, 110, 37, 33, 1, 1, {0.2f, 0.9f, 0.4f}, 0.8f, 0.3f},
+    {260, 300, 120, 270, 1, 2, {1.0f, 0.3f, 0.1f}, 0.7f, 1.0f},
+    {300, 320, 60, -45, 0, 1, {0, 0, 1}, 0.5f, 0.6f},  // overlaps the one before
+    {420, 420, 25, 180, 1, 0, {0.5f, 0.5f, 1.0f}, 0.25f, 0.9f},
+    {60, 430, 45, 90, 0, 2, {1, 1, 0}, 1.0f, 0.5f},
+};
+
+class PainterReferenceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { gl = new testsupport::GlTestContext(SIZE, SIZE); }
+  static void TearDownTestSuite() {
+    delete gl;
+    gl = nullptr;
+  }
+  static inline testsupport::GlTestContext* gl = nullptr;
+
+  void SetUp() override {
+    TIMER::SETCLOCKFORTESTS(fakeClock);
+    // A badge picture with something to see: a coloured checkerboard with a see-through corner.
+    std::vector<uint32_t> texels(16 * 16);
+    for (int i = 0; i < 16 * 16; ++i)
+      texels[static_cast<size_t>(i)] = ((i / 16 + i % 16) % 2 ? 0xFF20A0F0u : 0xFFF0F020u) & (i < 40 ? 0x80FFFFFFu : 0xFFFFFFFFu);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  void TearDown() override {
+    glDeleteTextures(1, &texture);
+    TOOLS::frameClock = 0.0;
+    TIMER::SETCLOCKFORTESTS(nullptr);
+  }
+
+  // Paints the scene over a gradient with the given painter, three frames running (the pulses
+  // move); gives the picture and the pulses.
+  template <class Painter>
+  std::vector<uint8_t> paint(Painter painter, int32_t heldItem, std::vector<float>& pulses) {
+    glViewport(0, 0, SIZE, SIZE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, SIZE, 0, SIZE, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glColor3f(0.1f, 0.0f, 0.3f);
+    glVertex2f(0, 0);
+    glVertex2f(SIZE, 0);
+    glColor3f(0.6f, 0.5f, 0.2f);
+    glVertex2f(SIZE, SIZE);
+    glVertex2f(0, SIZE);
+    glEnd();
+    pulses.clear();
+    for (const Instance& in : SCENE) pulses.push_back(in.pulse);
+    VIEWSTATE view{};
+    view.heldItem = heldItem;
+    view.prevMouseX = 350;
+    view.prevMouseY = 120;
+    for (int frame = 0; frame < 3; ++frame) {
+      fakeNow = 10.0 + 0.07 * frame;  // the handles wobble
+      TOOLS::frameClock = 0.05;
+      for (size_t i = 0; i < std::size(SCENE); ++i) {
+        const Instance& in = SCENE[i];
+        PAINTITEM item{};
+        item.x = in.x;
+        item.y = in.y;
+        item.radius = in.radius;
+        item.angle = in.angle;
+        item.ringOn = in.ringOn;
+        item.ringColor[0] = in.ring[0];
+        item.ringColor[1] = in.ring[1];
+        item.ringColor[2] = in.ring[2];
+        item.alpha = in.alpha;
+        item.pulse = &pulses[i];
+        item.handles = in.handles;
+        item.texture = texture;
+        painter(&item, &view);
+      }
+    }
+    glFinish();
+    return testsupport::GlTestContext::readPixels(0, 0, SIZE, SIZE);
+  }
+
+  GLuint texture = 0;
+};
+
+TEST_F(PainterReferenceTest, SamePictureAndPulsesAsBefore) {
+  for (int32_t held : {0, 1}) {
+    SCOPED_TRACE(::testing::Message() << "held item " << held);
+    std::vector<float> pulses, referencePulses;
+    const auto now = paint(TOOLPAINT, held, pulses);
+    const auto before = paint(reference::TOOLPAINT, held, referencePulses);
+    ASSERT_EQ(pulses.size(), referencePulses.size());
+    for (size_t i = 0; i < pulses.size(); ++i)
+      EXPECT_EQ(std::bit_cast<uint32_t>(pulses[i]), std::bit_cast<uint32_t>(referencePulses[i])) << "instance " << i;
+    int worst = 0;
+    size_t worstAt = 0, differing = 0;
+    for (size_t i = 0; i < now.size(); ++i) {
+      if (i % 4 == 3) continue;
+      const int d = std::abs(int(now[i]) - int(before[i]));
+      differing += d != 0;
+      if (d > worst) worst = d, worstAt = i / 4;
+    }
+    EXPECT_LE(worst, 2) << "at pixel (" << worstAt % SIZE << ", " << worstAt / SIZE << "); " << differing
+                        << " channels differ";
+  }
+  EXPECT_EQ(testsupport::GlTestContext::takeGlError(), 0u);
+}
+
+}  // namespace
