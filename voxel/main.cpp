@@ -28,9 +28,10 @@ constexpr double NOTICE_SECONDS = 2.0;
 constexpr uint32_t NOTICE_COLOUR = 0xFFFFFF00u;
 
 // Says why the viewer cannot run, in the window and on stderr, and leaves the message up until
-// the user presses Esc or closes the window (at most ten seconds).
-void reportFailure(const std::string& message) {
+// the user presses Esc or closes the window (at most ten seconds). Headless, stderr says it alone.
+void reportFailure(const std::string& message, bool headless) {
   std::fprintf(stderr, "dunmark: %s\n", message.c_str());
+  if (headless) return;
   platform::PrintLine(message);
   platform::PrintLine("Press ESC to quit.");
   platform::ShowFailure(message);
@@ -62,6 +63,7 @@ bool SetupViewer(ViewerState& vs, const Options& options, uint64_t seed, double*
   PlaceCamera(vs);
   platform::SetTitle(TITLE);
   StartFrameClock(vs, platform::Timer());
+  if (options.benchmark) return true;  // the walk is scripted: the pointer stays the user's
   platform::SetMouse(vs.halfRenderWidth, vs.halfRenderHeight, false, true, true);
   vs.prevMouseX = vs.halfRenderWidth;
   vs.prevMouseY = vs.halfRenderHeight;
@@ -181,7 +183,7 @@ int main(int argc, char** argv) {
   std::string failure;
   double generationSeconds = 0;
   if (!SetupViewer(vs, options, seed, &generationSeconds, &failure)) {
-    reportFailure(failure.empty() ? "The viewer could not start." : failure);
+    reportFailure(failure.empty() ? "The viewer could not start." : failure, options.headless);
     ShutdownViewer(vs);
     platform::CloseWindow();
     return 1;
@@ -192,7 +194,6 @@ int main(int argc, char** argv) {
     report.threads = ThreadCount();
     report.headless = options.headless;
     report.generationSeconds = generationSeconds;
-    platform::SetMouse(int32_t(vs.screenWidth / 2), int32_t(vs.screenHeight / 2), true, false, true);
     ShutdownViewer(vs);
     platform::CloseWindow();
     std::fputs(FormatBenchmarkReport(report).c_str(), stdout);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -284,13 +285,32 @@ TEST_F(Dunmark, ResizedFullscreenAndF12SavesThePicture) {
   EXPECT_EQ(code, 0);
 }
 
+TEST_F(Dunmark, ScaleOpensTheWindowAtAMultipleOfThePicture) {
+  e2e::ChildOptions o = options();
+  o.arguments = {"--scale", "2", "--seed", SEED};
+  e2e::Child viewer(o);
+  ASSERT_TRUE(viewer.started());
+  const std::string id = windowId();
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(geometry(xdotool("getwindowgeometry " + id)), "1280x960");
+  ASSERT_TRUE(e2e::waitForFileText(dir.file("stdout.txt"), "Done", 180));
+  xdotool("windowfocus --sync " + id);
+  xdotool("key Escape");
+  int code = -1;
+  ASSERT_TRUE(viewer.waitForExit(20, &code));
+  EXPECT_EQ(code, 0);
+}
+
 struct RunResult {
   int code = -1;
   std::string out, err;
 };
 
-RunResult runDunmark(const testsupport::TempDir& dir, const std::vector<std::string>& arguments, double seconds) {
+RunResult runDunmark(const testsupport::TempDir& dir, const std::vector<std::string>& arguments, double seconds,
+                     uint64_t addressSpaceLimit = 0, const std::map<std::string, std::string>& environment = {}) {
   e2e::ChildOptions o;
+  o.addressSpaceLimit = addressSpaceLimit;
+  o.environment = environment;
   o.program = DUNMARK_EXE;
   o.arguments = arguments;
   o.folder = dir.path().string();
@@ -329,6 +349,24 @@ TEST(DunmarkBenchmark, HeadlessRunNeedsNoDisplayAndReports) {
   EXPECT_LE(std::stod(m[2]), std::stod(m[4]));
   EXPECT_GT(std::stod(m[1]), 0);
   EXPECT_TRUE(std::regex_search(run.out, m, std::regex("\nFrame passes: +terrain \\d+ us, sprites \\d+ us, depth of field \\d+ us, doubling \\d+ us"))) << run.out;
+}
+
+TEST(DunmarkBenchmark, HeadlessWithoutMemoryForTheMapSaysSoOnStderrAndFails) {
+  testsupport::TempDir dir;
+  for (const char* name : BITMAPS) fs::copy_file(fs::path(DUNMARK_RUN_DIR) / name, dir.path() / name);
+#if HALCYRA_UNDER_ASAN
+  const char* inherited = std::getenv("ASAN_OPTIONS");
+  const RunResult run = runDunmark(dir, {"--benchmark", "1", "--headless"}, 120, 0,
+                                   {{"ASAN_OPTIONS", std::string(inherited ? inherited : "") +
+                                                         ":allocator_may_return_null=1:max_allocation_size_mb=128"}});
+  const std::string errors = std::regex_replace(run.err, std::regex("==[0-9]+==WARNING: AddressSanitizer failed to allocate[^\n]*\n"), "");
+#else
+  const RunResult run = runDunmark(dir, {"--benchmark", "1", "--headless"}, 120, 160ull << 20);
+  const std::string errors = run.err;
+#endif
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(errors, "dunmark: Not enough memory for the map: 4096 x 4096 cells need 256 MiB.\n");
+  EXPECT_EQ(run.out.find("dunmark benchmark"), std::string::npos) << run.out;
 }
 
 TEST(DunmarkBenchmark, TheSameFramesGiveTheSamePicturesWhateverTheThreads) {
