@@ -1,0 +1,163 @@
+// Frames per second of the editor's real loop (SDL window under Xvfb, Mesa, the example tools,
+// FluidSynth with the SoundFont and no sound device) over the example game "nebula" for 10 seconds,
+// printed beside the same loop over the empty view (no game open) measured in the same run. A bench
+// program, not a test: it prints figures and judges nothing. HALCYRA_BENCH_SECONDS sets the span.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "editor/main_window.h"
+#include "editor/resources.h"
+#include "foundation/app_state.h"
+#include "foundation/entry.h"
+#include "foundation/tree.h"
+#include "music/fluid_audio_layer.h"
+#include "music/music_player.h"
+#include "platform/dialog_layer.h"
+#include "platform/timer.h"
+#include "test_support.h"
+#include "tools/particles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double spanSeconds() {
+  if (const char* text = std::getenv("HALCYRA_BENCH_SECONDS")) {
+    const double seconds = std::atof(text);
+    if (seconds > 0.0) return seconds;
+  }
+  return 10.0;
+}
+
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+int liveParticles() {
+  int n = 0;
+  for (const PARTICLE* p = PARTICLES::particleList; p != nullptr; p = p->next) ++n;
+  return n;
+}
+
+// One measured span: passes of the loop (one frame each) and the process's CPU seconds.
+struct SPAN {
+  double start = -1.0, cpuStart = 0.0, seconds = 0.0, cpuSeconds = 0.0;
+  long frames = 0;
+  double fps() const { return seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0; }
+};
+
+// Between passes: a warm-up, the empty view measured, the game opened through File > Open, a
+// warm-up, the game measured, then the close box.
+class Driver {
+ public:
+  Driver(std::string game, double span) : game_(std::move(game)), span_(span) {}
+
+  void pass() {
+    const double t = TIMER::SECONDS();
+    if (DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL()) {  // the open chooser: the game's name, then Open
+      DIALOG::USEREDIT(modal, RESOURCE::IDC_FILENAME, game_);
+      DIALOG::USERCLICK(modal, DIALOG::IDOK);
+      return;
+    }
+    if (phaseStart_ < 0.0) phaseStart_ = t;
+    switch (phase_) {
+      case 0: measure(empty, t, 2.0); break;
+      case 1:
+        DIALOG::USERMENU(MAINWINDOW::mainWindow, RESOURCE::CMD_OPEN);
+        next(TIMER::SECONDS());
+        break;
+      case 2: measure(game, t, 3.0); break;
+      default: DIALOG::USERCLOSE(MAINWINDOW::mainWindow); break;
+    }
+  }
+
+  SPAN empty, game;
+  int particles = 0;
+
+ private:
+  void next(double t) {
+    ++phase_;
+    phaseStart_ = t;
+  }
+
+  void measure(SPAN& span, double t, double warmUp) {
+    if (span.start < 0.0) {
+      if (t - phaseStart_ < warmUp) return;
+      span.start = t;
+      span.cpuStart = processCpuSeconds();
+      return;
+    }
+    ++span.frames;
+    if (&span == &game) particles += liveParticles();
+    if (t - span.start >= span_) {
+      span.seconds = t - span.start;
+      span.cpuSeconds = processCpuSeconds() - span.cpuStart;
+      next(t);
+    }
+  }
+
+  std::string game_;
+  double span_;
+  int phase_ = 0;
+  double phaseStart_ = -1.0;
+};
+
+Driver* driver = nullptr;
+
+// The configuration's folders are taken from the program's folder, and this program lives elsewhere:
+// they are moved to the editor's run folder.
+void runEditor() {
+  const std::string program = APP::PROGRAMDIR();
+  for (const char* key : {"ToolFile", "TextureFile", "ShaderFile", "MusicFile", "SoundFont"}) {
+    std::string value = TREE::GETSTRING(APP::config, key);
+    if (value.rfind(program, 0) == 0) value = std::string(RUN_EDITOR_DIR) + value.substr(program.size());
+    else if (!value.empty() && value[0] != '/') value = std::string(RUN_EDITOR_DIR) + "/" + value;
+    TREE::SETSTRING(APP::config, key, value);
+  }
+  MAINWINDOW::passHook = [] { driver->pass(); };
+  MAINWINDOW::RUN();
+  MAINWINDOW::passHook = nullptr;
+}
+
+}  // namespace
+
+int main() {
+  testsupport::TempDir dir;
+  fs::copy_file(fs::path(RUN_EDITOR_DIR) / "Config.hlc", dir.path() / "Config.hlc");
+  for (const char* folder : {"tools", "textures", "shaders"})
+    fs::create_directory_symlink(fs::path(RUN_EDITOR_DIR) / folder, dir.path() / folder);
+  fs::copy_file(fs::path(RUN_EDITOR_DIR) / "games" / "nebula.hlv", dir.path() / "nebula.hlv");
+
+  AUDIO::FluidLayer audio(AUDIO::FluidLayer::Output::None);
+  MUSIC::SETAUDIOLAYER(&audio);
+  Driver run(dir.file("nebula.hlv"), spanSeconds());
+  driver = &run;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  const int code = ENTRY::RUN(runEditor);
+  fs::current_path(before);
+  driver = nullptr;
+  MUSIC::SETAUDIOLAYER(nullptr);
+
+  // What went wrong, if the editor stopped early.
+  const std::string log = testsupport::readFile(dir.file("halcyra.log"));
+  for (size_t at = log.find("[ERROR]"); at != std::string::npos; at = log.find("[ERROR]", at + 1))
+    std::printf("%s\n", log.substr(at, log.find('\r', at) - at).c_str());
+
+  const SPAN& g = run.game;
+  const SPAN& e = run.empty;
+  std::printf("editor loop, 1024 x 720 window (%.1f s each, same run):\n", g.seconds);
+  std::printf("  example game nebula   %6.1f frames per second, %5.1f ms CPU per frame, %d live particles on average\n",
+              g.fps(), g.frames ? 1000.0 * g.cpuSeconds / static_cast<double>(g.frames) : 0.0,
+              g.frames ? static_cast<int>(run.particles / g.frames) : 0);
+  std::printf("  reference: empty view %6.1f frames per second, %5.1f ms CPU per frame\n", e.fps(),
+              e.frames ? 1000.0 * e.cpuSeconds / static_cast<double>(e.frames) : 0.0);
+  return code;
+}
