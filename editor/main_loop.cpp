@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "editor/main_window.h"
+#include "editor/live_values.h"
+#include "editor/recovery.h"
 #include "editor/resources.h"
 #include "editor/status_line.h"
 #include "foundation/app_state.h"
@@ -86,6 +88,10 @@ void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& key
       const SDL_Keycode key = event.key.keysym.sym;
       if (key == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT) != 0) {
         keys.push_back([] { DIALOG::USERCLOSE(activeDialog()); });
+      } else if (const int32_t command = SHORTCUT(key, event.key.keysym.mod, taken)) {
+        // Held keys repeat only undo and redo; the menu's commands act only when it can be reached.
+        if (event.key.repeat == 0 || command == RESOURCE::CMD_UNDO || command == RESOURCE::CMD_REDO)
+          keys.push_back([command] { DIALOG::USERMENU(mainWindow, command); });
       } else if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && event.key.repeat == 0) {
         keys.push_back([] { DIALOG::USERENTER(activeDialog()); });
       } else if (key == SDLK_ESCAPE && event.key.repeat == 0) {
@@ -95,8 +101,10 @@ void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& key
     }
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
       if (!taken) VIEW::WNDPROC(event, viewArea());
+      return;
+    case SDL_MOUSEBUTTONUP:  // a drag that began in the view ends there wherever the pointer is
+      VIEW::WNDPROC(event, viewArea());
       return;
     default:
       VIEW::WNDPROC(event, viewArea());
@@ -129,7 +137,11 @@ void pass() {
     }
     handleEvent(event, keys, closeAsked);
   }
-  if (closeSignal != 0) DIALOG::SEND(activeDialog(), DIALOG::MSG_CLOSE);
+  if (closeSignal != 0) {
+    // Open modal dialogs end first (a question answers Cancel), then the window closes at once.
+    if (DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL()) DIALOG::SEND(modal, DIALOG::MSG_CLOSE);
+    else CLOSEATONCE();
+  }
   if (!DIALOG::ISWINDOW(mainWindow)) return;
 
   int width = 0, height = 0;
@@ -137,7 +149,10 @@ void pass() {
   glViewport(0, 0, width, height);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);  // the view is a black area until a level is shown
   glClear(GL_COLOR_BUFFER_BIT);
+  if (VIEW::TAKEPRESS()) LIVEVALUES::BEGIN();
   VIEW::PAINT(viewArea(), height);
+  // The frame let the tools apply the last move of a drag that ended: the document takes it now.
+  if (VIEW::TAKERELEASE()) LIVEVALUES::STORE();
 
   DIALOGDRAW::BEGINFRAME();
   DIALOGDRAW::MENUBAR(mainWindow);
@@ -153,10 +168,13 @@ void pass() {
   // What the clicks asked for, then the keys, so that text typed before an Enter is in its field.
   for (auto& action : DIALOGDRAW::TAKEACTIONS()) action();
   for (auto& key : keys) key();
+  if (DIALOG::ISWINDOW(mainWindow)) RECOVERY::TICK(TIMER::SECONDS());
   if (passHook && DIALOG::ISWINDOW(mainWindow)) passHook();
 }
 
 }  // namespace
+
+VIEW::AREA VIEWAREA() { return glWindow != nullptr ? viewArea() : VIEW::AREA{0, 0, 0, 0}; }
 
 void RUN() {
   installSignals();
@@ -190,6 +208,8 @@ void RUN() {
   int width = 0, height = 0;
   clientSize(width, height);
   OPEN(width, height);
+  // Once the window shows: a recovery copy left by an earlier run is offered.
+  DIALOGDRAW::QUEUE([] { OFFERRECOVERY(); });
   while (DIALOG::ISWINDOW(mainWindow)) pass();
 
   DIALOG::SETPUMP(nullptr);

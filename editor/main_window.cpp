@@ -1,11 +1,17 @@
 #include "editor/main_window.h"
 
+#include <SDL.h>
 #include <GL/gl.h>
 
+#include <filesystem>
+
 #include "editor/document.h"
+#include "editor/edit_history.h"
 #include "editor/file_chooser.h"
 #include "editor/panel.h"
+#include "editor/recovery.h"
 #include "editor/resources.h"
+#include "editor/save_question.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "music/music_player.h"
@@ -30,6 +36,27 @@ namespace {
 using namespace RESOURCE;
 
 bool musicStarted = false;
+bool gameShown = false;  // a game was made, opened or recovered: the caption names its file
+bool closingAtOnce = false;
+std::string caption;
+
+const std::string TITLE = "Halcyra Particle Editor";
+
+std::string gameName() { return std::filesystem::path(APP::documentPath).filename().string(); }
+
+// The caption and the Edit menu follow the history.
+void showState() {
+  std::string text = TITLE;
+  if (gameShown || HISTORY::MODIFIED()) text += " - " + gameName() + (HISTORY::MODIFIED() ? " *" : "");
+  if (text != caption) {
+    caption = text;
+    if (sdlWindow != nullptr) SDL_SetWindowTitle(sdlWindow, caption.c_str());
+  }
+  if (!DIALOG::ISWINDOW(mainWindow)) return;
+  const std::string undo = HISTORY::UNDOLABEL(), redo = HISTORY::REDOLABEL();
+  DIALOG::SETMENUITEM(mainWindow, CMD_UNDO, (undo.empty() ? "Undo" : "Undo " + undo) + "\tCtrl+Z", HISTORY::CANUNDO());
+  DIALOG::SETMENUITEM(mainWindow, CMD_REDO, (redo.empty() ? "Redo" : "Redo " + redo) + "\tCtrl+Y", HISTORY::CANREDO());
+}
 
 // Panel at the right edge with its own width, the view taking the rest; both the full height.
 void layout(DIALOG::WINDOW* dialog) {
@@ -72,6 +99,12 @@ void startUp(DIALOG::WINDOW* dialog) {
   RENDER::musicPlayer = MUSIC::CREATE();
   TOOLS::SETMUSIC(MUSICVOLUMES);
 
+  gameShown = false;
+  closingAtOnce = false;
+  caption.clear();
+  HISTORY::onChange = showState;
+  HISTORY::RESET();
+
   // A game named on the command line opens now, with tools, panel and music all there.
   if (!APP::startGame.empty()) OPENGAME(APP::startGame);
 }
@@ -79,6 +112,11 @@ void startUp(DIALOG::WINDOW* dialog) {
 // Music first, then the renderer's GL objects while the context is still current, then the tools;
 // the context itself goes with the SDL window when the loop ends. The document is not saved.
 void closeDown(DIALOG::WINDOW* dialog) {
+  // A signal keeps unsaved work in the recovery copy; a close the user agreed to needs none.
+  if (closingAtOnce && HISTORY::MODIFIED()) RECOVERY::WRITE();
+  else RECOVERY::REMOVE();
+  closingAtOnce = false;
+  HISTORY::onChange = nullptr;
   PANEL::FORGET();
   if (RENDER::musicPlayer != nullptr) {
     MUSIC::RELEASE(RENDER::musicPlayer);
@@ -101,51 +139,100 @@ void setSizeFields() {
   DIALOG::SETTEXT(panelWindow, IDC_HIGHT, TREE::GETSTRING(APP::document, "hight"));
 }
 
-void saveAs(DIALOG::WINDOW* dialog) {
+// A written file is what the game now is: no longer modified, no recovery copy needed.
+bool saved(bool written) {
+  if (!written) return false;
+  gameShown = true;
+  HISTORY::MARKSAVED();
+  RECOVERY::REMOVE();
+  return true;
+}
+
+bool saveAs(DIALOG::WINDOW* dialog) {
   std::string name = FILECHOOSER::SAVEDIALOG(dialog, FILTER, "Save File");
-  if (name.empty()) return;
+  if (name.empty()) return false;
   if (!hasDot(name)) name += ".hlv";
-  DOCUMENT::SAVE(name);
+  return saved(DOCUMENT::SAVE(name));
+}
+
+bool save(DIALOG::WINDOW* dialog) {
+  if (APP::documentPath == APP::PROGRAMDIR() + "/Unnamed.hlv") return saveAs(dialog);
+  if (!hasDot(APP::documentPath)) APP::documentPath += ".hlv";
+  return saved(DOCUMENT::SAVE(APP::documentPath));
+}
+
+// Before unsaved changes would be lost: asks, and saves when told to. False when the user
+// cancelled or the save did not happen; then nothing may be lost.
+bool keepWork(DIALOG::WINDOW* dialog) {
+  if (!HISTORY::MODIFIED()) return true;
+  switch (SAVEQUESTION::ASK(dialog, gameName())) {
+    case SAVEQUESTION::ANSWER::SAVE: return save(dialog);
+    case SAVEQUESTION::ANSWER::DONTSAVE: return true;
+    default: return false;
+  }
+}
+
+// The panel's own writing of its fields while a game is shown is not an edit; the game shown
+// starts a new history.
+void shown(bool savedGame) {
+  gameShown = true;
+  HISTORY::RESET(savedGame);
 }
 
 void newDocument() {
-  PANEL::FORGET();
-  DOCUMENT::NEW();
-  DIALOG::SETTEXT(panelWindow, IDC_WIDTH, "0");
-  DIALOG::SETTEXT(panelWindow, IDC_HIGHT, "0");
-  PANEL::REFRESH();
+  {
+    HISTORY::QUIET quiet;
+    PANEL::FORGET();
+    DOCUMENT::NEW();
+    DIALOG::SETTEXT(panelWindow, IDC_WIDTH, "0");
+    DIALOG::SETTEXT(panelWindow, IDC_HIGHT, "0");
+    PANEL::REFRESH();
+  }
+  RECOVERY::REMOVE();
+  shown(true);
 }
 
 // Open's work once the name is known; false when the file could not be read (the document is then
 // the empty tree).
 bool openDocument(const std::string& name) {
-  PANEL::FORGET();
-  const bool readable = DOCUMENT::OPEN(name);
-  setSizeFields();
-  PANEL::REFRESH();
+  bool readable = false;
+  {
+    HISTORY::QUIET quiet;
+    PANEL::FORGET();
+    readable = DOCUMENT::OPEN(name);
+    setSizeFields();
+    PANEL::REFRESH();
+  }
+  RECOVERY::REMOVE();
+  shown(true);
   return readable;
+}
+
+void openRecovered(const std::string& file) {
+  openDocument(file);
+  // A game without a file of its own: Save asks for a name.
+  APP::documentPath = APP::PROGRAMDIR() + "/Unnamed.hlv";
+  shown(false);
 }
 
 void command(DIALOG::WINDOW* dialog, int32_t id) {
   switch (id) {
-    case CMD_NEW: newDocument(); break;
+    case CMD_NEW:
+      if (keepWork(dialog)) newDocument();
+      break;
     case CMD_OPEN: {
+      if (!keepWork(dialog)) break;
       std::string name = FILECHOOSER::OPENDIALOG(dialog, FILTER, "Open File");
       if (name.empty()) break;
       if (!hasDot(name)) name += ".hlv";
       openDocument(name);
       break;
     }
-    case CMD_SAVE:
-      if (APP::documentPath == APP::PROGRAMDIR() + "/Unnamed.hlv") {
-        saveAs(dialog);
-      } else {
-        if (!hasDot(APP::documentPath)) APP::documentPath += ".hlv";
-        DOCUMENT::SAVE(APP::documentPath);
-      }
-      break;
+    case CMD_SAVE: save(dialog); break;
     case CMD_SAVEAS: saveAs(dialog); break;
     case CMD_EXIT: DIALOG::SEND(dialog, DIALOG::MSG_CLOSE); break;
+    case CMD_UNDO: HISTORY::UNDO(); break;
+    case CMD_REDO: HISTORY::REDO(); break;
     default: break;  // Enter and Escape (commands 1 and 2) do nothing
   }
 }
@@ -155,7 +242,11 @@ void command(DIALOG::WINDOW* dialog, int32_t id) {
 bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
   switch (message) {
     case DIALOG::MSG_INIT: startUp(dialog); return true;
-    case DIALOG::MSG_CLOSE: closeDown(dialog); return true;
+    case DIALOG::MSG_CLOSE:
+      // A failed start-up and signals close at once; the user's close asks first about unsaved work.
+      if (!closingAtOnce && musicStarted && !keepWork(dialog)) return true;
+      closeDown(dialog);
+      return true;
     case DIALOG::MSG_SIZE: layout(dialog); return true;
     case DIALOG::MSG_COMMAND: command(dialog, id); return true;
     default: return false;
@@ -170,7 +261,35 @@ bool OPENGAME(const std::string& name) {
     return false;
   }
   APP::documentPath = name;
+  showState();  // the caption names the file
   return true;
+}
+
+void CLOSEATONCE() {
+  if (!DIALOG::ISWINDOW(mainWindow)) return;
+  closingAtOnce = true;
+  DIALOG::SEND(mainWindow, DIALOG::MSG_CLOSE);
+}
+
+void OFFERRECOVERY() {
+  if (DIALOG::ISWINDOW(mainWindow)) RECOVERY::OFFER(mainWindow, openRecovered);
+}
+
+const std::string& CAPTION() { return caption; }
+
+int32_t SHORTCUT(int32_t key, uint16_t modifiers, bool inTextField) {
+  if ((modifiers & KMOD_CTRL) == 0 || (modifiers & (KMOD_ALT | KMOD_GUI)) != 0) return 0;
+  const bool shift = (modifiers & KMOD_SHIFT) != 0;
+  switch (key) {
+    case SDLK_n: return shift ? 0 : CMD_NEW;
+    case SDLK_o: return shift ? 0 : CMD_OPEN;
+    case SDLK_s: return shift ? CMD_SAVEAS : CMD_SAVE;
+    case SDLK_q: return shift ? 0 : CMD_EXIT;
+    // In a text field these undo and redo the field's own typing.
+    case SDLK_z: return inTextField ? 0 : shift ? CMD_REDO : CMD_UNDO;
+    case SDLK_y: return inTextField || shift ? 0 : CMD_REDO;
+    default: return 0;
+  }
 }
 
 DIALOG::WINDOW* OPEN(int32_t clientWidth, int32_t clientHeight) {

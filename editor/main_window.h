@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dialog_layer.h"
+#include "render/view.h"
 
 struct SDL_Window;
 
@@ -20,6 +21,9 @@ void RUN();
 // Called at the end of every pass of RUN's loop (modal dialogs' passes included) while the main
 // window is open; empty in the program. Lets a test act and look between passes.
 extern std::function<void()> passHook;
+
+// The level view's rectangle in the SDL window while RUN runs (mouse events use its pixels).
+VIEW::AREA VIEWAREA();
 
 // The open and save choosers' filter: one description and its pattern.
 extern const std::string FILTER;
@@ -42,5 +46,18 @@ bool OPENGAME(const std::string& name);
 // current. Gives null when the start-up closed the window again (an ERROR during GL set-up,
 // shaders or tools).
 DIALOG::WINDOW* OPEN(int32_t clientWidth, int32_t clientHeight);
+
+// Closes without asking (SIGINT, SIGTERM): unsaved work goes to the recovery copy first.
+void CLOSEATONCE();
+// Offers a recovery copy left by an earlier run (the loop does it once the window shows).
+void OFFERRECOVERY();
+// The window's caption: "Halcyra Particle Editor", then " - " and the game's file name once a game
+// is shown, and " *" while it has unsaved changes.
+const std::string& CAPTION();
+
+// The command a key with these modifiers gives (Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+Q,
+// Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z), or 0. inTextField: a text field has the keyboard, and undo and
+// redo are then the field's own.
+int32_t SHORTCUT(int32_t key, uint16_t modifiers, bool inTextField);
 
 }  // namespace MAINWINDOW

@@ -4,6 +4,7 @@
 
 #include "editor/document.h"
 #include "editor/document_host.h"
+#include "editor/edit_history.h"
 #include "editor/music_chooser.h"
 #include "editor/resources.h"
 #include "foundation/app_state.h"
@@ -40,12 +41,42 @@ void onName() {
   DIALOG::DELETEENTRY(window, IDC_LEVELS, i);
   const int32_t at = DIALOG::INSERTENTRY(window, IDC_LEVELS, i, newName);
   DIALOG::SETSELECTION(window, IDC_LEVELS, at);
+  HISTORY::CHANGED("Rename Level", IDC_NAME);
+}
+
+// Whether storing text under the path would change the document.
+bool differs(const TREE::HEADER& tree, const char* path, const std::string& text) {
+  return TREE::FIND(tree, path) == nullptr || TREE::GETSTRING(tree, path) != text;
+}
+
+void onNext() {
+  if (currentLevel() == nullptr) return;
+  const std::string text = fieldText(IDC_NEXT);
+  const bool change = differs(*currentLevel(), "NextLevel", text);
+  if (DOCUMENT::SETNEXTLEVEL(currentLevel(), text) && change) HISTORY::CHANGED("Set Next Level", IDC_NEXT);
+}
+
+void onFirstLevel() {
+  const std::string text = fieldText(IDC_FIRSTLEVEL);
+  const bool change = differs(APP::document, "StartLevel", text);
+  if (DOCUMENT::SETFIRSTLEVEL(text) && change) HISTORY::CHANGED("Set First Level", IDC_FIRSTLEVEL);
+}
+
+// Width and height are stored as numbers: "640" over the integer 640 changes nothing.
+void onSize(int32_t id) {
+  const char* path = id == IDC_WIDTH ? "width" : "hight";
+  const TREE::NODE* old = TREE::FIND(APP::document, path);
+  const double before = TREE::NODEDOUBLE(old);
+  if (id == IDC_WIDTH) DOCUMENT::SETWIDTH(fieldText(id)); else DOCUMENT::SETHEIGHT(fieldText(id));
+  if (old == nullptr || before != TREE::NODEDOUBLE(TREE::FIND(APP::document, path)))
+    HISTORY::CHANGED(id == IDC_WIDTH ? "Set Width" : "Set Height", id);
 }
 
 void onMusic() {
   if (currentLevel() == nullptr) return;
   const std::string file = fieldText(IDC_MUSIC);
-  DOCUMENT::SETMUSIC(currentLevel(), file);
+  const bool change = differs(*currentLevel(), "MusicFile", file);
+  if (DOCUMENT::SETMUSIC(currentLevel(), file) && change) HISTORY::CHANGED("Set Music", IDC_MUSIC);
   MUSIC::PLAYER* player = RENDER::musicPlayer;
   if (player == nullptr) return;  // the music starts after the panel; nothing to play into yet
   MUSIC::LOAD(player, APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "MusicFile")) + file, true);
@@ -61,6 +92,7 @@ void onAddLevel() {
   const int32_t at = DIALOG::ADDENTRY(window, IDC_LEVELS, name);
   DIALOG::SETSELECTION(window, IDC_LEVELS, at);
   SELECTLEVEL(name);
+  HISTORY::CHANGED("Add Level");
 }
 
 void onDeleteLevel() {
@@ -68,10 +100,11 @@ void onDeleteLevel() {
   if (i < 0) return;
   const std::string name = DIALOG::GETENTRY(window, IDC_LEVELS, i);
   if (currentLevel() == DOCUMENT::FINDLEVEL(name)) FORGET();
-  DOCUMENT::DELETELEVEL(name);
+  const bool deleted = DOCUMENT::DELETELEVEL(name);
   DIALOG::DELETEENTRY(window, IDC_LEVELS, i);
   DIALOG::SETSELECTION(window, IDC_LEVELS, i > 0 ? i - 1 : 0);
   SELECTLEVEL(fieldText(IDC_LEVELS));
+  if (deleted) HISTORY::CHANGED("Delete Level");
 }
 
 void onAddTool() {
@@ -86,17 +119,21 @@ void onAddTool() {
     }
   }
   SELECTINSTANCE(tool, n);
+  // A tool without parameters leaves nothing in the document.
+  if (n > 0 && DOCUMENT::FINDINSTANCE(currentLevel(), tool, n) != nullptr) HISTORY::CHANGED("Add Tool");
 }
 
 void onDeleteTool() {
   std::string tool;
   int32_t number = 0;
   DOCUMENT::SPLITLABEL(fieldText(IDC_INSTANCES), tool, number);
+  bool deleted = false;
   if (currentLevel() != nullptr) {
     currentInstance.subtree = nullptr;  // the node may be gone or renumbered
-    DOCUMENT::DELETEINSTANCE(currentLevel(), tool, number);
+    deleted = DOCUMENT::DELETEINSTANCE(currentLevel(), tool, number);
   }
   SELECTLEVEL(fieldText(IDC_LEVELS));
+  if (deleted) HISTORY::CHANGED("Delete Tool");
 }
 
 void onInstance() {
@@ -111,7 +148,9 @@ void onValue() {
   const int32_t value = TREE::ROUNDTOINT(TREE::TEXTTONUMBER(fieldText(IDC_VALUE)));
   const std::string parameter = fieldText(IDC_PARAMS);
   TOOLS::SETPARAM(currentInstance.tool, currentInstance.number, parameter, value);
-  DOCUMENT::SETPARAM(currentInstance.subtree, parameter, value);
+  const TREE::NODE* old = TREE::FIND(*currentInstance.subtree, parameter);
+  const bool change = old == nullptr || TREE::NODEKIND(old) != TREE::KIND_INT || TREE::NODEINT(old) != value;
+  if (DOCUMENT::SETPARAM(currentInstance.subtree, parameter, value) && change) HISTORY::CHANGED("Set Value", IDC_VALUE);
 }
 
 void onCommand(int32_t id) {
@@ -120,14 +159,12 @@ void onCommand(int32_t id) {
     case IDC_ADDLEVEL: onAddLevel(); break;
     case IDC_DELETELEVEL: onDeleteLevel(); break;
     case IDC_NAME: onName(); break;
-    case IDC_NEXT:
-      if (currentLevel() != nullptr) DOCUMENT::SETNEXTLEVEL(currentLevel(), fieldText(IDC_NEXT));
-      break;
+    case IDC_NEXT: onNext(); break;
     case IDC_MUSIC: onMusic(); break;
     case IDC_CHOOSEMUSIC: MUSICCHOOSER::RUN(window); break;
-    case IDC_FIRSTLEVEL: DOCUMENT::SETFIRSTLEVEL(fieldText(IDC_FIRSTLEVEL)); break;
-    case IDC_WIDTH: DOCUMENT::SETWIDTH(fieldText(IDC_WIDTH)); break;
-    case IDC_HIGHT: DOCUMENT::SETHEIGHT(fieldText(IDC_HIGHT)); break;
+    case IDC_FIRSTLEVEL: onFirstLevel(); break;
+    case IDC_WIDTH:
+    case IDC_HIGHT: onSize(id); break;
     case IDC_TOOLS: break;
     case IDC_ADDTOOL: onAddTool(); break;
     case IDC_INSTANCES: onInstance(); break;
@@ -149,9 +186,11 @@ bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
     case DIALOG::MSG_CLOSE:
       DIALOG::DESTROY(dialog);
       return true;
-    case DIALOG::MSG_COMMAND:
+    case DIALOG::MSG_COMMAND: {
+      HISTORY::COMMANDSCOPE scope(id, code);  // what the command changes is one step
       if (dialog == window) onCommand(id);
       return true;
+    }
     default:
       return false;
   }

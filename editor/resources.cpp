@@ -32,13 +32,20 @@ const MENUDEF& MAINMENU() {
                                  0,
                                  "File",
                                  {
-                                     {MENUITEMDEF::ITEM, CMD_NEW, "New", {}},
-                                     {MENUITEMDEF::ITEM, CMD_OPEN, "Open", {}},
+                                     {MENUITEMDEF::ITEM, CMD_NEW, "New\tCtrl+N", {}},
+                                     {MENUITEMDEF::ITEM, CMD_OPEN, "Open\tCtrl+O", {}},
                                      {MENUITEMDEF::SEPARATOR, 0, "", {}},
-                                     {MENUITEMDEF::ITEM, CMD_SAVE, "Save", {}},
-                                     {MENUITEMDEF::ITEM, CMD_SAVEAS, "Save as", {}},
+                                     {MENUITEMDEF::ITEM, CMD_SAVE, "Save\tCtrl+S", {}},
+                                     {MENUITEMDEF::ITEM, CMD_SAVEAS, "Save as\tCtrl+Shift+S", {}},
                                      {MENUITEMDEF::SEPARATOR, 0, "", {}},
-                                     {MENUITEMDEF::ITEM, CMD_EXIT, "Exit\tAlt+F4", {}},
+                                     {MENUITEMDEF::ITEM, CMD_EXIT, "Exit\tCtrl+Q", {}},
+                                 }},
+                                {MENUITEMDEF::POPUP,
+                                 0,
+                                 "Edit",
+                                 {
+                                     {MENUITEMDEF::ITEM, CMD_UNDO, "Undo\tCtrl+Z", {}},
+                                     {MENUITEMDEF::ITEM, CMD_REDO, "Redo\tCtrl+Y", {}},
                                  }},
                             }};
   return menu;
@@ -104,6 +111,30 @@ const DIALOGDEF& FILEDIALOG() {
                                  {DIALOG::IDOK, KIND::BUTTON, "Open", 170, 162, 42, 12, 0},
                                  {DIALOG::IDCANCEL, KIND::BUTTON, "Cancel", 214, 162, 42, 12, 0},
                                  {IDC_FILEMESSAGE, KIND::READONLY, "", 6, 178, 250, 12, 0},
+                             }};
+  return def;
+}
+
+const DIALOGDEF& SAVECHANGESDIALOG() {
+  static const DIALOGDEF def{IDD_SAVECHANGES, "Halcyra Particle Editor", 10, 10, 220, 52, 0, "MS Sans Serif", 8,
+                             DIALOG::DS_CAPTION | DIALOG::DS_SYSMENU,
+                             {
+                                 {IDC_SAVEQUESTION, KIND::READONLY, "", 8, 8, 204, 12, 0},
+                                 {DIALOG::IDOK, KIND::BUTTON, "Save", 38, 32, 54, 14, 0},
+                                 {IDC_DONTSAVE, KIND::BUTTON, "Don't Save", 98, 32, 54, 14, 0},
+                                 {DIALOG::IDCANCEL, KIND::BUTTON, "Cancel", 158, 32, 54, 14, 0},
+                             }};
+  return def;
+}
+
+const DIALOGDEF& RECOVERYDIALOG() {
+  static const DIALOGDEF def{IDD_RECOVERY, "Halcyra Particle Editor", 10, 10, 220, 52, 0, "MS Sans Serif", 8,
+                             DIALOG::DS_CAPTION,
+                             {
+                                 {IDC_RECOVERYTEXT, KIND::READONLY, "Unsaved work from an earlier run was recovered.",
+                                  8, 8, 204, 12, 0},
+                                 {IDC_OPENRECOVERED, KIND::BUTTON, "Open Recovered", 84, 32, 70, 14, 0},
+                                 {IDC_DISCARD, KIND::BUTTON, "Discard", 158, 32, 54, 14, 0},
                              }};
   return def;
 }

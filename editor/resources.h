@@ -18,6 +18,9 @@ constexpr int32_t CMD_OPEN = 10002;
 constexpr int32_t CMD_SAVE = 10003;
 constexpr int32_t CMD_SAVEAS = 10004;
 constexpr int32_t CMD_EXIT = 10005;
+// Edit menu.
+constexpr int32_t CMD_UNDO = 10101;
+constexpr int32_t CMD_REDO = 10102;
 
 // Level panel.
 constexpr int32_t IDD_PANEL = 1100;
@@ -51,12 +54,26 @@ constexpr int32_t IDC_FILENAME = 1303;
 constexpr int32_t IDC_FILETYPE = 1304;
 constexpr int32_t IDC_FILEMESSAGE = 1305;
 
+// The question before unsaved changes are lost: Save (IDOK), Don't Save, Cancel (IDCANCEL).
+constexpr int32_t IDD_SAVECHANGES = 1400;
+constexpr int32_t IDC_SAVEQUESTION = 1401;
+constexpr int32_t IDC_DONTSAVE = 1402;
+
+// The offer of a recovery copy found at start: Open Recovered, Discard.
+constexpr int32_t IDD_RECOVERY = 1500;
+constexpr int32_t IDC_RECOVERYTEXT = 1501;
+constexpr int32_t IDC_OPENRECOVERED = 1502;
+constexpr int32_t IDC_DISCARD = 1503;
+
 const DIALOG::DIALOGDEF& MAINDIALOG();
 const DIALOG::MENUDEF& MAINMENU();
 const DIALOG::DIALOGDEF& PANELDIALOG();
 const DIALOG::DIALOGDEF& MUSICDIALOG();
 // The file chooser's table; its caption is the title the caller gives.
 const DIALOG::DIALOGDEF& FILEDIALOG();
+
+const DIALOG::DIALOGDEF& SAVECHANGESDIALOG();
+const DIALOG::DIALOGDEF& RECOVERYDIALOG();
 
 // Icon 1: the picture made at build time.
 platform::ICONIMAGE ICON1();

@@ -327,9 +327,11 @@ int MENUBAR(WINDOW* dialog) {
           ImGui::Separator();
           continue;
         }
-        const std::string shortcut = afterTab(item.text);
+        const std::string text = DIALOG::MENUITEMTEXT(dialog, item.command);
+        const std::string shortcut = afterTab(text);
         const int32_t command = item.command;
-        if (ImGui::MenuItem(beforeTab(item.text).c_str(), shortcut.empty() ? nullptr : shortcut.c_str()))
+        if (ImGui::MenuItem(beforeTab(text).c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false,
+                            DIALOG::MENUITEMENABLED(dialog, command)))
           queue([dialog, command] { DIALOG::USERMENU(dialog, command); });
       }
       ImGui::EndMenu();

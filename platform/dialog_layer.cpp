@@ -381,7 +381,45 @@ void USERDOUBLECLICK(WINDOW* dialog, int32_t id, int32_t index) {
 }
 
 void USERMENU(WINDOW* dialog, int32_t command) {
-  if (TAKESINPUT(dialog)) SEND(dialog, MSG_COMMAND, command, NOTIFY_MENU);
+  if (TAKESINPUT(dialog) && MENUITEMENABLED(dialog, command)) SEND(dialog, MSG_COMMAND, command, NOTIFY_MENU);
+}
+
+namespace {
+const MENUITEMDEF* findMenuItem(const std::vector<MENUITEMDEF>& items, int32_t command) {
+  for (const MENUITEMDEF& item : items) {
+    if (item.kind == MENUITEMDEF::ITEM && item.command == command) return &item;
+    if (item.kind == MENUITEMDEF::POPUP)
+      if (const MENUITEMDEF* found = findMenuItem(item.items, command)) return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void SETMENUITEM(WINDOW* dialog, int32_t command, const std::string& text, bool enabled) {
+  if (!ISWINDOW(dialog)) return;
+  for (WINDOW::MENUITEMSTATE& item : dialog->menuItems) {
+    if (item.command != command) continue;
+    item.text = text;
+    item.enabled = enabled;
+    return;
+  }
+  dialog->menuItems.push_back(WINDOW::MENUITEMSTATE{command, text, enabled});
+}
+
+std::string MENUITEMTEXT(const WINDOW* dialog, int32_t command) {
+  if (!ISWINDOW(dialog)) return "";
+  for (const WINDOW::MENUITEMSTATE& item : dialog->menuItems)
+    if (item.command == command) return item.text;
+  if (dialog->menu == nullptr) return "";
+  const MENUITEMDEF* def = findMenuItem(dialog->menu->popups, command);
+  return def != nullptr ? def->text : "";
+}
+
+bool MENUITEMENABLED(const WINDOW* dialog, int32_t command) {
+  if (!ISWINDOW(dialog)) return false;
+  for (const WINDOW::MENUITEMSTATE& item : dialog->menuItems)
+    if (item.command == command) return item.enabled;
+  return true;
 }
 
 void USERENTER(WINDOW* dialog) { USERMENU(dialog, IDOK); }

@@ -128,6 +128,13 @@ struct WINDOW {
   int32_t result = 0;        // modal: the value given to ENDDIALOG
   int32_t focus = 0;         // number of the control with the focus, 0 for none
   uint64_t serial = 0;       // creation order
+  // Menu items whose text or state the program changed (SETMENUITEM), by command number.
+  struct MENUITEMSTATE {
+    int32_t command = 0;
+    std::string text;
+    bool enabled = true;
+  };
+  std::vector<MENUITEMSTATE> menuItems;
 };
 
 // ---- Dialogs ------------------------------------------------------------------------------------
@@ -206,6 +213,15 @@ void SETFOCUS(WINDOW* dialog, int32_t id);
 // Index of the first entry equal to text (case-blind), -1 when none.
 int32_t FINDENTRY(const WINDOW* dialog, int32_t id, const std::string& text);
 
+// ---- Menu items ---------------------------------------------------------------------------------
+
+// Replaces the text of a menu item of the dialog's menu (the table's text until then) and greys it
+// or not. A greyed item is drawn but cannot be chosen.
+void SETMENUITEM(WINDOW* dialog, int32_t command, const std::string& text, bool enabled);
+// The item's text as shown now, and whether it can be chosen (items never set: the table's, true).
+std::string MENUITEMTEXT(const WINDOW* dialog, int32_t command);
+bool MENUITEMENABLED(const WINDOW* dialog, int32_t command);
+
 // ---- The user's actions -------------------------------------------------------------------------
 // Each does what the user's click or key does, with its notifications, and nothing when the dialog
 // is behind a modal dialog, gone, or has no such control.
@@ -227,7 +243,7 @@ void USERCLICK(WINDOW* dialog, int32_t id);
 void USERSELECT(WINDOW* dialog, int32_t id, int32_t index);
 // A double-click on a list entry: the click's selection, then NOTIFY_DBLCLK when the list notifies.
 void USERDOUBLECLICK(WINDOW* dialog, int32_t id, int32_t index);
-// A menu command of the dialog's menu.
+// A menu command of the dialog's menu; nothing for an item that is greyed.
 void USERMENU(WINDOW* dialog, int32_t command);
 // Enter and Escape: command IDOK or IDCANCEL to the dialog.
 void USERENTER(WINDOW* dialog);

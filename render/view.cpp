@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "render/frame_renderer.h"
 #include "tools/tool_host.h"
@@ -17,6 +18,9 @@ constexpr uint32_t TIMER_PERIOD_MS = 10;
 // Set while a wake-up event sits in SDL's queue, so a blocked loop never finds a pile of them.
 std::atomic<bool> wakePending{false};
 SDL_TimerID timerId = 0;
+bool pressed = false;  // the left button went down inside the view and is still down
+bool pressPending = false;
+bool releasePending = false;
 
 uint32_t timerCallback(uint32_t interval, void*) {
   TIMER();
@@ -39,6 +43,13 @@ int32_t WNDPROC(const SDL_Event& event, const AREA& area) {
     wakePending = false;
     return 1;
   }
+  if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT &&
+      inside(event.button.x, event.button.y, area)) {
+    pressed = pressPending = true;
+  } else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT && pressed) {
+    pressed = false;
+    releasePending = true;
+  }
   if (event.type == SDL_MOUSEMOTION) {
     const SDL_MouseMotionEvent& motion = event.motion;
     if (inside(motion.x, motion.y, area)) {
@@ -48,6 +59,9 @@ int32_t WNDPROC(const SDL_Event& event, const AREA& area) {
   }
   return 0;
 }
+
+bool TAKEPRESS() { return std::exchange(pressPending, false); }
+bool TAKERELEASE() { return std::exchange(releasePending, false); }
 
 void PAINT(const AREA& area, int32_t windowHeight) {
   if (area.width <= 0 || area.height <= 0) return;

@@ -32,6 +32,11 @@ struct AREA {
 // taken (answer 1); everything else is left to the caller (answer 0).
 int32_t WNDPROC(const SDL_Event& event, const AREA& area);
 
+// A drag in the view: TAKEPRESS answers once whether the left button went down inside the view,
+// TAKERELEASE once whether it came up again after that (wherever the pointer is then).
+bool TAKEPRESS();
+bool TAKERELEASE();
+
 // Renders one frame of the level view over the view's rectangle (RENDER::FRAME). windowHeight is
 // the framebuffer's height in pixels, which places the rectangle in GL's bottom-up coordinates.
 void PAINT(const AREA& area, int32_t windowHeight);

@@ -150,6 +150,32 @@ TEST_F(DialogLayerTest, MenuKeysAndCloseReachTheProcedure) {
   EXPECT_THAT(received, ElementsAre("10002 menu", "1 menu", "2 menu", "close"));
 }
 
+TEST(DialogLayerMenuTest, ItemsTakeNewTextsAndGreyedOnesCannotBeChosen) {
+  RESETFORTESTS();
+  received.clear();
+  static const MENUDEF menu{900,
+                            {{MENUITEMDEF::POPUP,
+                              0,
+                              "Edit",
+                              {{MENUITEMDEF::ITEM, 10101, "Undo\tCtrl+Z", {}}, {MENUITEMDEF::ITEM, 10102, "Redo", {}}}}}};
+  WINDOW* w = CREATE(table(), recordingProc, nullptr, &menu);
+  ASSERT_NE(w, nullptr);
+  received.clear();
+  EXPECT_EQ(MENUITEMTEXT(w, 10101), "Undo\tCtrl+Z");  // the table's until set
+  EXPECT_TRUE(MENUITEMENABLED(w, 10102));
+
+  SETMENUITEM(w, 10101, "Undo Add Level\tCtrl+Z", true);
+  SETMENUITEM(w, 10102, "Redo", false);
+  EXPECT_EQ(MENUITEMTEXT(w, 10101), "Undo Add Level\tCtrl+Z");
+  USERMENU(w, 10102);  // greyed
+  USERMENU(w, 10101);
+  SETMENUITEM(w, 10102, "Redo Rename Level", true);
+  USERMENU(w, 10102);
+  EXPECT_THAT(received, ElementsAre("10101 menu", "10102 menu"));
+  EXPECT_EQ(MENUITEMTEXT(w, 10102), "Redo Rename Level");
+  RESETFORTESTS();
+}
+
 TEST_F(DialogLayerTest, MovingSendsSizeOnlyWhenTheSizeChanges) {
   MOVE(dialog, 0, 0, 300, 200);
   MOVE(dialog, 10, 10, 300, 200);

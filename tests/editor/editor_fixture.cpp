@@ -1,5 +1,7 @@
 #include "editor_fixture.h"
 
+#include <stdlib.h>
+
 #include <filesystem>
 
 #include "editor/panel.h"
@@ -25,6 +27,8 @@ const char* const GAME_ABC =
     "<C>\r\n <NextLevel = \"\">\r\n <MusicFile = \"c.mid\">\r\n</C>\r\n";
 
 void EditorFixture::SetUp() {
+  // Recovery copies go to a state folder of the test's own, never the user's.
+  setenv("XDG_STATE_HOME", dir.file("state").c_str(), 1);
   DIALOG::RESETFORTESTS();
   MUSIC::SETAUDIOLAYER(&audio);
   TREE::CLEAR(APP::config);

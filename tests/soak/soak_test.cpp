@@ -139,8 +139,13 @@ class SoakUser {
 
   DIALOG::WINDOW* panel() const { return PANEL::window; }
 
-  // The chooser of File > Open: the other game's full name typed, then Open.
+  // The chooser of File > Open: the other game's full name typed, then Open; the question about
+  // unsaved changes before it: Don't Save.
   void answerChooser(DIALOG::WINDOW* modal) {
+    if (modal->def->id == IDD_SAVECHANGES) {  // the scripted user's edits are not kept
+      DIALOG::USERCLICK(modal, IDC_DONTSAVE);
+      return;
+    }
     if (modal->def->id != IDD_FILE) {
       DIALOG::USERESCAPE(modal);
       return;
@@ -325,6 +330,7 @@ std::vector<std::string> lines(const std::string& text) {
 TEST(EditorSoak, PlaysTheExampleGamesWhileTheUserEditsWithinTheParticleBoundSteadyMemoryAndNoError) {
   const double seconds = soakSeconds();
   testsupport::TempDir dir;
+  setenv("XDG_STATE_HOME", dir.file("state").c_str(), 1);  // recovery copies stay in the test's folder
   // The shipped configuration in the working folder, as the editor is started; tools, textures
   // and shaders are found from there.
   fs::copy_file(fs::path(RUN_EDITOR_DIR) / "Config.hlc", dir.path() / "Config.hlc");

@@ -1,0 +1,65 @@
+#include "editor/live_values.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+#include "editor/document.h"
+#include "editor/document_host.h"
+#include "editor/edit_history.h"
+#include "editor/panel.h"
+#include "editor/resources.h"
+#include "platform/dialog_layer.h"
+#include "render/frame_renderer.h"
+
+namespace LIVEVALUES {
+namespace {
+
+using KEY = std::pair<std::string, std::string>;  // instance label, parameter
+std::map<KEY, int32_t> atPress;
+
+// Every parameter value of the current level's live instances.
+template <typename VISIT>
+void eachValue(VISIT visit) {
+  TREE::HEADER* level = RENDER::currentLevel;
+  if (level == nullptr) return;
+  DOCUMENT::TOOLHOST& host = DOCUMENT::LOADEDTOOLS();
+  for (const DOCUMENT::INSTANCE& instance : DOCUMENT::INSTANCES(host, level)) {
+    const int32_t count = host.numParam(instance.tool);
+    for (int32_t k = 1; k <= count; ++k) {
+      const std::string parameter = host.paramName(instance.tool, k);
+      visit(instance, parameter, host.getParam(instance.tool, instance.number, parameter));
+    }
+  }
+}
+
+}  // namespace
+
+void BEGIN() {
+  atPress.clear();
+  eachValue([](const DOCUMENT::INSTANCE& instance, const std::string& parameter, int32_t value) {
+    atPress[{instance.label, parameter}] = value;
+  });
+}
+
+int32_t STORE() {
+  int32_t stored = 0;
+  eachValue([&stored](const DOCUMENT::INSTANCE& instance, const std::string& parameter, int32_t value) {
+    // Only what the drag changed: values the tool holds differently from the document for other
+    // reasons (a value it keeps in its range) stay as the document has them.
+    const auto press = atPress.find({instance.label, parameter});
+    const TREE::NODE* node = instance.subtree != nullptr ? TREE::FIND(*instance.subtree, parameter) : nullptr;
+    const bool moved = press != atPress.end() ? press->second != value : TREE::NODEINT(node) != value;
+    if (!moved || instance.subtree == nullptr) return;
+    if (node != nullptr && TREE::NODEKIND(node) == TREE::KIND_INT && TREE::NODEINT(node) == value) return;
+    if (DOCUMENT::SETPARAM(instance.subtree, parameter, value)) ++stored;
+  });
+  atPress.clear();
+  if (stored == 0) return 0;
+  HISTORY::CHANGED("Move Instance");
+  if (DIALOG::ISWINDOW(PANEL::window))
+    PANEL::SHOWPARAM(DIALOG::GETTEXT(PANEL::window, RESOURCE::IDC_PARAMS));
+  return stored;
+}
+
+}  // namespace LIVEVALUES

@@ -1,0 +1,549 @@
+// Keeping the user's work, through the dialog layer in a real (hidden) GL window: the modified
+// state and the caption, the question before New, Open and closing lose changes, undo and redo of
+// every kind of change, the Edit menu, the shortcuts and the recovery copy.
+#include <SDL.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/document.h"
+#include "editor/document_host.h"
+#include "editor/edit_history.h"
+#include "editor/live_values.h"
+#include "editor/main_window.h"
+#include "editor/panel.h"
+#include "editor/recovery.h"
+#include "editor/resources.h"
+#include "editor/save_question.h"
+#include "editor_fixture.h"
+#include "foundation/app_state.h"
+#include "foundation/log.h"
+#include "foundation/tree_text.h"
+#include "gl_test_context.h"
+#include "render/frame_renderer.h"
+#include "tools/tool_host.h"
+
+namespace editortest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace RESOURCE;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// A one-level game that the Open cases switch to.
+const char* const GAME_OTHER = "<version = 2>\r\n<width = 100>\r\n<hight = 100>\r\n<StartLevel = \"Other\">\r\n"
+                               "<Other>\r\n <NextLevel = \"\">\r\n <MusicFile = \"c.mid\">\r\n</Other>\r\n";
+
+// What the panel shows: every list (levels as a set, since a refresh lists them newest first
+// while Add Level appends), the selections and the fields.
+struct PANELVIEW {
+  std::vector<std::string> levels, instances, params;
+  std::string level, instance, param, name, next, music, first, width, hight, value;
+  bool operator==(const PANELVIEW&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PANELVIEW& v) {
+  out << "level " << v.level << ", instance " << v.instance << ", param " << v.param << ", name " << v.name
+      << ", next " << v.next << ", music " << v.music << ", first " << v.first << ", size " << v.width << "x"
+      << v.hight << ", value " << v.value << ", levels";
+  for (const std::string& l : v.levels) out << " " << l;
+  out << ", instances";
+  for (const std::string& i : v.instances) out << " " << i;
+  return out;
+}
+
+class WorkTest : public EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();  // with a state folder of the test's own
+    RECOVERY::RESETFORTESTS();
+    HISTORY::CLEARFORTESTS();
+    MAINWINDOW::sdlWindow = gl.window().sdlWindow();
+    DIALOG::SETPUMP([this] { respond(); });
+    openWindow();
+  }
+  void TearDown() override {
+    answer = "dontsave";
+    if (DIALOG::ISWINDOW(main)) DIALOG::SEND(main, DIALOG::MSG_CLOSE);
+    DIALOG::SETPUMP(nullptr);
+    MAINWINDOW::sdlWindow = nullptr;
+    HISTORY::CLEARFORTESTS();
+    RECOVERY::RESETFORTESTS();
+    EditorFixture::TearDown();
+  }
+
+  void openWindow() {
+    main = MAINWINDOW::OPEN(800, 600);
+    ASSERT_NE(main, nullptr) << log.text();
+  }
+
+  // The user in whatever modal dialog comes up, as told by the members below.
+  void respond() {
+    DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL();
+    ASSERT_NE(modal, nullptr);
+    switch (modal->def->id) {
+      case IDD_SAVECHANGES:
+        seen.push_back("question: " + DIALOG::GETTEXT(modal, IDC_SAVEQUESTION));
+        DIALOG::USERCLICK(modal, answer == "save" ? DIALOG::IDOK : answer == "dontsave" ? IDC_DONTSAVE : DIALOG::IDCANCEL);
+        break;
+      case IDD_FILE:
+        seen.push_back("chooser: " + modal->def->caption);
+        if (!fileName.empty()) {
+          DIALOG::USEREDIT(modal, IDC_FILENAME, fileName);
+          DIALOG::USERENTER(modal);
+        }
+        if (DIALOG::ISWINDOW(modal)) DIALOG::USERESCAPE(modal);
+        break;
+      case IDD_RECOVERY:
+        seen.push_back("recovery");
+        DIALOG::USERCLICK(modal, recovery == "open" ? IDC_OPENRECOVERED : IDC_DISCARD);
+        break;
+      default:
+        ADD_FAILURE() << "unexpected dialog " << modal->def->id;
+        DIALOG::ENDDIALOG(modal, 0);
+    }
+  }
+
+  DIALOG::WINDOW* panel() { return MAINWINDOW::panelWindow; }
+
+  void openGame(const std::string& file) {
+    fileName = file;
+    DIALOG::USERMENU(main, CMD_OPEN);
+    fileName.clear();
+  }
+
+  // The document as a save writes it, without saving it as the user's file.
+  std::string bytes() {
+    const std::string file = dir.file("snapshot.hlv");
+    EXPECT_TRUE(TREE::SAVE(file, APP::document));
+    return testsupport::readFile(file);
+  }
+
+  PANELVIEW panelView() {
+    PANELVIEW v;
+    v.levels = entries(panel(), IDC_LEVELS);
+    std::sort(v.levels.begin(), v.levels.end());
+    v.instances = entries(panel(), IDC_INSTANCES);
+    v.params = entries(panel(), IDC_PARAMS);
+    auto text = [this](int32_t id) { return DIALOG::GETTEXT(panel(), id); };
+    v.level = text(IDC_LEVELS);
+    v.instance = text(IDC_INSTANCES);
+    v.param = text(IDC_PARAMS);
+    v.name = text(IDC_NAME);
+    v.next = text(IDC_NEXT);
+    v.music = text(IDC_MUSIC);
+    v.first = text(IDC_FIRSTLEVEL);
+    v.width = text(IDC_WIDTH);
+    v.hight = text(IDC_HIGHT);
+    v.value = text(IDC_VALUE);
+    // Without an instance the parameter list still shows the last listed tool's names, which
+    // depends on the way there, not on the document.
+    if (v.instance.empty()) {
+      v.params.clear();
+      v.param.clear();
+      v.value.clear();
+    }
+    return v;
+  }
+
+  // The live side follows the document: the shown level is the current one, its music was the
+  // last loaded, and the tools hold the level's stored values.
+  void expectLiveSideFollows() {
+    const std::string level = DIALOG::GETTEXT(panel(), IDC_LEVELS);
+    ASSERT_NE(RENDER::currentLevel, nullptr);
+    EXPECT_EQ(RENDER::currentLevel, DOCUMENT::FINDLEVEL(level));
+    const auto loads = audio.callsNamed("MidiStreamCreateFile");
+    ASSERT_FALSE(loads.empty());
+    EXPECT_THAT(loads.back(), HasSubstr("/" + TREE::GETSTRING(*RENDER::currentLevel, "MusicFile")));
+    for (const DOCUMENT::INSTANCE& in : DOCUMENT::INSTANCES(DOCUMENT::LOADEDTOOLS(), RENDER::currentLevel))
+      for (TREE::NODE* n = in.subtree->first; n != nullptr; n = n->next)
+        EXPECT_EQ(TOOLS::GETPARAM(in.tool, in.number, n->name), n->integer) << in.label << "." << n->name;
+  }
+
+  testsupport::GlTestContext gl{320, 240};
+  DIALOG::WINDOW* main = nullptr;
+  std::vector<std::string> seen;
+  std::string answer = "cancel";  // to the question: save, dontsave, cancel
+  std::string fileName;           // typed into the next file chooser; "" cancels it
+  std::string recovery = "open";  // to the recovery offer: open, discard
+};
+
+TEST_F(WorkTest, AChangeMarksTheGameModifiedInTheCaptionAndASaveClearsIt) {
+  EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor");
+  EXPECT_EQ(SDL_GetWindowTitle(gl.window().sdlWindow()), std::string("Halcyra Particle Editor"));
+  const std::string file = writeGame("abc.hlv", GAME_ABC);
+  openGame(file);
+  EXPECT_FALSE(HISTORY::MODIFIED());  // the panel writing its fields while opening is no change
+  EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - abc.hlv");
+
+  DIALOG::USERTYPE(panel(), IDC_NEXT, "x");
+  EXPECT_TRUE(HISTORY::MODIFIED());
+  EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - abc.hlv *");
+  EXPECT_EQ(SDL_GetWindowTitle(gl.window().sdlWindow()), std::string("Halcyra Particle Editor - abc.hlv *"));
+
+  DIALOG::USERMENU(main, CMD_SAVE);
+  EXPECT_FALSE(HISTORY::MODIFIED());
+  EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - abc.hlv");
+  EXPECT_THAT(testsupport::readFile(file), HasSubstr("<NextLevel = \"Bx\">"));
+
+  // Undoing back to what the file holds is unmodified again; one step further is not.
+  DIALOG::USERTYPE(panel(), IDC_NEXT, "y");
+  DIALOG::USERMENU(main, CMD_UNDO);
+  EXPECT_FALSE(HISTORY::MODIFIED());
+  DIALOG::USERMENU(main, CMD_UNDO);
+  EXPECT_TRUE(HISTORY::MODIFIED());
+  EXPECT_TRUE(seen == std::vector<std::string>{"chooser: Open File"});
+}
+
+TEST_F(WorkTest, NewOpenAndCloseAskAboutChangesAndDoWhatTheAnswerSays) {
+  const std::string file = writeGame("abc.hlv", GAME_ABC);
+  const std::string other = writeGame("other.hlv", GAME_OTHER);
+  const struct {
+    int32_t command;  // CMD_NEW, CMD_OPEN, or 0 for the close box
+    const char* answer;
+    bool change;  // a change was made after opening
+  } cases[] = {
+      {CMD_NEW, "save", true},   {CMD_NEW, "dontsave", true},   {CMD_NEW, "cancel", true},   {CMD_NEW, "", false},
+      {CMD_OPEN, "save", true},  {CMD_OPEN, "dontsave", true},  {CMD_OPEN, "cancel", true},  {CMD_OPEN, "", false},
+      {0, "save", true},         {0, "dontsave", true},         {0, "cancel", true},         {0, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " " + c.answer + (c.change ? " with a change" : " without changes"));
+    if (!DIALOG::ISWINDOW(main)) openWindow();
+    testsupport::writeFile(file, GAME_ABC);
+    answer = "dontsave";
+    openGame(file);
+    if (c.change) DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+    seen.clear();
+    answer = c.answer;
+    fileName = c.command == CMD_OPEN ? other : "";
+    if (c.command != 0) DIALOG::USERMENU(main, c.command);
+    else DIALOG::USERCLOSE(main);
+    fileName.clear();
+
+    const bool cancelled = std::string(c.answer) == "cancel";
+    if (c.change) {
+      ASSERT_FALSE(seen.empty());
+      EXPECT_EQ(seen.front(), "question: Save the changes to abc.hlv first?");
+    } else {
+      EXPECT_TRUE(seen.empty() || seen.front() != "question: Save the changes to abc.hlv first?");
+    }
+    EXPECT_EQ(testsupport::readFile(file).find("<New Level>") != std::string::npos, std::string(c.answer) == "save");
+    if (cancelled) {
+      EXPECT_TRUE(DIALOG::ISWINDOW(main));
+      EXPECT_TRUE(HISTORY::MODIFIED());
+      EXPECT_TRUE(TREE::EXISTS(APP::document, "New Level[1]"));
+      EXPECT_EQ(APP::documentPath, file);
+    } else if (c.command == CMD_NEW) {
+      EXPECT_THAT(DOCUMENT::LEVELS(), IsEmpty());
+      EXPECT_FALSE(HISTORY::MODIFIED());
+      EXPECT_FALSE(HISTORY::CANUNDO());  // a new game starts an empty history
+    } else if (c.command == CMD_OPEN) {
+      EXPECT_THAT(DOCUMENT::LEVELS(), ElementsAre("Other"));
+      EXPECT_FALSE(HISTORY::MODIFIED());
+      EXPECT_FALSE(HISTORY::CANUNDO());
+    } else {
+      EXPECT_FALSE(DIALOG::ISWINDOW(main));
+    }
+  }
+}
+
+TEST_F(WorkTest, ASaveThatFailsOrIsCancelledKeepsTheEditorOpenAndTheGameModified) {
+  DIALOG::USERMENU(main, CMD_NEW);
+  DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+  const struct {
+    std::string name;  // typed into the save chooser; "" cancels it
+  } cases[] = {{""}, {dir.file(std::string(300, 'x') + ".hlv")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.empty() ? "chooser cancelled" : "name too long");
+    seen.clear();
+    answer = "save";
+    fileName = c.name;
+    DIALOG::USERCLOSE(main);
+    EXPECT_THAT(seen, ElementsAre("question: Save the changes to Unnamed.hlv first?", "chooser: Save File"));
+    EXPECT_TRUE(DIALOG::ISWINDOW(main));
+    EXPECT_TRUE(HISTORY::MODIFIED());
+    EXPECT_TRUE(TREE::EXISTS(APP::document, "New Level[1]"));
+    EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - Unnamed.hlv *");
+  }
+}
+
+// Each kind of change is one step; undo gives back the document byte for byte and the panel as
+// they were, redo as they were after it.
+TEST_F(WorkTest, UndoAndRedoGiveBackTheDocumentThePanelAndTheLiveLevel) {
+  const std::string file = writeGame("abc.hlv", GAME_ABC);
+  auto selectEntry = [this](int32_t list, const std::string& text) {
+    DIALOG::USERSELECT(panel(), list, DIALOG::FINDENTRY(panel(), list, text));
+  };
+  const struct {
+    const char* label;
+    std::function<void()> prepare;  // selections beforehand, which are no step
+    std::function<void()> change;
+  } cases[] = {
+      {"Add Level", [] {}, [this] { DIALOG::USERCLICK(panel(), IDC_ADDLEVEL); }},
+      {"Delete Level", [&] { selectEntry(IDC_LEVELS, "B"); }, [this] { DIALOG::USERCLICK(panel(), IDC_DELETELEVEL); }},
+      {"Rename Level", [] {},
+       [this] {
+         DIALOG::USERBACKSPACE(panel(), IDC_NAME);
+         DIALOG::USERTYPE(panel(), IDC_NAME, "Cave");
+       }},
+      {"Set Next Level", [] {},
+       [this] {
+         DIALOG::USERBACKSPACE(panel(), IDC_NEXT);
+         DIALOG::USERTYPE(panel(), IDC_NEXT, "C");
+       }},
+      {"Set Music", [] {},
+       [this] {
+         DIALOG::USERBACKSPACE(panel(), IDC_MUSIC, 5);
+         DIALOG::USERTYPE(panel(), IDC_MUSIC, "b.mid");
+       }},
+      {"Set First Level", [] {}, [this] { DIALOG::USERTYPE(panel(), IDC_FIRSTLEVEL, "BC"); }},
+      {"Set Width", [] {}, [this] { DIALOG::USERTYPE(panel(), IDC_WIDTH, "0"); }},
+      {"Add Tool", [&] { selectEntry(IDC_TOOLS, "Preset"); }, [this] { DIALOG::USERCLICK(panel(), IDC_ADDTOOL); }},
+      {"Delete Tool", [&] { selectEntry(IDC_INSTANCES, "Recorder[1]"); },
+       [this] { DIALOG::USERCLICK(panel(), IDC_DELETETOOL); }},
+      {"Set Value", [&] { selectEntry(IDC_PARAMS, "speed"); },
+       [this] {
+         DIALOG::USERBACKSPACE(panel(), IDC_VALUE);
+         DIALOG::USERTYPE(panel(), IDC_VALUE, "4");
+         DIALOG::USERTYPE(panel(), IDC_VALUE, "2");
+       }},
+      // The tool moves its instance while the button is down, as a drag in the view makes it.
+      {"Move Instance", [] {},
+       [] {
+         LIVEVALUES::BEGIN();
+         TOOLS::SETPARAM("Recorder", 1, "size", 77);
+         TOOLS::SETPARAM("Recorder", 1, "hue", 12);
+         LIVEVALUES::STORE();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    answer = "dontsave";
+    openGame(file);
+    c.prepare();
+    ASSERT_FALSE(HISTORY::CANUNDO());
+    const std::string before = bytes();
+    const PANELVIEW panelBefore = panelView();
+
+    c.change();
+    const std::string after = bytes();
+    const PANELVIEW panelAfter = panelView();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(HISTORY::UNDOSTEPS(), 1u);  // typed letter by letter, still one step
+    EXPECT_EQ(HISTORY::UNDOLABEL(), c.label);
+    EXPECT_TRUE(HISTORY::MODIFIED());
+
+    audio.clear();
+    DIALOG::USERMENU(main, CMD_UNDO);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(panelView(), panelBefore);
+    EXPECT_FALSE(HISTORY::MODIFIED());
+    EXPECT_EQ(HISTORY::REDOLABEL(), c.label);
+    expectLiveSideFollows();
+
+    audio.clear();
+    DIALOG::USERMENU(main, CMD_REDO);
+    EXPECT_EQ(bytes(), after);
+    EXPECT_EQ(panelView(), panelAfter);
+    EXPECT_TRUE(HISTORY::MODIFIED());
+    expectLiveSideFollows();
+  }
+}
+
+TEST_F(WorkTest, TheEditMenuNamesTheStepsAndGreysWhatCannotBeDone) {
+  openGame(writeGame("abc.hlv", GAME_ABC));
+  EXPECT_EQ(DIALOG::MENUITEMTEXT(main, CMD_UNDO), "Undo\tCtrl+Z");
+  EXPECT_FALSE(DIALOG::MENUITEMENABLED(main, CMD_UNDO));
+  EXPECT_FALSE(DIALOG::MENUITEMENABLED(main, CMD_REDO));
+
+  DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+  DIALOG::USERTYPE(panel(), IDC_NAME, "X");
+  EXPECT_EQ(DIALOG::MENUITEMTEXT(main, CMD_UNDO), "Undo Rename Level\tCtrl+Z");
+  EXPECT_TRUE(DIALOG::MENUITEMENABLED(main, CMD_UNDO));
+  EXPECT_EQ(DIALOG::MENUITEMTEXT(main, CMD_REDO), "Redo\tCtrl+Y");
+  EXPECT_FALSE(DIALOG::MENUITEMENABLED(main, CMD_REDO));
+
+  DIALOG::USERMENU(main, CMD_UNDO);
+  EXPECT_EQ(DIALOG::MENUITEMTEXT(main, CMD_UNDO), "Undo Add Level\tCtrl+Z");
+  EXPECT_EQ(DIALOG::MENUITEMTEXT(main, CMD_REDO), "Redo Rename Level\tCtrl+Y");
+  EXPECT_TRUE(DIALOG::MENUITEMENABLED(main, CMD_REDO));
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_LEVELS), "New Level");
+
+  // A new change drops what could be redone.
+  DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+  EXPECT_FALSE(HISTORY::CANREDO());
+  EXPECT_FALSE(DIALOG::MENUITEMENABLED(main, CMD_REDO));
+  EXPECT_EQ(DIALOG::MENUITEMTEXT(main, CMD_UNDO), "Undo Add Level\tCtrl+Z");
+  DIALOG::USERMENU(main, CMD_REDO);  // greyed: nothing happens
+  EXPECT_THAT(DOCUMENT::LEVELS(), ElementsAre("New Level1", "New Level", "C", "B", "A"));
+}
+
+TEST_F(WorkTest, TwoHundredStepsAreKeptAndTypingInAnotherFieldIsAStepOfItsOwn) {
+  openGame(writeGame("abc.hlv", GAME_ABC));
+  DIALOG::USERSELECT(panel(), IDC_PARAMS, DIALOG::FINDENTRY(panel(), IDC_PARAMS, "speed"));
+  constexpr int STEPS = 205;
+  for (int i = 1; i <= STEPS; ++i) {
+    DIALOG::USEREDIT(panel(), IDC_VALUE, std::to_string(1000 + i));
+    DIALOG::USERFOCUS(panel(), IDC_PARAMS);  // the field loses the focus: the typing is a step
+  }
+  ASSERT_GE(HISTORY::UNDOSTEPS(), 200u);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(HISTORY::CANUNDO()) << i;
+    DIALOG::USERMENU(main, CMD_UNDO);
+  }
+  const std::string expected = std::to_string(1000 + STEPS - 200);
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_VALUE), expected);
+  EXPECT_EQ(TREE::GETINT(APP::document, "A[1].Recorder[2].speed"), 1000 + STEPS - 200);
+  EXPECT_EQ(TOOLS::GETPARAM("Recorder", 2, "speed"), 1000 + STEPS - 200);
+  EXPECT_EQ(HISTORY::REDOLABEL(), "Set Value");
+}
+
+TEST(ShortcutTest, CtrlKeysGiveTheFileAndEditCommandsExceptUndoAndRedoInsideATextField) {
+  const struct {
+    SDL_Keycode key;
+    uint16_t modifiers;
+    bool inTextField;
+    int32_t command;
+  } cases[] = {
+      {SDLK_n, KMOD_LCTRL, false, CMD_NEW},
+      {SDLK_o, KMOD_RCTRL, true, CMD_OPEN},
+      {SDLK_s, KMOD_LCTRL, false, CMD_SAVE},
+      {SDLK_s, KMOD_LCTRL | KMOD_LSHIFT, false, CMD_SAVEAS},
+      {SDLK_q, KMOD_LCTRL, true, CMD_EXIT},
+      {SDLK_z, KMOD_LCTRL, false, CMD_UNDO},
+      {SDLK_z, KMOD_LCTRL, true, 0},  // the field's own undo
+      {SDLK_y, KMOD_LCTRL, false, CMD_REDO},
+      {SDLK_y, KMOD_LCTRL, true, 0},
+      {SDLK_z, KMOD_LCTRL | KMOD_RSHIFT, false, CMD_REDO},
+      {SDLK_z, KMOD_LCTRL | KMOD_RSHIFT, true, 0},
+      {SDLK_n, KMOD_NONE, false, 0},
+      {SDLK_s, KMOD_LCTRL | KMOD_LALT, false, 0},
+      {SDLK_a, KMOD_LCTRL, false, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MAINWINDOW::SHORTCUT(c.key, c.modifiers, c.inTextField), c.command)
+        << SDL_GetKeyName(c.key) << " modifiers " << c.modifiers << (c.inTextField ? " in a field" : "");
+}
+
+TEST_F(WorkTest, TheRecoveryCopyFollowsTheChangesAtMostEveryPeriodAndASaveRemovesIt) {
+  const std::string file = writeGame("abc.hlv", GAME_ABC);
+  openGame(file);
+  const fs::path copy = RECOVERY::FILE();
+  ASSERT_EQ(copy, dir.path() / "state" / "halcyra-editor" / "recovery.hlv");
+  RECOVERY::TICK(100.0);
+  EXPECT_FALSE(fs::exists(copy));  // nothing to keep
+
+  DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+  RECOVERY::TICK(101.0);
+  ASSERT_TRUE(fs::exists(copy));
+  const std::string first = bytes();
+  EXPECT_EQ(testsupport::readFile(copy.string()), first);
+
+  DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+  RECOVERY::TICK(101.0 + RECOVERY::PERIOD - 1.0);
+  EXPECT_EQ(testsupport::readFile(copy.string()), first);
+  RECOVERY::TICK(101.0 + RECOVERY::PERIOD);
+  EXPECT_EQ(testsupport::readFile(copy.string()), bytes());
+
+  // It opens like any game, to the same document.
+  TREE::HEADER read = TREE::LOAD(copy.string());
+  const std::string reread = dir.file("reread.hlv");
+  ASSERT_TRUE(TREE::SAVE(reread, read));
+  TREE::CLEAR(read);
+  EXPECT_EQ(testsupport::readFile(reread), bytes());
+
+  DIALOG::USERMENU(main, CMD_SAVE);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(testsupport::readFile(file), bytes());
+}
+
+TEST_F(WorkTest, UndoingBackToTheSavedGameAndACleanCloseRemoveTheCopy) {
+  openGame(writeGame("abc.hlv", GAME_ABC));
+  DIALOG::USERTYPE(panel(), IDC_NEXT, "x");
+  RECOVERY::TICK(10.0);
+  ASSERT_TRUE(fs::exists(RECOVERY::FILE()));
+  DIALOG::USERMENU(main, CMD_UNDO);
+  RECOVERY::TICK(11.0);
+  EXPECT_FALSE(fs::exists(RECOVERY::FILE()));
+
+  DIALOG::USERTYPE(panel(), IDC_NEXT, "y");
+  RECOVERY::TICK(50.0);
+  ASSERT_TRUE(fs::exists(RECOVERY::FILE()));
+  answer = "dontsave";
+  DIALOG::USERCLOSE(main);
+  EXPECT_FALSE(DIALOG::ISWINDOW(main));
+  EXPECT_FALSE(fs::exists(RECOVERY::FILE()));
+}
+
+TEST_F(WorkTest, ACopyThatCannotBeWrittenIsLoggedOnceAndChangesNothingElse) {
+  testsupport::writeFile(dir.file("notafolder"), "x");
+  setenv("XDG_STATE_HOME", dir.file("notafolder").c_str(), 1);
+  openGame(writeGame("abc.hlv", GAME_ABC));
+  DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+  for (double t : {1.0, 40.0, 80.0}) RECOVERY::TICK(t);
+  EXPECT_EQ(log.count("[RECOVERY.WRITE]"), 1) << log.text();
+  EXPECT_TRUE(HISTORY::MODIFIED());
+  EXPECT_TRUE(DIALOG::ISWINDOW(main));
+  EXPECT_EQ(HISTORY::UNDOLABEL(), "Add Level");
+}
+
+TEST_F(WorkTest, TheCopyIsNeverWrittenOverTheUsersOwnFile) {
+  const std::string own = (dir.path() / "state" / "halcyra-editor" / "recovery.hlv").string();
+  fs::create_directories(dir.path() / "state" / "halcyra-editor");
+  openGame(writeGame("abc.hlv", GAME_ABC));
+  fileName = own;
+  DIALOG::USERMENU(main, CMD_SAVEAS);  // the user keeps the game under that very name
+  ASSERT_EQ(APP::documentPath, own);
+  const std::string saved = testsupport::readFile(own);
+  DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+  EXPECT_FALSE(RECOVERY::WRITE());
+  RECOVERY::TICK(1.0);
+  answer = "dontsave";
+  DIALOG::USERCLOSE(main);
+  EXPECT_EQ(testsupport::readFile(own), saved);
+}
+
+TEST_F(WorkTest, ACopyFoundAtStartIsOfferedAndOpensAsAModifiedGameWithoutAFile) {
+  fs::create_directories(dir.path() / "state" / "halcyra-editor");
+  const std::string copy = (dir.path() / "state" / "halcyra-editor" / "recovery.hlv").string();
+  const struct {
+    const char* choice;
+  } cases[] = {{"discard"}, {"open"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choice);
+    testsupport::writeFile(copy, GAME_ABC);
+    seen.clear();
+    recovery = c.choice;
+    MAINWINDOW::OFFERRECOVERY();
+    EXPECT_THAT(seen, ElementsAre("recovery"));
+    if (std::string(c.choice) == "discard") {
+      EXPECT_FALSE(fs::exists(copy));
+      EXPECT_THAT(DOCUMENT::LEVELS(), IsEmpty());
+      EXPECT_FALSE(HISTORY::MODIFIED());
+      continue;
+    }
+    EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("C", "B", "A"));
+    EXPECT_TRUE(HISTORY::MODIFIED());
+    EXPECT_FALSE(HISTORY::CANUNDO());
+    EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - Unnamed.hlv *");
+    // Save asks for a name; the copy goes once the game is saved.
+    const std::string named = dir.file("rescued.hlv");
+    fileName = named;
+    seen.clear();
+    DIALOG::USERMENU(main, CMD_SAVE);
+    EXPECT_THAT(seen, ElementsAre("chooser: Save File"));
+    EXPECT_THAT(testsupport::readFile(named), HasSubstr("<NextLevel = \"C\">"));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(HISTORY::MODIFIED());
+  }
+}
+
+}  // namespace
+}  // namespace editortest
