@@ -46,7 +46,7 @@ struct WindowState {
   bool active = false;
   bool cursorVisible = true;
   bool fullscreen = false;
-  WINDOWPLACEMENT windowed = {sizeof(WINDOWPLACEMENT)};  // to go back to from fullscreen
+  WINDOWPLACEMENT windowed = {};  // to go back to from fullscreen
 };
 
 WindowState gWin;
@@ -203,6 +203,11 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       gWin.active = LOWORD(wParam) != WA_INACTIVE;
       if (!gWin.active) confine(false);
       break;
+    case WM_SYSCOMMAND:
+      // Alt or F10 alone would open the window menu and take the keys from the viewer; Alt+F4
+      // still closes.
+      if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
+      break;
     case WM_KILLFOCUS:
       releaseAll();  // keys let go elsewhere send no key-up here
       break;
@@ -289,7 +294,9 @@ void ShowFailure(const std::string& message) {
 void ToggleFullscreen() {
   if (!gWin.window) return;
   if (!gWin.fullscreen) {
-    MONITORINFO monitor = {sizeof monitor};
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    gWin.windowed.length = sizeof gWin.windowed;
     if (!GetWindowPlacement(gWin.window, &gWin.windowed) ||
         !GetMonitorInfoW(MonitorFromWindow(gWin.window, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
       return;

@@ -13,7 +13,7 @@ namespace e2e {
 // An Xvfb server on a display number of its own, stopped at the end of the scope.
 class XServer {
  public:
-  XServer();
+  explicit XServer(const std::string& screen = "1280x1024x24");  // width x height x depth
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;

@@ -1,6 +1,8 @@
 // dunmark.exe, the Windows build, under Wine in a private X server with a fresh Wine prefix of
-// its own: the window and its caption, the console lines, a picture of land and sky, W (or S)
-// walking, the mouse turning, typed keys, and Esc ending it with exit code 0. One Wine start.
+// its own, started with options as on Linux (a doubled window, a named world): the window and its
+// caption, the console lines, a picture of land and sky, W (or S) walking, the mouse turning, F12
+// saving a PNG, F11 going fullscreen and back, typed keys, and Esc ending it with exit code 0.
+// One Wine start.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +23,7 @@ namespace {
 
 const char* const BITMAPS[] = {"grass.bmp", "rock.bmp", "sky.bmp", "tree_leaves.bmp", "tree1.bmp", "water.bmp", "tree2.bmp", "tree3.bmp"};
 constexpr uint32_t RED = 0xFF0000, WHITE = 0xFFFFFF;
+constexpr int SCALE = 2;  // the window shows each picture pixel as a 2 x 2 block
 // A fresh prefix is made on the first start; on a loaded machine that can take minutes.
 constexpr double START_SECONDS = 400;
 
@@ -106,6 +109,19 @@ double stripMismatch(const e2e::Picture& p, int strip) {
   return off / double((BOTTOM - TOP) * RIGHT);
 }
 
+// The picture shown at factor times its size from (left, top) of the window on, one window pixel
+// of each block, as a 640 x 480 picture.
+e2e::Picture shrunk(const e2e::Picture& window, int left, int top, int factor) {
+  e2e::Picture p;
+  p.width = 640;
+  p.height = 480;
+  p.rgb.resize(640 * 480 * 3);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      for (int k = 0; k < 3; ++k) p.rgb[(size_t(y) * 640 + x) * 3 + k] = window.rgb[((size_t(top) + y * factor) * window.width + left + x * factor) * 3 + k];
+  return p;
+}
+
 // Ends every Wine process of the prefix, so nothing outlives the test.
 struct WineServerGuard {
   std::string wineserver, prefix;
@@ -128,9 +144,21 @@ class DunmarkUnderWine : public ::testing::Test {
   }
 
   std::string xdotool(const std::string& args) { return e2e::runOnDisplay(x.display(), "xdotool " + args + " 2>&1"); }
-  e2e::Picture shot() { return e2e::screenshot(x.display(), id); }
+  std::string geometry() {
+    const std::string text = xdotool("getwindowgeometry " + id);
+    const size_t at = text.find("Geometry: ");
+    return at == std::string::npos ? text : trimmed(text.substr(at + 10));
+  }
+  // The 640 x 480 picture, one window pixel of each 2 x 2 block; empty unless the window has
+  // exactly the doubled size.
+  e2e::Picture shot() {
+    const e2e::Picture window = e2e::screenshot(x.display(), id);
+    return window.width == 640 * SCALE && window.height == 480 * SCALE ? shrunk(window, 0, 0, SCALE) : e2e::Picture{};
+  }
 
-  e2e::XServer x;
+  // Room for the doubled window with its frame; fullscreen it shows the picture three times its
+  // size between two bars.
+  e2e::XServer x{"2048x1440x24"};
   testsupport::TempDir dir;
   std::string wine, wineserver, id;
   fs::path exe;
@@ -141,7 +169,7 @@ TEST_F(DunmarkUnderWine, OpensItsWindowWalksTurnsTakesTypedKeysAndQuitsOnEsc) {
   WineServerGuard guard{wineserver, prefix};
   e2e::ChildOptions o;
   o.program = wine;
-  o.arguments = {exe.string()};
+  o.arguments = {exe.string(), "--scale", std::to_string(SCALE), "--seed", "7"};
   o.folder = dir.path().string();
   o.environment["DISPLAY"] = x.display();
   o.environment["WINEPREFIX"] = prefix;
@@ -171,7 +199,7 @@ TEST_F(DunmarkUnderWine, OpensItsWindowWalksTurnsTakesTypedKeysAndQuitsOnEsc) {
   ASSERT_TRUE(running()) << "ended with " << code << "\n" << output();
   // Written in text mode, as Windows ends its lines.
   EXPECT_EQ(e2e::readFile(o.stdoutFile), "Generating map...\r\nTexturing...\r\ndone\r\nDone\r\n");
-  EXPECT_NE(xdotool("getwindowgeometry " + id).find("Geometry: 640x480"), std::string::npos);
+  EXPECT_EQ(geometry(), "1280x960");
 
   // The first frames: the status lines over a picture of land and sky.
   e2e::Picture start;
@@ -219,8 +247,8 @@ TEST_F(DunmarkUnderWine, OpensItsWindowWalksTurnsTakesTypedKeysAndQuitsOnEsc) {
   EXPECT_GT(changedShare(start, moved), 0.2) << "the picture moves with the walker";
   if (const char* png = std::getenv("DUNMARK_WINE_SCREENSHOT")) e2e::savePng(x.display(), id, png);
 
-  // Turning with the mouse: 40 pixels to the right are 0.1 radians.
-  xdotool("mousemove_relative -- 40 0");
+  // Turning with the mouse: 40 picture pixels to the right are 0.1 radians.
+  xdotool("mousemove_relative -- " + std::to_string(40 * SCALE) + " 0");
   Status turned;
   waitUntil(30, [&] {
     turned = readStatus(shot());
@@ -228,6 +256,38 @@ TEST_F(DunmarkUnderWine, OpensItsWindowWalksTurnsTakesTypedKeysAndQuitsOnEsc) {
   });
   ASSERT_TRUE(turned.read) << turned.text;
   EXPECT_NEAR(turned.angle, 0.1, 0.05);
+
+  // F12 saves the picture as a PNG file in the working folder, written whole (a file opened in
+  // text mode would not read back).
+  xdotool("key F12");
+  fs::path png;
+  waitUntil(30, [&] {
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      if (entry.path().extension() == ".png" && entry.path().filename().string().rfind("dunmark-", 0) == 0) png = entry.path();
+    return !png.empty() && e2e::readFile(o.stdoutFile).find("Saved " + png.filename().string() + "\r\n") != std::string::npos;
+  });
+  ASSERT_FALSE(png.empty()) << "F12 saved no picture\n" << output();
+  EXPECT_EQ(e2e::runOnDisplay(x.display(), "identify -format '%m %w %h' " + shellQuoted(png.string()) + " 2>&1"), "PNG 640 480");
+
+  // F11: fullscreen on the 2048 x 1440 screen, the picture three times its size, sharp, between
+  // black bars of 64 pixels left and right; F11 again: the window as it was.
+  xdotool("key F11");
+  EXPECT_TRUE(waitUntil(30, [&] { return geometry() == "2048x1440"; })) << geometry();
+  e2e::Picture full;
+  Status shown;
+  waitUntil(30, [&] {
+    full = e2e::screenshot(x.display(), id);
+    shown = full.width == 2048 && full.height == 1440 ? readStatus(shrunk(full, 64, 0, 3)) : Status{};
+    return shown.read;
+  });
+  ASSERT_TRUE(full.width == 2048 && full.height == 1440) << full.width << " x " << full.height;
+  EXPECT_TRUE(shown.read) << "the picture, three times its size, read as: " << shown.text;
+  int barPixels = 0;
+  for (int y = 0; y < 1440; ++y)
+    for (int x : {0, 63, 1984, 2047}) barPixels += full.at(x, y) == 0;
+  EXPECT_EQ(barPixels, 4 * 1440) << "black bars left and right of the picture";
+  xdotool("key F11");
+  EXPECT_TRUE(waitUntil(30, [&] { return geometry() == "1280x960"; })) << geometry();
 
   // Typed keys: "0" hides the sprites, "o" ends the depth of field and four "." make each ray
   // 32 render pixels wide, so the picture becomes strips of 64 equal window pixels.
