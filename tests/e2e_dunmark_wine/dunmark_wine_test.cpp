@@ -2,7 +2,8 @@
 // its own, started with options as on Linux (a doubled window, a named world): the window and its
 // caption, the console lines, a picture of land and sky, W (or S) walking, the mouse turning, F12
 // saving a PNG, F11 going fullscreen and back, typed keys, and Esc ending it with exit code 0.
-// One Wine start.
+// Then, in the prefix already made, its headless benchmark draws the same pictures as the Linux
+// build's.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 #include "x_session.h"
@@ -164,7 +166,7 @@ class DunmarkUnderWine : public ::testing::Test {
   fs::path exe;
 };
 
-TEST_F(DunmarkUnderWine, OpensItsWindowWalksTurnsTakesTypedKeysAndQuitsOnEsc) {
+TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
   const std::string prefix = dir.file("wineprefix");
   WineServerGuard guard{wineserver, prefix};
   e2e::ChildOptions o;
@@ -303,6 +305,29 @@ TEST_F(DunmarkUnderWine, OpensItsWindowWalksTurnsTakesTypedKeysAndQuitsOnEsc) {
   ASSERT_TRUE(waitUntil(60, [&] { return !running(); })) << "Esc ends the viewer";
   EXPECT_EQ(code, 0) << output();
   EXPECT_EQ(e2e::readFile(o.stderrFile).find("dunmark:"), std::string::npos) << output();
+
+  // The same source draws the same frames on both systems: the benchmark's checksum over its
+  // pictures matches the Linux build's.
+  auto benchmark = [&](const std::string& program, std::vector<std::string> arguments, const std::string& name) {
+    e2e::ChildOptions b = o;
+    b.program = program;
+    b.arguments = std::move(arguments);
+    for (const char* a : {"--benchmark", "--headless", "--frames", "20", "--threads", "2"}) b.arguments.push_back(a);
+    b.stdoutFile = dir.file(name + ".txt");
+    b.stderrFile = dir.file(name + ".err");
+    e2e::Child run(b);
+    int status = -1;
+    const bool done = run.waitForExit(START_SECONDS, &status);
+    const std::string out = e2e::readFile(b.stdoutFile);
+    std::smatch m;
+    static const std::regex line(R"(Picture checksum: +([0-9a-f]+))");
+    EXPECT_TRUE(done && status == 0) << name << " ended with " << status << "\n" << out << e2e::readFile(b.stderrFile);
+    return std::regex_search(out, m, line) ? m[1].str() : "no checksum in: " + out;
+  };
+  const std::string onLinux = benchmark(DUNMARK_LINUX_EXE, {}, "linux");
+  const std::string onWindows = benchmark(wine, {exe.string()}, "windows");
+  std::printf("benchmark picture checksum: Linux %s, Windows %s\n", onLinux.c_str(), onWindows.c_str());
+  EXPECT_EQ(onWindows, onLinux);
 }
 
 }  // namespace
