@@ -36,7 +36,10 @@ void usage(std::FILE* out) {
       "  Space          pause or resume the live view\n"
       "  .              step one frame while paused\n"
       "  F5             restart the level\n"
-      "  Alt+F4         quit\n"
+      "  Alt+F4, Ctrl+Q quit (asks first about unsaved changes)\n"
+      "  Ctrl+N, Ctrl+O new game, open a game\n"
+      "  Ctrl+S         save (Ctrl+Shift+S: save as)\n"
+      "  Ctrl+Z, Ctrl+Y undo, redo (also Ctrl+Shift+Z)\n"
       "\n"
       "Config.hlc is read from the working folder, else from the program's folder.\n",
       out);

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/tree.h"
+#include "foundation/tree_text.h"
 #include "test_support.h"
 
 namespace {
@@ -68,7 +70,7 @@ class XServer {
 // The editor as a child process in its folder; killed at the end of the scope if still running.
 class Editor {
  public:
-  Editor(const std::string& folder, const std::string& display) {
+  Editor(const std::string& folder, const std::string& display, const std::string& game = "") {
     pid_ = fork();
     if (pid_ != 0) return;
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -77,7 +79,8 @@ class Editor {
     const int out = open((folder + "/editor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(out, 2);
-    execl(EDITOR_EXE, EDITOR_EXE, static_cast<char*>(nullptr));
+    if (game.empty()) execl(EDITOR_EXE, EDITOR_EXE, static_cast<char*>(nullptr));
+    else execl(EDITOR_EXE, EDITOR_EXE, game.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   ~Editor() {
@@ -415,3 +418,168 @@ TEST_F(EditorEndToEnd, SongsThatOnceFrozeTheEditorPlayWhileItKeepsDrawingAndClos
 }
 
 }  // namespace
+
+namespace {
+
+// Where the editor's controls are in its 1024 x 720 window (the shipped configuration's screen):
+// dialog units become pixels with the dialog font's 7-pixel average width and 13-pixel height,
+// below a 19-pixel menu bar; the panel (105 units wide) sits at the right edge.
+constexpr int WINDOW_WIDTH = 1024, WINDOW_HEIGHT = 720, BAR = 19;
+int unitsX(int units) { return (units * 7 + 2) / 4; }
+int unitsY(int units) { return (units * 13 + 4) / 8; }
+// Middle of a panel control given in dialog units.
+std::string panelPoint(int x, int y, int width, int height) {
+  const int left = WINDOW_WIDTH - unitsX(105);
+  return std::to_string(left + (unitsX(x) + unitsX(x + width)) / 2) + " " +
+         std::to_string(BAR + (unitsY(y) + unitsY(y + height)) / 2);
+}
+// Middle of a button of a 220 x 52 unit modal dialog, centred over the main window's client area
+// (between the menu bar and the status line), below its title bar.
+std::string dialogPoint(int x, int y, int width, int height) {
+  const int left = (WINDOW_WIDTH - unitsX(220)) / 2;
+  const int top = BAR + (WINDOW_HEIGHT - 2 * BAR - unitsY(52)) / 2 + BAR;
+  return std::to_string(left + (unitsX(x) + unitsX(x + width)) / 2) + " " +
+         std::to_string(top + (unitsY(y) + unitsY(y + height)) / 2);
+}
+
+bool waitForName(const std::string& display, const std::string& window, const std::string& name, double seconds) {
+  const double end = now() + seconds;
+  while (now() < end) {
+    if (run(display, "xdotool getwindowname " + window) == name) return true;
+    pause(0.2);
+  }
+  return false;
+}
+
+bool waitForFile(const fs::path& file, bool present, double seconds) {
+  const double end = now() + seconds;
+  while (now() < end) {
+    if (fs::exists(file) == present) return true;
+    pause(0.1);
+  }
+  return false;
+}
+
+}  // namespace
+
+// The nebula example is opened from the command line; the last parameter of its Emitter[2]
+// (huespread, 30) shows in the panel's value field.
+TEST_F(EditorEndToEnd, AChangeAsksBeforeAltF4ClosesCancelKeepsItCtrlZUndoesItAndThenNothingIsAsked) {
+  fs::copy_file(fs::path(RUN_EDITOR_DIR) / "games" / "nebula.hlv", dir.path() / "nebula.hlv");
+  const fs::path copy = dir.path() / "state" / "halcyra-editor" / "recovery.hlv";
+  Editor editor(dir.path().string(), x.display(), dir.file("nebula.hlv"));
+  const std::string window = startAndFindWindow(editor);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - nebula.hlv", 20.0));
+  pause(1.0);
+  const Picture before = screenshot(x.display(), window);
+  ASSERT_EQ(before.width, WINDOW_WIDTH);
+  ASSERT_EQ(before.height, WINDOW_HEIGHT);
+
+  // A digit typed into the value field: the game is modified, and a recovery copy is kept.
+  run(x.display(), "xdotool mousemove --window " + window + " " + panelPoint(12, 387, 80, 12) + " click 1");
+  pause(1.0);
+  run(x.display(), "xdotool type --delay 100 5");
+  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - nebula.hlv *", 20.0));
+  EXPECT_TRUE(waitForFile(copy, true, 20.0));
+
+  // Alt+F4 asks first.
+  const Picture modified = screenshot(x.display(), window);
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  const int qx0 = (WINDOW_WIDTH - unitsX(220)) / 2, qy0 = WINDOW_HEIGHT / 2 - 40;
+  ASSERT_TRUE(waitForChange(x.display(), window, modified, qx0, qy0, qx0 + unitsX(220), qy0 + 80, 20.0))
+      << "no question";
+  pause(1.0);
+  const std::string question = output(x.display(), "import -window " + window + " -depth 8 ppm:-");
+  testsupport::writeFile("editor_question.ppm", question);  // beside the test, to look at
+  int exitCode = -1;
+  EXPECT_FALSE(editor.waitForExit(1.0, &exitCode)) << "closed without asking";
+
+  // Cancel: the editor runs on with the change.
+  const Picture asked = screenshot(x.display(), window);
+  run(x.display(), "xdotool mousemove --window " + window + " " + dialogPoint(158, 32, 54, 14) + " click 1");
+  ASSERT_TRUE(waitForChange(x.display(), window, asked, qx0, qy0, qx0 + unitsX(220), qy0 + 80, 20.0))
+      << "the question stayed";
+  EXPECT_FALSE(editor.waitForExit(1.0, &exitCode));
+  EXPECT_EQ(run(x.display(), "xdotool getwindowname " + window), "Halcyra Particle Editor - nebula.hlv *");
+
+  // Ctrl+Z: the panel shows the old value again, and the copy goes with the last change.
+  run(x.display(), "xdotool key --window " + window + " ctrl+z");
+  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - nebula.hlv", 20.0));
+  EXPECT_TRUE(waitForFile(copy, false, 20.0));
+  pause(1.0);
+  const Picture undone = screenshot(x.display(), window);
+  const int fx0 = WINDOW_WIDTH - unitsX(105) + unitsX(12), fy0 = BAR + unitsY(387);
+  const int fx1 = WINDOW_WIDTH - unitsX(105) + unitsX(92), fy1 = BAR + unitsY(399);
+  EXPECT_GT(changedPixels(before, modified, fx0, fy0, fx1, fy1), 10) << "the typed digit never showed";
+  EXPECT_LT(changedPixels(before, undone, fx0, fy0, fx1, fy1), 10) << "the field does not show the old value";
+
+  // Nothing unsaved: Alt+F4 closes at once, and no copy is left.
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(logLines().back(), END_BANNER);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(testsupport::readFile(dir.file("nebula.hlv")),
+            testsupport::readFile((fs::path(RUN_EDITOR_DIR) / "games" / "nebula.hlv").string()));
+}
+
+// SIGTERM ends a modified editor at once but keeps the work in the recovery copy, which opens to the
+// same game; the next start offers it.
+TEST_F(EditorEndToEnd, SigtermKeepsUnsavedWorkInARecoveryCopyThatTheNextStartOffers) {
+  fs::copy_file(fs::path(RUN_EDITOR_DIR) / "games" / "nebula.hlv", dir.path() / "nebula.hlv");
+  const fs::path copy = dir.path() / "state" / "halcyra-editor" / "recovery.hlv";
+  {
+    Editor editor(dir.path().string(), x.display(), dir.file("nebula.hlv"));
+    const std::string window = startAndFindWindow(editor);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - nebula.hlv", 20.0));
+    pause(1.0);
+    run(x.display(), "xdotool mousemove --window " + window + " " + panelPoint(12, 387, 80, 12) + " click 1");
+    pause(1.0);
+    run(x.display(), "xdotool type --delay 100 5");
+    ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - nebula.hlv *", 20.0));
+    editor.signal(SIGTERM);
+    int code = -1;
+    ASSERT_TRUE(editor.waitForExit(20.0, &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(logLines().back(), END_BANNER);
+  }
+  ASSERT_TRUE(fs::exists(copy));
+  // The copy is the game with the one change: the second emitter's huespread is now 305.
+  const std::string game = testsupport::readFile(dir.file("nebula.hlv"));
+  TREE::HEADER expected = TREE::LOAD(dir.file("nebula.hlv"));
+  TREE::SETINT(expected, "Aurora[1].Emitter[2].huespread", 305);
+  TREE::HEADER recovered = TREE::LOAD(copy.string());
+  ASSERT_TRUE(TREE::SAVE(dir.file("expected.hlv"), expected));
+  ASSERT_TRUE(TREE::SAVE(dir.file("recovered.hlv"), recovered));
+  TREE::CLEAR(expected);
+  TREE::CLEAR(recovered);
+  EXPECT_EQ(testsupport::readFile(dir.file("recovered.hlv")), testsupport::readFile(dir.file("expected.hlv")));
+  EXPECT_EQ(testsupport::readFile(dir.file("nebula.hlv")), game);  // the user's file untouched
+
+  // The next start offers the copy; opened, it is a modified game without a file of its own.
+  Editor editor(dir.path().string(), x.display());
+  const std::string window = startAndFindWindow(editor);
+  ASSERT_FALSE(window.empty());
+  pause(1.0);
+  const int qx0 = (WINDOW_WIDTH - unitsX(220)) / 2, qy0 = WINDOW_HEIGHT / 2 - 40;
+  const Picture offered = screenshot(x.display(), window);
+  run(x.display(), "xdotool mousemove --window " + window + " " + dialogPoint(84, 32, 70, 14) + " click 1");
+  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - Unnamed.hlv *", 20.0))
+      << run(x.display(), "xdotool getwindowname " + window);
+  ASSERT_TRUE(waitForChange(x.display(), window, offered, qx0, qy0, qx0 + unitsX(220), qy0 + 80, 20.0));
+
+  // Closing asks; Don't Save closes, and the copy goes.
+  const Picture shown = screenshot(x.display(), window);
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  ASSERT_TRUE(waitForChange(x.display(), window, shown, qx0, qy0, qx0 + unitsX(220), qy0 + 80, 20.0))
+      << "no question";
+  pause(1.0);
+  run(x.display(), "xdotool mousemove --window " + window + " " + dialogPoint(98, 32, 54, 14) + " click 1");
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(fs::exists(copy));
+}
