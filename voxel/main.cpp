@@ -28,10 +28,11 @@ constexpr double NOTICE_SECONDS = 2.0;
 constexpr uint32_t NOTICE_COLOUR = 0xFFFFFF00u;
 
 // Says why the viewer cannot run, in the window and on stderr, and leaves the message up until
-// the user presses Esc or closes the window (at most ten seconds). Headless, stderr says it alone.
-void reportFailure(const std::string& message, bool headless) {
+// the user presses Esc or closes the window (at most ten seconds). Without a window (headless,
+// or no display to open one on) stderr says it alone.
+void reportFailure(const std::string& message, bool windowOpen) {
   std::fprintf(stderr, "dunmark: %s\n", message.c_str());
-  if (headless) return;
+  if (!windowOpen) return;
   platform::PrintLine(message);
   platform::PrintLine("Press ESC to quit.");
   platform::ShowFailure(message);
@@ -44,9 +45,13 @@ void reportFailure(const std::string& message, bool headless) {
 }
 
 // Opens the window (unless headless), makes the images and the world and places the camera.
-bool SetupViewer(ViewerState& vs, const Options& options, uint64_t seed, double* generationSeconds, std::string* failure) {
+bool SetupViewer(ViewerState& vs, const Options& options, uint64_t seed, double* generationSeconds, bool* windowOpen,
+                 std::string* failure) {
   vs = ViewerState{};
-  if (!options.headless && !platform::OpenWindow(SCREEN_WIDTH, SCREEN_HEIGHT, options.scale, "Dunmark", failure)) return false;
+  if (!options.headless) {
+    if (!platform::OpenWindow(SCREEN_WIDTH, SCREEN_HEIGHT, options.scale, "Dunmark", failure)) return false;
+    *windowOpen = true;
+  }
   SetViewerDefaults(vs, SCREEN_WIDTH, SCREEN_HEIGHT);
   if (!CreateViewerImages(vs)) {
     *failure = "Not enough memory for the pictures.";
@@ -182,8 +187,9 @@ int main(int argc, char** argv) {
   ViewerState vs;
   std::string failure;
   double generationSeconds = 0;
-  if (!SetupViewer(vs, options, seed, &generationSeconds, &failure)) {
-    reportFailure(failure.empty() ? "The viewer could not start." : failure, options.headless);
+  bool windowOpen = false;
+  if (!SetupViewer(vs, options, seed, &generationSeconds, &windowOpen, &failure)) {
+    reportFailure(failure.empty() ? "The viewer could not start." : failure, windowOpen);
     ShutdownViewer(vs);
     platform::CloseWindow();
     return 1;

@@ -122,6 +122,14 @@ bool OpenWindow(int32_t width, int32_t height, int32_t scale, const std::string&
     return false;
   };
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return fail("SDL could not start");
+  // With no display SDL falls back to drawing off screen: a window nobody sees and no keyboard to
+  // quit it with. Only a user who asks for such a driver gets one.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !(asked && *asked)) {
+    SDL_SetError("no display (dunmark --benchmark --headless runs without one)");
+    return fail("the window could not be opened");
+  }
   scale = std::max(1, scale);
   gWin.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale, height * scale,
                                  SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

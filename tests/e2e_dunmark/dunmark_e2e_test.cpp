@@ -405,6 +405,11 @@ TEST(DunmarkCommandLine, HelpUsageErrorsAndVersion) {
     EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << c.arguments[0] << ": " << run.out;
     EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << c.arguments[0] << ": " << run.err;
   }
+  // The viewer itself needs a display: without one it says so and ends, rather than drawing
+  // into a window nobody sees.
+  const RunResult noDisplay = runDunmark(dir, {"--seed", "1"}, 60);
+  EXPECT_EQ(noDisplay.code, 1);
+  EXPECT_NE(noDisplay.err.find("dunmark: the window could not be opened: no display"), std::string::npos) << noDisplay.err;
   const RunResult help = runDunmark(dir, {"--help"}, 30);
   for (const char* word : {"--benchmark", "--headless", "--seed", "--scale", "F11", "F12"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
