@@ -142,6 +142,47 @@ void texturedQuad(uint32_t texture, int32_t W, int32_t H) {
   glDisable(GL_TEXTURE_2D);
 }
 
+// The passes inside the buffers read each texel at its own pixel, where the nearest texel is what
+// linear filtering gives too, for less work; the composition into the window scales and filters.
+void filtering(uint32_t texture, GLint filter) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+// The scene with the glow added, in one pass: the glow on a second texture unit, added to the
+// scene's colour (each channel saturates at 1, as the additive blend does).
+void sceneWithGlow(uint32_t scene, uint32_t glow, int32_t W, int32_t H) {
+  glActiveTexture(GL_TEXTURE1);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, glow);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, scene);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  const float s = static_cast<float>(W / static_cast<double>(bufferWidth));
+  const float t = static_cast<float>(H / static_cast<double>(bufferHeight));
+  const float corners[4][4] = {{0.0f, 0.0f, 0.0f, 0.0f},
+                               {s, 0.0f, static_cast<float>(W), 0.0f},
+                               {s, t, static_cast<float>(W), static_cast<float>(H)},
+                               {0.0f, t, 0.0f, static_cast<float>(H)}};
+  glBegin(GL_QUADS);
+  for (const auto& c : corners) {
+    glMultiTexCoord2f(GL_TEXTURE0, c[0], c[1]);
+    glMultiTexCoord2f(GL_TEXTURE1, c[0], c[1]);
+    glVertex2f(c[2], c[3]);
+  }
+  glEnd();
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glDisable(GL_TEXTURE_2D);
+  glActiveTexture(GL_TEXTURE1);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glDisable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+}
+
 // Whatever the dialogs or the tools left switched on last time must not reach the passes.
 void plainState() {
   glDisable(GL_BLEND);
@@ -246,6 +287,8 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   FBO::BIND(scene);
   glViewport(0, 0, W, H);
   gameProjection(W, H);
+  filtering(FBO::TEXTURE(previous, 1), GL_NEAREST);
+  filtering(FBO::TEXTURE(scene, 1), GL_NEAREST);
   SHADER::USE(trailProgram);
   texturedQuad(FBO::TEXTURE(previous, 1), W, H);
   SHADER::STOP();
@@ -292,11 +335,16 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   glEnable(GL_SCISSOR_TEST);  // the tools' overlays stay inside the view
   glScissor(originX, originY, right, bottom);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  texturedQuad(FBO::TEXTURE(scene, 1), W, H);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
-  texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
-  glDisable(GL_BLEND);
+  filtering(FBO::TEXTURE(scene, 1), GL_LINEAR);
+  if (framebuffers()) {
+    sceneWithGlow(FBO::TEXTURE(scene, 1), FBO::TEXTURE(blurBuffer, 2), W, H);
+  } else {
+    texturedQuad(FBO::TEXTURE(scene, 1), W, H);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
+    glDisable(GL_BLEND);
+  }
 
   TOOLS::FRAME(&view);
   glDisable(GL_SCISSOR_TEST);
