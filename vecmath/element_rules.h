@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define HALCYRA_AVX_PRODUCT 1
+#endif
 
 namespace vecmath_rules {
 
@@ -163,9 +167,41 @@ inline uint32_t packColour(const float *v, int32_t n) {
 // scratch so that out may be a or b. Each cell adds its products in ascending inner index, and every
 // partial sum is rounded to float when it is stored back. With SSE2, two rows of a column are summed
 // side by side in one register (the explicit conversions keep each rounding).
+#if defined(HALCYRA_AVX_PRODUCT)
+// Four rows side by side, for processors with AVX (asked once at run time): the same sums in the same
+// order, each rounded to float after every step.
+template <int32_t Columns, int32_t Inner>
+__attribute__((target("avx"))) inline void productOfFourRows(float *scratch, const float *a, const float *b) {
+  __m256d columns[Inner];
+  for (int32_t k = 0; k < Inner; ++k) columns[k] = _mm256_cvtps_pd(_mm_loadu_ps(a + k * 4));
+  for (int32_t i = 0; i < Columns; ++i) {
+    __m256d sum = _mm256_setzero_pd();
+    for (int32_t k = 0; k < Inner; ++k) {
+      const __m256d factor = _mm256_set1_pd(static_cast<double>(b[i * Inner + k]));
+      sum = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(sum, _mm256_mul_pd(columns[k], factor))));
+    }
+    _mm_storeu_ps(scratch + i * 4, _mm256_cvtpd_ps(sum));
+  }
+}
+
+inline bool avxAvailable() {
+  static const bool available = __builtin_cpu_supports("avx");
+  return available;
+}
+#endif
+
 template <int32_t Columns, int32_t Rows, int32_t Inner>
 inline void product(float *out, const float *a, const float *b) {
   float scratch[Columns * Rows];
+#if defined(HALCYRA_AVX_PRODUCT)
+  if constexpr (Rows == 4) {
+    if (avxAvailable()) {
+      productOfFourRows<Columns, Inner>(scratch, a, b);
+      for (int32_t c = 0; c < Columns * Rows; ++c) out[c] = scratch[c];
+      return;
+    }
+  }
+#endif
 #if defined(__SSE2__)
   if constexpr (Rows % 2 == 0) {
     for (int32_t i = 0; i < Columns; ++i) {
