@@ -79,6 +79,11 @@ std::string PicturesFolder(const EnvironmentFn& environment) {
     }
   }
   if (folder.empty() && !home.empty()) folder = home + "/Pictures";
+  // Windows has no $HOME as a rule: there the pictures folder is in the user's profile.
+  if (folder.empty()) {
+    const std::string profile = environment("USERPROFILE");
+    if (!profile.empty()) folder = profile + "/Pictures";
+  }
   return folder;
 }
 

@@ -18,7 +18,7 @@ EnvironmentFn ProcessEnvironment();
 
 // The user's pictures folder: $XDG_PICTURES_DIR (from the environment, else from
 // $XDG_CONFIG_HOME/user-dirs.dirs or ~/.config/user-dirs.dirs, "$HOME" expanded), else
-// $HOME/Pictures. Empty when not even $HOME is known.
+// $HOME/Pictures, else $USERPROFILE/Pictures (Windows). Empty when none of them is known.
 std::string PicturesFolder(const EnvironmentFn& environment);
 
 // Writes the image's red, green and blue as an 8-bit PNG; false with a reason when the file cannot

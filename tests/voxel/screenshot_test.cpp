@@ -88,6 +88,8 @@ TEST(Screenshot, PicturesFolderFromTheEnvironmentTheUserDirsFileOrHome) {
       {"absolute in user-dirs.dirs", {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", absolute}}, "/srv/pictures"},
       {"no file: home's Pictures", {{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", dir.path().string() + "/none"}}, "/home/ann/Pictures"},
       {"relative config is ignored", {{"HOME", "/nowhere"}, {"XDG_CONFIG_HOME", "config"}}, "/nowhere/Pictures"},
+      {"Windows: the profile's Pictures", {{"USERPROFILE", "C:\\Users\\ann"}}, "C:\\Users\\ann/Pictures"},
+      {"home before the profile", {{"HOME", "/home/ann"}, {"USERPROFILE", "C:\\Users\\ann"}, {"XDG_CONFIG_HOME", dir.path().string() + "/none"}}, "/home/ann/Pictures"},
       {"nothing known", {}, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(PicturesFolder(fakeEnvironment(c.env)), c.folder) << c.what;
