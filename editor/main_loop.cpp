@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "editor/live_tools.h"
 #include "editor/main_window.h"
 #include "editor/live_values.h"
 #include "editor/recovery.h"
@@ -169,6 +170,7 @@ void pass() {
   for (auto& action : DIALOGDRAW::TAKEACTIONS()) action();
   for (auto& key : keys) key();
   if (DIALOG::ISWINDOW(mainWindow)) RECOVERY::TICK(TIMER::SECONDS());
+  LIVETOOLS::PASS(TIMER::SECONDS());
   if (passHook && DIALOG::ISWINDOW(mainWindow)) passHook();
 }
 

@@ -8,6 +8,7 @@
 #include "editor/document.h"
 #include "editor/edit_history.h"
 #include "editor/file_chooser.h"
+#include "editor/live_tools.h"
 #include "editor/panel.h"
 #include "editor/recovery.h"
 #include "editor/resources.h"
@@ -75,6 +76,7 @@ void startUp(DIALOG::WINDOW* dialog) {
   const std::string shaders = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "ShaderFile"));
   SHADER::COMPILE(RENDER::blurProgram, shaders + "Blur");
   SHADER::COMPILE(RENDER::trailProgram, shaders + "Schweif");
+  LIVETOOLS::START();
   LOADTOOLS();
 
   // Only the first state: every frame sets its own viewports and projections.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "editor/live_tools.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "tools/particles.h"
@@ -45,6 +46,7 @@ std::vector<std::string> PIECES() {
   std::snprintf(fps, sizeof fps, "%.0f fps", rate);
   std::snprintf(particles, sizeof particles, "%ld particles", PARTICLECOUNT());
   std::vector<std::string> pieces{APP::documentPath, fps, particles};
+  if (!LIVETOOLS::NOTICE().empty()) pieces.push_back(LIVETOOLS::NOTICE());
   if (!LOG::LASTERROR().empty()) pieces.push_back(LOG::LASTERROR());
   return pieces;
 }

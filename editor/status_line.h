@@ -1,6 +1,7 @@
 #pragma once
 // The status line along the bottom of the main window: the document path, frames per second, the
-// number of live particles and the last ERROR line logged (a failed save, a missing song).
+// number of live particles, the last change live reload made to the tools, and the last ERROR line
+// logged (a failed save, a missing song, a tool that failed to reload).
 #include <string>
 #include <vector>
 

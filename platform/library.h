@@ -9,6 +9,12 @@ namespace LIBRARY {
 // working directory, never searched for in the system's library folders.
 void* LOAD(const std::string& path);
 
+// As LOAD, from a private copy of the file taken now (same file name, in a folder of this process's
+// own, removed again once loaded): the file's current content is loaded as a new library even when
+// a library from the same path is loaded already, and the file may later be rewritten in place
+// without touching the running code.
+void* LOADPRIVATE(const std::string& path);
+
 // The address of the exported name, or nullptr.
 void* SYMBOL(void* library, const char* name);
 

@@ -1,5 +1,8 @@
 #include "tools/tool_host.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <string_view>
 
 #include "foundation/app_state.h"
@@ -17,6 +20,7 @@ namespace TOOLS {
 TOOL* toolList = nullptr;
 VIEWSTATE viewState{};
 double frameClock = 0.0;
+bool privateCopies = false;
 
 namespace {
 
@@ -58,9 +62,65 @@ void reportFailed(const std::string& fileName) {
   LOG::ERROR("LOADTOOLS", "Load Tool " + LOG::QUOTED(fileName) + " failed");
 }
 
+float* musicVolumes = nullptr;  // what SETMUSIC handed out, for tools loaded later
+
+// Loads, checks and asks one library of the tool folder; the record is not linked in yet. Null
+// when it failed (logged).
+TOOL* loadOne(const std::string& fileName) {
+  const std::string folder = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "ToolFile"));
+  const std::string textureFolder = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "TextureFile"));
+  const std::string textureKey = TOOL_KEY_TEXTURE;
+
+  TOOL* tool = new TOOL{};
+  tool->file = fileName;
+  tool->library = privateCopies ? LIBRARY::LOADPRIVATE(folder + fileName) : LIBRARY::LOAD(folder + fileName);
+  if (tool->library == nullptr) {
+    reportFailed(fileName);
+    delete tool;
+    return nullptr;
+  }
+  tool->main = reinterpret_cast<TOOLMAINPROC>(LIBRARY::SYMBOL(tool->library, "Main"));
+  if (tool->main == nullptr || tool->main(TOOL_MSG_LOAD, 0, 0, 0) == 0) {
+    reportFailed(fileName);
+    LIBRARY::RELEASE(tool->library);
+    delete tool;
+    return nullptr;
+  }
+  const intptr_t texture = tool->main(TOOL_MSG_GET, textArg(textureKey), 0, 0);
+  if (texture != 0) {
+    TEXTURE::LOAD(tool->texture, textureFolder + copyText(texture), PACKRGB(255, 0, 255));
+    LOG::INFO("LOADTOOLS", "Create Texture con ID " + std::to_string(tool->texture));
+  }
+  LOG::INFO("LOADTOOLS", "Tool " + LOG::QUOTED(fileName) + " instalized");
+  return tool;
+}
+
+void handPainter(TOOL* tool) {
+  const std::string key = TOOL_KEY_TOOLPAINT;
+  send(tool, TOOL_MSG_SET, 0, textArg(key), reinterpret_cast<intptr_t>(&TOOLPAINT));
+}
+
+// The instances of one name stored in the level, created in the first tool with that name.
+void createInstances(const std::string& toolName, const TREE::HEADER& level) {
+  for (int32_t i = 1;; ++i) {
+    const std::string key = toolName + "[" + std::to_string(i) + "]";
+    if (!TREE::EXISTS(level, key)) break;
+    TREE::NODE* node = TREE::FIND(level, key);
+    TREE::HEADER* parameters = TREE::SUBTREE(node);
+    const int32_t instance = CREATEINSTANCE(toolName);
+    if (parameters == nullptr) continue;
+    for (uint32_t j = 1;; ++j) {
+      TREE::NODE* child = TREE::CHILD(*parameters, j);
+      if (child == nullptr) break;
+      SETPARAM(toolName, instance, TREE::NODENAME(child), TREE::NODEINT(child));
+    }
+  }
+}
+
 }  // namespace
 
 void UNLOAD() {
+  musicVolumes = nullptr;
   while (toolList != nullptr) {
     TOOL* tool = toolList;
     toolList = tool->next;
@@ -71,6 +131,7 @@ void UNLOAD() {
 }
 
 void SETMUSIC(float* volumes) {
+  musicVolumes = volumes;
   const std::string key = TOOL_KEY_MUSIC;
   sendAll(TOOL_MSG_SET, 0, textArg(key), reinterpret_cast<intptr_t>(volumes));
 }
@@ -114,22 +175,7 @@ std::vector<std::string> NAMES() {
 }
 
 void LOADLEVEL(const TREE::HEADER& level) {
-  for (TOOL* tool = toolList; tool != nullptr; tool = tool->next) {
-    const std::string toolName = nameOf(tool);
-    for (int32_t i = 1;; ++i) {
-      const std::string key = toolName + "[" + std::to_string(i) + "]";
-      if (!TREE::EXISTS(level, key)) break;
-      TREE::NODE* node = TREE::FIND(level, key);
-      TREE::HEADER* parameters = TREE::SUBTREE(node);
-      const int32_t instance = CREATEINSTANCE(toolName);
-      if (parameters == nullptr) continue;
-      for (uint32_t j = 1;; ++j) {
-        TREE::NODE* child = TREE::CHILD(*parameters, j);
-        if (child == nullptr) break;
-        SETPARAM(toolName, instance, TREE::NODENAME(child), TREE::NODEINT(child));
-      }
-    }
-  }
+  for (TOOL* tool = toolList; tool != nullptr; tool = tool->next) createInstances(nameOf(tool), level);
 }
 
 void FRAME(VIEWSTATE* view) {
@@ -149,37 +195,54 @@ void FRAME(VIEWSTATE* view) {
 
 void BLURPASS() { sendAll(TOOL_MSG_BLURPASS, 0, 0, 0); }
 
+TOOL* LOADFILE(const std::string& fileName, TOOL** at) {
+  TOOL* tool = loadOne(fileName);
+  if (tool == nullptr) return nullptr;
+  TOOL** link = at != nullptr ? at : &toolList;
+  tool->next = *link;
+  *link = tool;
+  handPainter(tool);
+  if (musicVolumes != nullptr) {
+    const std::string key = TOOL_KEY_MUSIC;
+    send(tool, TOOL_MSG_SET, 0, textArg(key), reinterpret_cast<intptr_t>(musicVolumes));
+  }
+  return tool;
+}
+
+TOOL** UNLOADTOOL(TOOL* tool) {
+  TOOL** link = &toolList;
+  while (*link != nullptr && *link != tool) link = &(*link)->next;
+  if (*link == nullptr) return link;
+  *link = tool->next;
+  send(tool, TOOL_MSG_UNLOAD, 0, 0, 0);
+  if (tool->texture != 0) glDeleteTextures(1, &tool->texture);
+  LIBRARY::RELEASE(tool->library);
+  delete tool;
+  return link;
+}
+
+void REBUILD(const std::vector<std::string>& names, const TREE::HEADER* level) {
+  auto named = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+  for (TOOL* tool = toolList; tool != nullptr; tool = tool->next) {
+    if (named(nameOf(tool))) send(tool, TOOL_MSG_RESET, 0, 0, 0);
+  }
+  if (level == nullptr) return;
+  // As LOADLEVEL: once per tool record with the name, into the first tool with the name.
+  for (TOOL* tool = toolList; tool != nullptr; tool = tool->next) {
+    const std::string toolName = nameOf(tool);
+    if (named(toolName)) createInstances(toolName, *level);
+  }
+}
+
 }  // namespace TOOLS
 
 void LOADTOOLS() {
   const std::string folder = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "ToolFile"));
-  const std::string textureFolder = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "TextureFile"));
-  const std::string toolPaintKey = TOOL_KEY_TOOLPAINT;
-  const std::string textureKey = TOOL_KEY_TEXTURE;
-
   for (const std::string& fileName : FILELIST::LIST(folder + "*.so")) {
-    TOOL* tool = new TOOL{};
-    tool->library = LIBRARY::LOAD(folder + fileName);
-    if (tool->library == nullptr) {
-      TOOLS::reportFailed(fileName);
-      delete tool;
-      continue;
-    }
-    tool->main = reinterpret_cast<TOOLMAINPROC>(LIBRARY::SYMBOL(tool->library, "Main"));
-    if (tool->main == nullptr || tool->main(TOOL_MSG_LOAD, 0, 0, 0) == 0) {
-      TOOLS::reportFailed(fileName);
-      LIBRARY::RELEASE(tool->library);
-      delete tool;
-      continue;
-    }
-    const intptr_t texture = tool->main(TOOL_MSG_GET, TOOLS::textArg(textureKey), 0, 0);
-    if (texture != 0) {
-      TEXTURE::LOAD(tool->texture, textureFolder + TOOLS::copyText(texture), PACKRGB(255, 0, 255));
-      LOG::INFO("LOADTOOLS", "Create Texture con ID " + std::to_string(tool->texture));
-    }
-    LOG::INFO("LOADTOOLS", "Tool " + LOG::QUOTED(fileName) + " instalized");
+    TOOL* tool = TOOLS::loadOne(fileName);
+    if (tool == nullptr) continue;
     tool->next = TOOLS::toolList;
     TOOLS::toolList = tool;
-    tool->main(TOOL_MSG_SET, 0, TOOLS::textArg(toolPaintKey), reinterpret_cast<intptr_t>(&TOOLPAINT));
+    TOOLS::handPainter(tool);
   }
 }

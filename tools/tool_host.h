@@ -14,6 +14,7 @@ struct TOOL {
   TOOLMAINPROC main = nullptr;  // the library's Main
   uint32_t texture = 0;         // GL texture made from the tool's "texture" answer; 0 for none
   TOOL* next = nullptr;
+  std::string file;             // its file name in the tool folder
 };
 
 // Finds, loads, checks and links in every "*.so" of the configuration's "ToolFile" folder. The
@@ -73,5 +74,26 @@ void FRAME(VIEWSTATE* view);
 
 // Message 10 to all tools, while the glow picture is the drawing target.
 void BLURPASS();
+
+// ---- Tools that come, change and go while the editor runs --------------------------------------
+
+// Load each library from a private copy of its file, so that a file rewritten in place (same path,
+// same inode) is loaded afresh and the running copy is never the one being written. Off by default.
+extern bool privateCopies;
+
+// Loads one file of the tool folder as LOADTOOLS does (message 1, texture, the same log lines, then
+// "toolpaint" and, once SETMUSIC has run, "music") and links it in at *at (the list's head when
+// null). Gives the new record, or null when it failed: the ERROR line is logged and nothing stays
+// loaded.
+TOOL* LOADFILE(const std::string& fileName, TOOL** at = nullptr);
+
+// Takes one tool off the list: message 0, its texture deleted, its library released. Gives the
+// link where it was, for a replacement to go to the same place.
+TOOL** UNLOADTOOL(TOOL* tool);
+
+// Rebuilds the live instances of the named tools only: message 3 to every tool answering one of the
+// names, then, with a level, that level's instances of those names as LOADLEVEL creates them. The
+// other tools keep their instances.
+void REBUILD(const std::vector<std::string>& names, const TREE::HEADER* level);
 
 }  // namespace TOOLS

@@ -1,0 +1,134 @@
+/* A small sound tool for the checker's tests, and the same tool with one planted fault each, chosen
+ * when it is built:
+ *   FAULT_HANDLES  message 4 keeps counting across message 3
+ *   FAULT_NAN      one of its particles has a position that is not a number
+ *   FAULT_CRASH2   crashes in message 2
+ *   FAULT_HANG7    never answers message 7
+ *   FAULT_DOTNAME  its name holds a "."
+ *   FAULT_TEXTURE  names a texture that is nowhere
+ * Everything else it does right: instances with x, y and rate, sparks from each instance, its
+ * instances painted in message 9 and a channel volume raised. */
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "halcyra_tool.h"
+
+#define MAX_INSTANCES 64
+
+typedef struct {
+  int32_t value[3];
+  float pulse;
+} Probe;
+
+static const char *names[3] = {"x", "y", "rate"};
+static Probe items[MAX_INSTANCES];
+static int count;
+static int handles; /* the last handle given */
+static TOOLPAINTPROC paint;
+static float *volumes;
+
+static int indexOf(const char *key) {
+  for (int i = 0; i < 3; ++i)
+    if (strcmp(names[i], key) == 0) return i;
+  return -1;
+}
+
+static Probe *itemOf(intptr_t handle) { return handle >= 1 && handle <= count ? &items[handle - 1] : NULL; }
+
+static void spark(PARTICLE **head, const Probe *p, int bad) {
+  PARTICLE *s = malloc(sizeof *s);
+  if (s == NULL) return;
+  s->position.x = s->previous.x = bad ? nanf("") : (float)p->value[0];
+  s->position.y = s->previous.y = (float)p->value[1];
+  s->velocity.x = 10.0f;
+  s->velocity.y = 200.0f;
+  s->life = 1.5f;
+  s->color[0] = 1.0f;
+  s->color[1] = 0.5f;
+  s->color[2] = 0.0f;
+  s->slowTime = 0.0f;
+  s->hold = 0;
+  s->next = *head;
+  *head = s;
+}
+
+HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
+  switch (message) {
+    case TOOL_MSG_LOAD: return 1;
+    case TOOL_MSG_RESET:
+      count = 0;
+#ifndef FAULT_HANDLES
+      handles = 0;
+#endif
+      return 0;
+    case TOOL_MSG_CREATEINSTANCE:
+      if (count == MAX_INSTANCES) return 0;
+      items[count].value[0] = 100 + 10 * count;
+      items[count].value[1] = 200;
+      items[count].value[2] = 30;
+      items[count].pulse = 0.0f;
+      ++count;
+      return ++handles;
+    case TOOL_MSG_SET: {
+      const char *key = (const char *)b;
+      if (a == 0) {
+        if (strcmp(key, TOOL_KEY_TOOLPAINT) == 0) paint = (TOOLPAINTPROC)c;
+        if (strcmp(key, TOOL_KEY_MUSIC) == 0) volumes = (float *)c;
+        return 0;
+      }
+      Probe *p = itemOf(a);
+      const int i = indexOf(key);
+      if (p != NULL && i >= 0) p->value[i] = (int32_t)c;
+      return 0;
+    }
+    case TOOL_MSG_GET: {
+      const char *key = (const char *)a;
+      if (b != 0) {
+        Probe *p = itemOf(b);
+        const int i = indexOf(key);
+        return p != NULL && i >= 0 ? p->value[i] : 0;
+      }
+#ifdef FAULT_DOTNAME
+      if (strcmp(key, TOOL_KEY_NAME) == 0) return (intptr_t) "Probe.Tool";
+#else
+      if (strcmp(key, TOOL_KEY_NAME) == 0) return (intptr_t) "Probe";
+#endif
+#ifdef FAULT_TEXTURE
+      if (strcmp(key, TOOL_KEY_TEXTURE) == 0) return (intptr_t) "nowhere.bmp";
+#endif
+      if (strcmp(key, TOOL_KEY_NUMPARAM) == 0) return 3;
+      if (strncmp(key, TOOL_KEY_PARAM, 5) == 0) {
+        const int k = atoi(key + 5);
+        return k >= 1 && k <= 3 ? (intptr_t)names[k - 1] : 0;
+      }
+      return 0;
+    }
+    case TOOL_MSG_FRAME: {
+#ifdef FAULT_CRASH2
+      *(volatile int *)0 = 1;
+#endif
+      PARTICLE **head = (PARTICLE **)b;
+      for (int i = 0; i < count; ++i) spark(head, &items[i], 0);
+#ifdef FAULT_NAN
+      if (count > 0) spark(head, &items[0], 1);
+#endif
+      if (volumes != NULL && count > 0) volumes[count % TOOL_MUSIC_CHANNELS] = 0.5f;
+      return 0;
+    }
+    case TOOL_MSG_DRAW1:
+#ifdef FAULT_HANG7
+      for (volatile int forever = 1; forever;) {
+      }
+#endif
+      return 0;
+    case TOOL_MSG_DRAW3:
+      for (int i = 0; i < count && paint != NULL; ++i) {
+        PAINTITEM item = {items[i].value[0], items[i].value[1], 20, 0, 1, {0.2f, 0.6f, 1.0f}, 1.0f, &items[i].pulse, 0,
+                          (uint32_t)c};
+        paint(&item, (VIEWSTATE *)a);
+      }
+      return 0;
+  }
+  return 0;
+}

@@ -1,0 +1,194 @@
+// halcyra-toolcheck, the real program, on real tool libraries: the example tools and a sound probe
+// pass every check; the probe with one planted fault fails exactly the check for that rule; and the
+// SDK folder, copied out of the build, builds its template with CMake and with make into a tool
+// that passes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct RUN {
+  int code = -1;
+  std::string output;
+  std::map<std::string, std::string> verdicts;  // check name -> "PASS", "FAIL" or "SKIP"
+  std::map<std::string, std::string> reasons;
+};
+
+std::string quote(const std::string& text) { return "'" + text + "'"; }
+
+// Runs a shell command line; gives its exit code and everything it wrote.
+RUN shell(const std::string& command) {
+  RUN run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+RUN check(const std::string& tool, const std::string& options = "", const std::string& textures = "") {
+  RUN run = shell(quote(TOOLCHECK_EXE) + " " + options + " " + quote(tool) + (textures.empty() ? "" : " " + quote(textures)));
+  size_t start = 0;
+  for (size_t end; (end = run.output.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = run.output.substr(start, end - start);
+    char verdict[8] = {}, name[32] = {};
+    if (std::sscanf(line.c_str(), "%4s %31s", verdict, name) == 2 &&
+        (std::string(verdict) == "PASS" || std::string(verdict) == "FAIL" || std::string(verdict) == "SKIP")) {
+      run.verdicts[name] = verdict;
+      const size_t at = line.find(name) + std::string(name).size();
+      run.reasons[name] = line.substr(line.find_first_not_of(' ', at));
+    }
+  }
+  return run;
+}
+
+const std::vector<std::string> ALLCHECKS = {"load",   "name",   "parameters", "texture",  "instances",
+                                            "values", "frames", "particles",  "painter",  "unload"};
+
+std::set<std::string> withVerdict(const RUN& run, const std::string& verdict) {
+  std::set<std::string> names;
+  for (const auto& [name, v] : run.verdicts)
+    if (v == verdict) names.insert(name);
+  return names;
+}
+
+std::string verdict(const RUN& run, const std::string& name) {
+  const auto found = run.verdicts.find(name);
+  return found == run.verdicts.end() ? "none" : found->second;
+}
+std::string reason(const RUN& run, const std::string& name) {
+  const auto found = run.reasons.find(name);
+  return found == run.reasons.end() ? "" : found->second;
+}
+
+void expectAllPass(const RUN& run) {
+  EXPECT_EQ(run.code, 0) << run.output;
+  for (const std::string& name : ALLCHECKS) EXPECT_EQ(verdict(run, name), "PASS") << name << "\n" << run.output;
+}
+
+TEST(ToolCheckTest, TheExampleToolsAndASoundToolPassEveryCheck) {
+  for (const std::string& tool : {std::string(RUN_EDITOR_DIR) + "/tools/emitter.so", std::string(RUN_EDITOR_DIR) + "/tools/vortex.so",
+                                 std::string(RUN_EDITOR_DIR) + "/tools/resonator.so", std::string(PROBE_DIR) + "/probe_sound.so"}) {
+    SCOPED_TRACE(tool);
+    expectAllPass(check(tool));
+  }
+  // The example tools name textures, found in the textures folder beside the tools.
+  EXPECT_THAT(reason(check(std::string(RUN_EDITOR_DIR) + "/tools/emitter.so"), "texture"), HasSubstr("found in"));
+}
+
+TEST(ToolCheckTest, EachPlantedFaultFailsItsOwnCheckAndNoOther) {
+  const struct {
+    std::string tool;
+    std::string failing;
+    std::string reason;
+  } cases[] = {
+      {"probe_handles.so", "instances", "message 4 answered 1 2 3, then after message 3 again 4 5 6"},
+      {"probe_nan.so", "particles", "not a finite number"},
+      {"probe_crash2.so", "frames", ") in message 2 (frame start)"},  // SIGSEGV, or SIGABRT from a sanitizer
+      {"probe_hang7.so", "frames", "no answer to message 7 (first draw pass)"},
+      {"probe_dotname.so", "name", "\"Probe.Tool\" holds a \".\""},
+      {"probe_texture.so", "texture", "\"nowhere.bmp\" is not a file in"},
+      {REFUSING_TOOL, "load", "message 1 answered 0"},
+      {MAINLESS_TOOL, "load", "exports no Main"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    const std::string path = c.tool[0] == '/' ? c.tool : std::string(PROBE_DIR) + "/" + c.tool;
+    // A tool that hangs is given up on after the time limit; the others never get near it.
+    const RUN run = check(path, "--time-limit 5", PROBE_DIR);
+    EXPECT_EQ(run.code, 1) << run.output;
+    EXPECT_EQ(withVerdict(run, "FAIL"), std::set<std::string>{c.failing}) << run.output;
+    EXPECT_THAT(reason(run, c.failing), HasSubstr(c.reason)) << run.output;
+    if (c.tool == "probe_crash2.so") {
+      EXPECT_THAT(reason(run, c.failing), HasSubstr("crashed (SIG")) << run.output;
+    }
+    // Checks that need the message the tool crashed or hung in cannot tell more: they are skipped,
+    // every other check passes.
+    for (const std::string& name : ALLCHECKS) {
+      if (name != c.failing && verdict(run, name) != "SKIP") {
+        EXPECT_EQ(verdict(run, name), "PASS") << name << "\n" << run.output;
+      }
+    }
+  }
+}
+
+TEST(ToolCheckTest, AWrongCommandLineIsAUsageError) {
+  for (const char* args : {"", "--time-limit 0 x.so", "--frobnicate x.so", "/no/such/tool.so"}) {
+    SCOPED_TRACE(args);
+    const RUN run = shell(quote(TOOLCHECK_EXE) + " " + std::string(args));
+    EXPECT_EQ(run.code, 2) << run.output;
+  }
+  EXPECT_EQ(shell(quote(TOOLCHECK_EXE) + " --help").code, 0);
+}
+
+// The SDK as a tool author gets it: the folder copied somewhere outside this repository.
+class SdkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(std::string(RUN_EDITOR_DIR) + "/sdk", sdk(), fs::copy_options::recursive);
+  }
+  std::string sdk() const { return dir.file("sdk"); }
+  testsupport::TempDir dir;
+};
+
+TEST_F(SdkTest, ACopyBuildsTheTemplateWithCMakeAndWithMakeIntoAToolThatPasses) {
+  const RUN configure = shell("cmake -S " + quote(sdk()) + " -B " + quote(dir.file("b")));
+  ASSERT_EQ(configure.code, 0) << configure.output;
+  const RUN build = shell("cmake --build " + quote(dir.file("b")));
+  ASSERT_EQ(build.code, 0) << build.output;
+  const RUN made = shell("make -C " + quote(sdk()));
+  ASSERT_EQ(made.code, 0) << made.output;
+  for (const std::string& tool : {dir.file("b/fountain.so"), sdk() + "/fountain.so"}) {
+    SCOPED_TRACE(tool);
+    expectAllPass(check(tool));
+  }
+}
+
+TEST_F(SdkTest, PkgConfigFindsTheHeaderInTheSdkFolderAndInTheInstalledLayout) {
+  // Beside the header, as in the editor's folder.
+  RUN flags = shell("PKG_CONFIG_PATH=" + quote(sdk()) + " pkg-config --cflags halcyra-tool");
+  ASSERT_EQ(flags.code, 0) << flags.output;
+  ASSERT_EQ(flags.output.rfind("-I", 0), 0u) << flags.output;
+  EXPECT_TRUE(fs::equivalent(flags.output.substr(2, flags.output.find_last_not_of(" \n") - 1), sdk())) << flags.output;
+
+  // Installed: P/include/halcyra/halcyra_tool.h and P/lib/pkgconfig/halcyra-tool.pc; the template
+  // folder without the header then builds through pkg-config, with CMake and with make.
+  const fs::path prefix = dir.path() / "P";
+  fs::create_directories(prefix / "include/halcyra");
+  fs::create_directories(prefix / "lib/pkgconfig");
+  fs::rename(sdk() + "/halcyra_tool.h", prefix / "include/halcyra/halcyra_tool.h");
+  fs::copy_file(SDK_PC_INSTALLED, prefix / "lib/pkgconfig/halcyra-tool.pc");
+  fs::remove(sdk() + "/halcyra-tool.pc");
+  const std::string env = "PKG_CONFIG_PATH=" + quote((prefix / "lib/pkgconfig").string()) + " ";
+  flags = shell(env + "pkg-config --cflags halcyra-tool");
+  ASSERT_EQ(flags.code, 0) << flags.output;
+  EXPECT_TRUE(fs::equivalent(flags.output.substr(2, flags.output.find_last_not_of(" \n") - 1), prefix / "include/halcyra"))
+      << flags.output;
+
+  const RUN configure = shell(env + "cmake -S " + quote(sdk()) + " -B " + quote(dir.file("b")));
+  ASSERT_EQ(configure.code, 0) << configure.output;
+  const RUN build = shell("cmake --build " + quote(dir.file("b")));
+  ASSERT_EQ(build.code, 0) << build.output;
+  const RUN made = shell(env + "make -C " + quote(sdk()));
+  ASSERT_EQ(made.code, 0) << made.output;
+  EXPECT_TRUE(fs::exists(dir.file("b/fountain.so")));
+  EXPECT_TRUE(fs::exists(sdk() + "/fountain.so"));
+}
+
+}  // namespace

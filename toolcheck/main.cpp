@@ -1,0 +1,110 @@
+// halcyra-toolcheck: checks a tool library against the protocol the editor drives tools with, each
+// check in a child process of its own, and says PASS or FAIL with a reason for each.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "toolcheck/check_runner.h"
+#include "toolcheck/checks.h"
+
+namespace {
+
+const char* const USAGE =
+    "Usage: halcyra-toolcheck [--time-limit SECONDS] TOOL.so [TEXTURE-FOLDER]\n"
+    "Loads the tool library as halcyra-editor does and checks that it keeps the tool protocol.\n"
+    "TEXTURE-FOLDER is where the tool's texture must be (default: textures/ beside the tool's folder).\n"
+    "Each check runs in a child process; a tool that does not answer a message within the time\n"
+    "limit (default 10 seconds) fails that check. Exit status: 0 when every check passes, 1 when\n"
+    "one does not, 2 for a wrong command line.\n";
+
+int usageError(const std::string& what) {
+  std::fprintf(stderr, "halcyra-toolcheck: %s\n%s", what.c_str(), USAGE);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double timeLimit = 10.0;
+  std::vector<std::string> operands;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (arg == "--time-limit" || arg.rfind("--time-limit=", 0) == 0) {
+      std::string value;
+      if (arg == "--time-limit") {
+        if (i + 1 >= argc) return usageError("--time-limit needs a number of seconds");
+        value = argv[++i];
+      } else {
+        value = arg.substr(std::strlen("--time-limit="));
+      }
+      char* end = nullptr;
+      timeLimit = std::strtod(value.c_str(), &end);
+      if (end == value.c_str() || *end != 0 || !(timeLimit > 0.0)) return usageError("not a time limit: " + value);
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-') return usageError("unknown option " + arg);
+    operands.push_back(arg);
+  }
+  if (operands.empty() || operands.size() > 2) return usageError("give one tool library");
+
+  namespace fs = std::filesystem;
+  TOOLCHECK::SETUP setup;
+  setup.tool = operands[0];
+  std::error_code ec;
+  if (!fs::is_regular_file(setup.tool, ec)) {
+    std::fprintf(stderr, "halcyra-toolcheck: %s: no such file\n", setup.tool.c_str());
+    return 2;
+  }
+  if (operands.size() == 2) {
+    setup.textureFolder = operands[1];
+  } else {
+    // As shipped, the tools/ and textures/ folders stand side by side.
+    const fs::path beside = fs::absolute(setup.tool, ec).parent_path().parent_path() / "textures";
+    if (fs::is_directory(beside, ec)) setup.textureFolder = beside.string();
+  }
+
+  std::printf("Checking %s\n", setup.tool.c_str());
+  struct STUCK {
+    int message;
+    std::string check;
+    bool hang;
+  };
+  std::vector<STUCK> stuck;
+  int passed = 0, total = 0;
+  for (const TOOLCHECK::CHECK& check : TOOLCHECK::CHECKS()) {
+    ++total;
+    // A check that would send a message the tool already crashed or hung in cannot tell more.
+    const STUCK* blocked = nullptr;
+    for (const STUCK& s : stuck)
+      for (int m : check.messages)
+        if (m == s.message && blocked == nullptr) blocked = &s;
+    if (blocked != nullptr) {
+      std::printf("SKIP  %-11s not checked: %s %s in check \"%s\"\n", check.name,
+                  TOOLCHECK::MESSAGENAME(blocked->message).c_str(), blocked->hang ? "hangs" : "crashes",
+                  blocked->check.c_str());
+      std::fflush(stdout);
+      continue;
+    }
+    const TOOLCHECK::OUTCOME outcome =
+        TOOLCHECK::RUNCHILD([&](TOOLCHECK::REPORTER& r) { return check.body(r, setup); }, timeLimit);
+    const bool pass = outcome.status == TOOLCHECK::OUTCOME::PASS;
+    if (pass) ++passed;
+    if (outcome.stuckMessage >= 0)
+      stuck.push_back({outcome.stuckMessage, check.name, outcome.reason.find("hangs") != std::string::npos});
+    // Without a loaded tool nothing else can be checked.
+    if (!pass && std::strcmp(check.name, "load") == 0) stuck.push_back({1, check.name, false});
+    std::printf("%s  %-11s %s\n", pass ? "PASS" : "FAIL", check.name, outcome.reason.c_str());
+    std::fflush(stdout);
+  }
+  std::printf("%d of %d checks passed\n", passed, total);
+  return passed == total ? 0 : 1;
+}
