@@ -5,6 +5,7 @@
 #include "editor/main_window.h"
 #include "editor/panel.h"
 #include "editor/resources.h"
+#include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "platform/dialog_layer.h"
 #include "render/frame_renderer.h"
@@ -12,8 +13,6 @@
 #include "tools/tool_reload.h"
 
 namespace LIVETOOLS {
-
-bool enabled = true;
 
 namespace {
 
@@ -70,7 +69,7 @@ std::string describe(const TOOLRELOAD::CHANGE& change) {
 
 void START() {
   notice.clear();
-  if (enabled) {
+  if (APP::liveReload) {
     TOOLRELOAD::START();
   } else {
     TOOLRELOAD::STOP();
@@ -79,7 +78,7 @@ void START() {
 
 void PASS(double now) {
   // A modal dialog runs inside a handler of the panel or the menu: changes wait until it is closed.
-  if (!enabled || !DIALOG::ISWINDOW(MAINWINDOW::mainWindow) || DIALOG::ACTIVEMODAL() != nullptr) return;
+  if (!APP::liveReload || !DIALOG::ISWINDOW(MAINWINDOW::mainWindow) || DIALOG::ACTIVEMODAL() != nullptr) return;
   const std::vector<TOOLRELOAD::CHANGE> changes = TOOLRELOAD::CHECK(now, RENDER::currentLevel);
   if (changes.empty()) return;
   notice = describe(changes.back());

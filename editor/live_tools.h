@@ -1,12 +1,10 @@
 #pragma once
 // The editor's side of live tool reload: started with the tools, checked once per pass of the loop
-// (never while a modal dialog is open), and shown in the panel's lists and the status line.
+// (never while a modal dialog is open), and shown in the panel's lists and the status line. Off
+// when APP::liveReload is cleared (--no-reload).
 #include <string>
 
 namespace LIVETOOLS {
-
-// On unless the command line turns it off (--no-reload).
-extern bool enabled;
 
 // Before LOADTOOLS, in the main window's start-up.
 void START();

@@ -12,6 +12,7 @@ int32_t screenWidth = 0;
 int32_t screenHeight = 0;
 PIXELFORMATREQUEST pixelFormat;
 std::string configFolder;
+bool liveReload = true;
 std::string startGame;
 
 std::string PROGRAMDIR() {

@@ -32,6 +32,7 @@ extern int32_t screenWidth;
 extern int32_t screenHeight;
 extern PIXELFORMATREQUEST pixelFormat;
 extern std::string configFolder;   // the folder Config.hlc was read from
+extern bool liveReload;            // tool libraries are reloaded when they change (off: --no-reload)
 extern std::string startGame;      // the game named on the command line, "" for none
 
 // Directory of the running executable, without a trailing separator.

@@ -31,6 +31,7 @@ void usage(std::FILE* out) {
       "\n"
       "  -h, --help     show this help and the keys, then exit\n"
       "  -V, --version  show the version, then exit\n"
+      "      --no-reload  do not reload tool libraries that change in the tool folder\n"
       "\n"
       "Keys (while the view has the mouse, or no text field has the keyboard):\n"
       "  Space          pause or resume the live view\n"
@@ -73,15 +74,18 @@ int MAIN(int argc, char** argv, void (*mainWindow)()) {
   static const option options[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
+      {"no-reload", no_argument, nullptr, 'R'},
       {nullptr, 0, nullptr, 0},
   };
   optind = 0;  // a fresh scan, also when called more than once in a process
+  APP::liveReload = true;
   for (;;) {
     const int c = getopt_long(argc, argv, "hV", options, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'h': usage(stdout); return 0;
       case 'V': std::printf("halcyra-editor %s\n", HALCYRA_VERSION); return 0;
+      case 'R': APP::liveReload = false; break;
       default: usage(stderr); return 2;  // getopt has named the option
     }
   }

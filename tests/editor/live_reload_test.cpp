@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/live_tools.h"
 #include "editor/main_window.h"
 #include "editor/panel.h"
 #include "editor/resources.h"
@@ -24,6 +23,7 @@
 #include "render/frame_renderer.h"
 #include "tools/particles.h"
 #include "tools/tool_host.h"
+#include "tools/tool_reload.h"
 
 namespace editortest {
 namespace {
@@ -68,7 +68,7 @@ class LiveReloadTest : public EditorFixture {
  protected:
   void TearDown() override {
     MAINWINDOW::passHook = nullptr;
-    LIVETOOLS::enabled = true;
+    APP::liveReload = true;
     if (!oldFolder.empty()) fs::current_path(oldFolder);
     EditorFixture::TearDown();
   }
@@ -83,13 +83,14 @@ class LiveReloadTest : public EditorFixture {
   }
   DIALOG::WINDOW* panel() const { return PANEL::window; }
 
-  // Runs the editor from its entry with the steps played between passes of its loop.
-  void run(std::vector<STEP> steps) {
+  // Runs the editor from its entry, with the options, and the steps played between passes of its
+  // loop.
+  void run(std::vector<STEP> steps, const std::vector<std::string>& options = {}) {
     fs::create_directories(dir.file("live"));
     overwrite(MORPH_V1, "morph.so");
     game = writeGame("live.hlv", GAME);
     testsupport::writeFile(dir.file("Config.hlc"),
-                           "<LogFile = \"editor.log\">\r\n<ToolFile = \"live/\">\r\n<ShaderFile = \"" +
+                           "<LogFile = \"editor.log\">\r\n<ToolFile = \"" + dir.file("live") + "/\">\r\n<ShaderFile = \"" +
                                std::string(SHADER_DIR) + "\">\r\n<MusicFile = \"" +
                                TREE::GETSTRING(APP::config, "MusicFile") +
                                "\">\r\n<Screen>\r\n <Width = 800>\r\n <Hight = 600>\r\n</Screen>\r\n");
@@ -125,7 +126,12 @@ class LiveReloadTest : public EditorFixture {
     };
     oldFolder = fs::current_path().string();
     fs::current_path(dir.path());
-    EXPECT_EQ(ENTRY::RUN(MAINWINDOW::RUN), 0);
+    std::vector<std::string> words{"halcyra-editor"};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(ENTRY::MAIN(static_cast<int>(words.size()), argv.data(), MAINWINDOW::RUN), 0);
     EXPECT_EQ(passed, steps.size());
     logText = testsupport::readFile(dir.file("editor.log"));
   }
@@ -199,6 +205,29 @@ TEST_F(LiveReloadTest, ToolsRewrittenBrokenMendedAddedAndRemovedWhileTheLoopRuns
   EXPECT_EQ(TREE::GETINT(saved, "L[1].Ghost[1].a"), 5);
   TREE::CLEAR(saved);
   EXPECT_THAT(logText, HasSubstr("========= End Halcyra Particle Editor ========="));
+}
+
+TEST_F(LiveReloadTest, WithNoReloadARebuiltToolIsLeftAsItWasLoaded) {
+  // Long enough in the loop's own clock, and in passes, that a reload would have come.
+  const double wait = 4.0 * (TOOLRELOAD::QUIET_SECONDS + TOOLRELOAD::CHECK_SECONDS);
+  double since = 0.0;
+  int passes = 0;
+  const std::vector<STEP> steps = {
+      {"open the game", [this] { DIALOG::USERMENU(MAINWINDOW::mainWindow, CMD_OPEN); },
+       [] { return RENDER::currentLevel != nullptr; }, [] {}},
+      {"a rebuild put in place",
+       [&] {
+         replace(MORPH_V2, "morph.so");  // never in place: this editor runs the file itself
+         since = TIMER::SECONDS();
+       },
+       [&] { return ++passes >= 20 && TIMER::SECONDS() - since >= wait; },
+       [this] {
+         EXPECT_EQ(TOOLS::NUMPARAM("Morph"), 2);
+         EXPECT_EQ(TOOLS::GETPARAM("Morph", 1, "speed"), 42);
+         EXPECT_THAT(testsupport::readFile(dir.file("editor.log")), Not(HasSubstr("reloading")));
+       }},
+  };
+  run(steps, {"--no-reload"});
 }
 
 }  // namespace

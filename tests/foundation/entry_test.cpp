@@ -89,6 +89,7 @@ TEST(Entry, CommandLineHelpVersionAndUsageErrorsOpenNoWindowAndWriteNoLog) {
       {"--frobnicate", 2, "", "Usage: halcyra-editor"},
       {"-q game.hlv", 2, "", "Usage: halcyra-editor"},
       {"--version=2", 2, "", "Usage: halcyra-editor"},
+      {"--no-reload=1", 2, "", "Usage: halcyra-editor"},
       {"one.hlv two.hlv", 2, "", "Usage: halcyra-editor"},
   };
   testsupport::TempDir scratch;
@@ -105,7 +106,7 @@ TEST(Entry, CommandLineHelpVersionAndUsageErrorsOpenNoWindowAndWriteNoLog) {
   // The help names the keys of the live view.
   testsupport::TempDir folder;
   const Outcome help = runIn(folder.path(), HALCYRA_EDITOR_EXE, "--help", scratch);
-  for (const char* key : {"Space", "F5", "step one frame"}) EXPECT_THAT(help.out, HasSubstr(key));
+  for (const char* key : {"Space", "F5", "step one frame", "--no-reload"}) EXPECT_THAT(help.out, HasSubstr(key));
   // The version is one line with a number after the name.
   const Outcome version = runIn(folder.path(), HALCYRA_EDITOR_EXE, "--version", scratch);
   EXPECT_THAT(version.out, ::testing::MatchesRegex("halcyra-editor [0-9]+\\.[0-9]+(\\.[0-9]+)?\n"));
