@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/resources.h"
+#include "editor/user_games.h"
 #include "foundation/app_state.h"
 
 namespace FILECHOOSER {
@@ -67,15 +68,9 @@ bool isFolder(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
-// The folder the chooser starts in: the document path's folder, or the nearest one above it that
-// exists, or the working directory.
-std::string startFolder() {
-  std::error_code ec;
-  fs::path p = fs::absolute(fs::path(APP::documentPath), ec).parent_path();
-  while (!p.empty() && !isFolder(p) && p != p.parent_path()) p = p.parent_path();
-  if (p.empty() || !isFolder(p)) p = fs::current_path(ec);
-  return p.lexically_normal().string();
-}
+// The folder the chooser starts in: the document path's folder (or the nearest one above it that
+// exists), or the user's games folder when the user cannot write there (an installed editor).
+std::string startFolder() { return USERGAMES::STARTFOLDER(APP::documentPath).string(); }
 
 // Patterns may be lists separated by ";" ("*.hlv;*.txt").
 bool matches(const std::string& patterns, const std::string& name) {

@@ -8,6 +8,7 @@
 
 #include "foundation/app_state.h"
 #include "foundation/log.h"
+#include "foundation/log_place.h"
 #include "foundation/tree.h"
 #include "foundation/tree_text.h"
 
@@ -124,7 +125,8 @@ int RUN(void (*mainWindow)()) {
   const std::string logFile = TREE::GETSTRING(APP::config, "LogFile");
   if (logFile.empty()) return 0;  // no log, no window, no message
 
-  LOG::OPEN(LOGPATH(logFile, APP::configFolder));
+  // The user's state folder when the configured file cannot be made (an installed editor's folder).
+  LOGPLACE::OPEN(LOGPATH(logFile, APP::configFolder));
   LOG::WRITE(START_BANNER, 0);
 
   APP::screenWidth = TREE::GETINT(APP::config, "Screen[1].Width");

@@ -57,7 +57,7 @@ bool SetupViewer(ViewerState& vs, const Options& options, uint64_t seed, double*
     *failure = "Not enough memory for the pictures.";
     return false;
   }
-  LoadViewerTextures(vs, "");
+  LoadViewerTextures(vs, "", platform::ProgramFolder());  // the working folder's bitmaps come first
 
   platform::PrintLine("Generating map...");
   const double started = platform::Timer();

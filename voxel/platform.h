@@ -54,4 +54,8 @@ void SetMouse(int32_t x, int32_t y, bool visible, bool confined, bool force = fa
 double Timer();  // seconds from a monotonic clock
 void Sleep(int milliseconds);
 
+// The folder of the running executable, links resolved, without a trailing separator; "" when
+// it cannot be found. An installed viewer keeps its bitmaps there.
+std::string ProgramFolder();
+
 }  // namespace voxel::platform

@@ -311,4 +311,13 @@ double Timer() {
 
 void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+std::string ProgramFolder() {
+  char* base = SDL_GetBasePath();  // the executable's real folder, with a trailing separator
+  if (base == nullptr) return "";
+  std::string folder = base;
+  SDL_free(base);
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  return folder;
+}
+
 }  // namespace voxel::platform

@@ -63,11 +63,14 @@ bool CreateViewerImages(ViewerState& vs) {
   return ok;
 }
 
-void LoadViewerTextures(ViewerState& vs, const std::string& folder) {
+void LoadViewerTextures(ViewerState& vs, const std::string& folder) { LoadViewerTextures(vs, folder, folder); }
+
+void LoadViewerTextures(ViewerState& vs, const std::string& folder, const std::string& fallback) {
+  auto in = [](const std::string& where, const char* name) { return where.empty() ? name : where + "/" + name; };
   for (int t = 0; t < TEXTURE_COUNT; ++t) {
     if (!vs.textures[t]) continue;
-    std::string path = folder.empty() ? TEXTURES[t].fileName : folder + "/" + TEXTURES[t].fileName;
-    LoadBitmap(path, *vs.textures[t]);
+    if (!LoadBitmap(in(folder, TEXTURES[t].fileName), *vs.textures[t]) && fallback != folder)
+      LoadBitmap(in(fallback, TEXTURES[t].fileName), *vs.textures[t]);
   }
 }
 

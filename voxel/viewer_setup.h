@@ -26,6 +26,10 @@ bool CreateViewerImages(ViewerState& vs);
 // order; a missing or unreadable file leaves its image in the mask colour.
 void LoadViewerTextures(ViewerState& vs, const std::string& folder);
 
+// The same, taking each file that folder does not hold from fallback instead: the working
+// directory first, then the program's own folder, where an installed viewer keeps its bitmaps.
+void LoadViewerTextures(ViewerState& vs, const std::string& folder, const std::string& fallback);
+
 // Camera at the map centre, eyes eyeHeight above the ground there.
 void PlaceCamera(ViewerState& vs);
 

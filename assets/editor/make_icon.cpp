@@ -1,15 +1,21 @@
-// Writes the editor's window icon as a C++ table: a dark disc with three glowing particle trails
-// spiralling out of a bright core, in the colours of the example tools.
+// Draws the editor's icon: a dark disc with three glowing particle trails spiralling out of a
+// bright core, in the colours of the example tools. The window icon is a C++ table the editor
+// compiles in; the desktop icons are PNG files of any size, drawn the same way at that scale.
 //   make_editor_icon <output.inc>
+//   make_editor_icon --png SIZE <output.png>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "assets/icons/png_writer.h"
 
 namespace {
 
-constexpr int SIZE = 48;
+constexpr int TABLE_SIZE = 48;
 constexpr double PI = 3.14159265358979323846;
 
 struct Colour {
@@ -28,13 +34,9 @@ uint32_t pack(const Colour& c) {
   return byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_editor_icon <output.inc>\n");
-    return 2;
-  }
+// The icon at SIZE x SIZE pixels; every length is set for 48 pixels and scaled from there.
+std::vector<Colour> draw(const int SIZE) {
+  const double k = SIZE / 48.0;
   const double centre = (SIZE - 1) / 2.0;
   const double radius = SIZE / 2.0 - 0.5;
   std::vector<Colour> pixels(SIZE * SIZE);
@@ -52,21 +54,22 @@ int main(int argc, char** argv) {
       Colour& c = pixels[y * SIZE + x];
       // Disc with an anti-aliased rim, darker towards the edge.
       const double coverage = std::clamp(radius - d + 0.5, 0.0, 1.0);
+      const double dk = d / k;  // distance in 48-pixel units, for the core's glow
       const double shade = 1.0 - 0.5 * d / radius;
       c = Colour{0.03 * shade, 0.04 * shade, 0.12 * shade, coverage};
       for (const Trail& t : trails) {
-        for (int k = 0; k < 60; ++k) {
-          const double s = k / 59.0;                    // 0 at the core, 1 at the rim
+        for (int step = 0; step < 60; ++step) {
+          const double s = step / 59.0;                    // 0 at the core, 1 at the rim
           const double angle = t.start + s * 2.4;        // a third of a turn and more
-          const double rr = 2.0 + s * (radius - 5.0);
+          const double rr = 2.0 * k + s * (radius - 5.0 * k);
           const double px = centre + rr * std::cos(angle), py = centre + rr * std::sin(angle);
           const double e = (x - px) * (x - px) + (y - py) * (y - py);
-          const double width = 0.9 + 1.2 * s;
+          const double width = (0.9 + 1.2 * s) * k;
           addLight(c, t.r, t.g, t.b, 0.18 * (1.0 - 0.6 * s) * std::exp(-e / (width * width)));
         }
       }
       // Bright core and a faint glow around it.
-      addLight(c, 1.0, 1.0, 1.0, std::exp(-d * d / 6.0) + 0.15 * std::exp(-d * d / 60.0));
+      addLight(c, 1.0, 1.0, 1.0, std::exp(-dk * dk / 6.0) + 0.15 * std::exp(-dk * dk / 60.0));
       c.r *= coverage;
       c.g *= coverage;
       c.b *= coverage;
@@ -79,6 +82,33 @@ int main(int argc, char** argv) {
     }
   }
 
+  return pixels;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--png") {
+    const int size = std::atoi(argv[2]);
+    if (size < 16 || size > 1024) {
+      std::fprintf(stderr, "make_editor_icon: size %s is not between 16 and 1024\n", argv[2]);
+      return 2;
+    }
+    const std::vector<Colour> pixels = draw(size);
+    std::vector<uint32_t> words;
+    for (const Colour& c : pixels) words.push_back(pack(c));
+    if (!icons::writePng(argv[3], size, size, words)) {
+      std::fprintf(stderr, "make_editor_icon: cannot write %s\n", argv[3]);
+      return 1;
+    }
+    return 0;
+  }
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_editor_icon <output.inc> | make_editor_icon --png SIZE <output.png>\n");
+    return 2;
+  }
+  const int SIZE = TABLE_SIZE;
+  const std::vector<Colour> pixels = draw(SIZE);
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) {
     std::perror(argv[1]);

@@ -71,6 +71,28 @@ TEST(Setup, ImagesAndTexturesAreMadeInTheirColoursAndLoadedWhereFilesExist) {
   ShutdownViewer(vs);  // a second time is harmless
 }
 
+TEST(Setup, TexturesMissingFromTheWorkingFolderComeFromTheProgramFolder) {
+  testsupport::TempDir work, program;
+  // One-pixel BMPs: grass in both folders (the working folder's wins), rock only in the program's.
+  auto onePixel = [](unsigned char b, unsigned char g, unsigned char r) {
+    const unsigned char bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0,
+                                 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, b, g, r, 0};
+    return std::string(reinterpret_cast<const char*>(bmp), sizeof bmp);
+  };
+  testsupport::writeFile(work.file("grass.bmp"), onePixel(0x01, 0x02, 0x03));
+  testsupport::writeFile(program.file("grass.bmp"), onePixel(0x11, 0x12, 0x13));
+  testsupport::writeFile(program.file("rock.bmp"), onePixel(0x21, 0x22, 0x23));
+
+  ViewerState vs;
+  SetViewerDefaults(vs);
+  ASSERT_TRUE(CreateViewerImages(vs));
+  LoadViewerTextures(vs, work.path().string(), program.path().string());
+  EXPECT_EQ(PixelAt(*vs.textures[TEX_GRASS], 0, 0), 0xFF030201u);
+  EXPECT_EQ(PixelAt(*vs.textures[TEX_ROCK], 0, 0), 0xFF232221u);
+  EXPECT_EQ(PixelAt(*vs.textures[TEX_SKY], 0, 0), MASK_COLOUR) << "in neither folder";
+  ShutdownViewer(vs);
+}
+
 TEST(Setup, CameraStartsAtTheMapCentreAtEyeHeight) {
   voxeltest::FlatWorld world(64);
   world.cell(32, 32).height = 77;

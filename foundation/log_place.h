@@ -1,0 +1,14 @@
+#pragma once
+// Where the editor's log goes. The configuration names the log file; an installed editor's folder
+// is not writable by its users, so when that file cannot be created the log goes to the user's
+// state folder ($XDG_STATE_HOME/halcyra-editor/, default ~/.local/state/halcyra-editor/) instead,
+// under the same file name, and stderr says so.
+#include <string>
+
+namespace LOGPLACE {
+
+// LOG.OPEN of the configured name, or of the fallback when the configured file cannot be created.
+// Gives the file name that the log now writes to.
+std::string OPEN(const std::string& configured);
+
+}  // namespace LOGPLACE

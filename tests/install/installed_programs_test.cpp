@@ -1,0 +1,393 @@
+// Both programs installed with `cmake --install` into a temporary DESTDIR and run from there the way
+// a user runs installed programs: through the links in bin/, from another working folder, with a
+// home folder of their own and, for the editor, as a user who cannot write into the installed
+// folders. The desktop entries, the game file type and the AppStream metadata pass the freedesktop
+// tools, and the icons are the sizes their folders say.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "x_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr uid_t NOBODY = 65534;
+
+// Runs a shell command; its exit status, with stdout and stderr together in *output.
+int shell(const std::string& command, std::string* output = nullptr) {
+  std::string text;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  const int status = pclose(pipe);
+  if (output) *output = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// Width and height from a PNG file's header; 0 x 0 when it is not a PNG.
+std::pair<int, int> pngSize(const fs::path& file) {
+  const std::string bytes = testsupport::readFile(file.string());
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+  auto be32 = [&](size_t at) {
+    return int(uint8_t(bytes[at]) << 24 | uint8_t(bytes[at + 1]) << 16 | uint8_t(bytes[at + 2]) << 8 |
+               uint8_t(bytes[at + 3]));
+  };
+  return {be32(16), be32(20)};
+}
+
+// A program started with arguments in a folder, with an environment of its own, optionally as the
+// unprivileged user; killed at the end of the scope if still running.
+struct Launch {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string folder;
+  std::map<std::string, std::string> environment;  // replaces the test's own
+  std::string stdoutFile, stderrFile;
+  bool asNobody = false;
+};
+
+class Program {
+ public:
+  explicit Program(const Launch& l) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    const int out = open(l.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(l.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (l.asNobody && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(125);
+    if (chdir(l.folder.c_str()) != 0) _exit(126);
+    std::vector<std::string> env;
+    for (const auto& [name, value] : l.environment) env.push_back(name + "=" + value);
+    std::vector<char*> argv{const_cast<char*>(l.program.c_str())}, envp;
+    for (const std::string& a : l.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(l.program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  ~Program() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  bool waitForExit(double seconds, int* code) {
+    for (double waited = 0; waited < seconds; waited += 0.05) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        *code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+      }
+      e2e::pause(0.05);
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// One installation for all tests of this program: cmake --install of the build with prefix /usr into
+// a temporary DESTDIR, as the packages lay it out.
+class Installed : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    temp = std::make_unique<testsupport::TempDir>();
+    // Other users (the unprivileged one below) must reach the installed files.
+    fs::permissions(temp->path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    std::string output;
+    installStatus = shell("DESTDIR=" + quoted(temp->file("root")) + " " + quoted(CMAKE_COMMAND) + " --install " +
+                              quoted(BUILD_DIR) + " --prefix /usr",
+                          &output);
+    installOutput = output;
+  }
+  static void TearDownTestSuite() { temp.reset(); }
+
+  void SetUp() override { ASSERT_EQ(installStatus, 0) << installOutput; }
+
+  static fs::path usr() { return temp->path() / "root/usr"; }
+
+  static std::unique_ptr<testsupport::TempDir> temp;
+  static int installStatus;
+  static std::string installOutput;
+};
+std::unique_ptr<testsupport::TempDir> Installed::temp;
+int Installed::installStatus = -1;
+std::string Installed::installOutput;
+
+TEST_F(Installed, EachProgramsFolderIsWholeUnderLibWithARelativeLinkInBin) {
+  for (const char* program : {"halcyra-editor", "dunmark"}) {
+    SCOPED_TRACE(program);
+    const fs::path link = usr() / "bin" / program;
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), fs::path("../lib") / program / program) << "a relative link survives DESTDIR";
+    EXPECT_TRUE(fs::is_regular_file(link)) << "the link leads to the program";
+    EXPECT_EQ(access(link.c_str(), X_OK), 0);
+  }
+  const fs::path editor = usr() / "lib/halcyra-editor";
+  for (const char* file :
+       {"Config.hlc", "tools/emitter.so", "tools/vortex.so", "tools/resonator.so", "textures/emitter.tga",
+        "shaders/Blur.GLVS", "shaders/Blur.GLFS", "shaders/Schweif.GLVS", "shaders/Schweif.GLFS", "music/aurora.mid",
+        "music/pulse.mid", "music/tide.mid", "games/nebula.hlv", "games/fireflies.hlv", "sdk/halcyra_tool.h"})
+    EXPECT_TRUE(fs::is_regular_file(editor / file)) << file;
+  EXPECT_FALSE(fs::exists(editor / "halcyra.log")) << "nothing a run left in the build's folder";
+
+  // The SoundFont stays the system package's file: a link to it, not a copy.
+  ASSERT_TRUE(fs::is_symlink(editor / "TimGM6mb.sf2"));
+  EXPECT_EQ(fs::read_symlink(editor / "TimGM6mb.sf2"), fs::path("/usr/share/sounds/sf2/TimGM6mb.sf2"));
+
+  for (const char* bitmap : {"grass.bmp", "rock.bmp", "sky.bmp", "tree_leaves.bmp", "tree1.bmp", "water.bmp",
+                             "tree2.bmp", "tree3.bmp"})
+    EXPECT_TRUE(fs::is_regular_file(usr() / "lib/dunmark" / bitmap)) << bitmap;
+
+  // Tool authors find the header where compilers look, and it is the one the editor's folder holds.
+  EXPECT_EQ(testsupport::readFile((usr() / "include/halcyra/halcyra_tool.h").string()),
+            testsupport::readFile((editor / "sdk/halcyra_tool.h").string()));
+}
+
+TEST_F(Installed, DesktopEntriesMetadataAndFileTypePassTheFreedesktopTools) {
+  const fs::path share = usr() / "share";
+  std::string output;
+  for (const char* entry : {"halcyra-editor.desktop", "dunmark.desktop"}) {
+    const fs::path file = share / "applications" / entry;
+    ASSERT_TRUE(fs::is_regular_file(file)) << entry;
+    EXPECT_EQ(shell("desktop-file-validate " + quoted(file.string()), &output), 0) << output;
+    EXPECT_EQ(output, "") << "no hints or warnings either";
+  }
+  const std::string editorEntry = testsupport::readFile((share / "applications/halcyra-editor.desktop").string());
+  EXPECT_THAT(editorEntry, HasSubstr("\nExec=halcyra-editor %f\n"));
+  EXPECT_THAT(editorEntry, HasSubstr("\nMimeType=application/x-halcyra-game;\n"));
+  EXPECT_THAT(editorEntry, HasSubstr("\nIcon=halcyra-editor\n"));
+  EXPECT_THAT(testsupport::readFile((share / "applications/dunmark.desktop").string()), HasSubstr("\nExec=dunmark\n"));
+
+  for (const char* metainfo : {"io.github.halcyra.editor.metainfo.xml", "io.github.halcyra.dunmark.metainfo.xml"}) {
+    const fs::path file = share / "metainfo" / metainfo;
+    ASSERT_TRUE(fs::is_regular_file(file)) << metainfo;
+    EXPECT_EQ(shell("appstreamcli validate --no-net " + quoted(file.string()), &output), 0) << output;
+  }
+
+  // The shared MIME database built from the installed type alone maps *.hlv to the game type.
+  const fs::path mime = temp->path() / "mime";
+  fs::create_directories(mime / "packages");
+  fs::copy_file(share / "mime/packages/halcyra-editor.xml", mime / "packages/halcyra-editor.xml");
+  ASSERT_EQ(shell("update-mime-database " + quoted(mime.string()), &output), 0) << output;
+  EXPECT_THAT(testsupport::readFile((mime / "globs2").string()), HasSubstr(":application/x-halcyra-game:*.hlv"));
+  EXPECT_THAT(testsupport::readFile((mime / "application/x-halcyra-game.xml").string()),
+              HasSubstr("Halcyra particle game"));
+
+  const struct {
+    const char* file;
+    int size;
+  } icons[] = {{"48x48/apps/halcyra-editor.png", 48},
+               {"256x256/apps/halcyra-editor.png", 256},
+               {"48x48/mimetypes/application-x-halcyra-game.png", 48},
+               {"256x256/mimetypes/application-x-halcyra-game.png", 256},
+               {"48x48/apps/dunmark.png", 48},
+               {"256x256/apps/dunmark.png", 256}};
+  for (const auto& icon : icons) {
+    const auto [w, h] = pngSize(share / "icons/hicolor" / icon.file);
+    EXPECT_EQ(w, icon.size) << icon.file;
+    EXPECT_EQ(h, icon.size) << icon.file;
+  }
+}
+
+// A home of its own for a run, owned by the user the program runs as.
+class Home {
+ public:
+  explicit Home(bool forNobody) {
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(dir_.path() / "home");
+    fs::create_directories(dir_.path() / "elsewhere");
+    if (forNobody) {
+      EXPECT_EQ(chown(dir_.file("home").c_str(), NOBODY, NOBODY), 0);
+      EXPECT_EQ(chown(dir_.file("elsewhere").c_str(), NOBODY, NOBODY), 0);
+    }
+  }
+  fs::path home() const { return dir_.path() / "home"; }
+  fs::path elsewhere() const { return dir_.path() / "elsewhere"; }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  std::map<std::string, std::string> environment(const std::string& display) const {
+    std::map<std::string, std::string> env{{"HOME", home().string()}, {"DISPLAY", display}};
+    for (const char* keep : {"PATH", "LANG", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "LD_PRELOAD"})
+      if (const char* value = std::getenv(keep)) env[keep] = value;
+    return env;
+  }
+
+ private:
+  testsupport::TempDir dir_;
+};
+
+std::string firstWindow(const std::string& display, const std::string& name) {
+  for (int attempt = 0; attempt < 600; ++attempt) {
+    std::string id = e2e::runOnDisplay(display, "xdotool search --name " + quoted(name) + " 2>/dev/null | head -1");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    if (!id.empty()) return id;
+    e2e::pause(0.1);
+  }
+  return "";
+}
+
+// Pixels of a rectangle that differ between two pictures of the same size.
+int changedPixels(const e2e::Picture& a, const e2e::Picture& b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t p = a.at(x, y), q = b.at(x, y);
+      int d = 0;
+      for (int shift : {0, 8, 16}) d += std::abs(int((p >> shift) & 255) - int((q >> shift) & 255));
+      n += d > 30;
+    }
+  return n;
+}
+
+bool waitForChange(const std::string& display, const std::string& window, const e2e::Picture& from, int x0, int y0,
+                   int x1, int y1) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const e2e::Picture p = e2e::screenshot(display, window);
+    if (p.width == from.width && p.height == from.height && changedPixels(from, p, x0, y0, x1, y1) > 200) return true;
+    e2e::pause(0.2);
+  }
+  return false;
+}
+
+// The installed editor as an ordinary user would run it: its folder is not theirs to write, so the
+// log goes to the home's state folder and the choosers open the home's copies of the example games.
+TEST_F(Installed, TheEditorRunsFromAnotherFolderWithItsToolsAndGamesAndLogsInTheUsersStateFolder) {
+  e2e::XServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  const bool root = geteuid() == 0;
+  Home home(root);
+  std::string output;
+  // Without root the installed files are the tester's own: taking the write bits away does the same.
+  const std::string installed = quoted((usr() / "lib/halcyra-editor").string());
+  if (!root) {
+    ASSERT_EQ(shell("chmod -R a-w " + installed, &output), 0);
+  }
+  struct WriteBack {  // the temporary folder must be removable again at the end
+    std::string folder;
+    ~WriteBack() {
+      if (!folder.empty()) shell("chmod -R u+w " + folder);
+    }
+  } writeBack{root ? "" : installed};
+
+  Launch launch;
+  launch.program = (usr() / "bin/halcyra-editor").string();
+  launch.folder = home.elsewhere().string();
+  launch.environment = home.environment(x.display());
+  launch.stdoutFile = home.file("stdout.txt");
+  launch.stderrFile = home.file("stderr.txt");
+  launch.asNobody = root;
+  const fs::path log = home.home() / ".local/state/halcyra-editor/halcyra.log";
+  const fs::path games = home.home() / ".local/share/halcyra-editor/games";
+  {
+    Program editor(launch);
+    ASSERT_TRUE(e2e::waitForFileText(log.string(), "[MUSIC.INIT]", 120))
+        << "log: " << testsupport::readFile(log.string()) << "\nstderr: " << testsupport::readFile(launch.stderrFile);
+    EXPECT_THAT(testsupport::readFile(launch.stderrFile), HasSubstr("writing the log to \"" + log.string() + "\""));
+    const std::string text = testsupport::readFile(log.string());
+    EXPECT_THAT(text, HasSubstr("[INIT_GL]: GL Init finished"));
+    for (const char* tool : {"emitter.so", "vortex.so", "resonator.so"})
+      EXPECT_THAT(text, HasSubstr(std::string("Tool \"") + tool + "\" instalized"));
+    EXPECT_THAT(text, Not(HasSubstr("[ERROR]")));
+    EXPECT_TRUE(fs::is_regular_file(games / "nebula.hlv"));
+    EXPECT_TRUE(fs::is_regular_file(games / "fireflies.hlv"));
+
+    const std::string window = firstWindow(x.display(), "Halcyra Particle Editor");
+    ASSERT_FALSE(window.empty());
+    e2e::pause(1.0);
+    const e2e::Picture before = e2e::screenshot(x.display(), window);
+    ASSERT_GT(before.width, 400);
+    // File, Open: the chooser starts in the user's games folder, so the bare name opens the copy.
+    e2e::runOnDisplay(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
+    ASSERT_TRUE(waitForChange(x.display(), window, before, 0, 20, 120, 120)) << "no File menu";
+    const e2e::Picture menu = e2e::screenshot(x.display(), window);
+    e2e::runOnDisplay(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
+    ASSERT_TRUE(waitForChange(x.display(), window, menu, before.width / 3, before.height / 3, before.width / 2,
+                              before.height / 2))
+        << "no open chooser";
+    e2e::pause(1.0);  // the chooser's name field takes the keyboard
+    e2e::runOnDisplay(x.display(), "xdotool type --delay 40 nebula.hlv; xdotool key Return");
+    // The game's first level loads its song from the installed folder.
+    EXPECT_TRUE(e2e::waitForFileText(log.string(), "lib/halcyra-editor/music/aurora.mid\"", 60))
+        << testsupport::readFile(log.string());
+
+    e2e::runOnDisplay(x.display(), "xdotool key --window " + window + " alt+F4");
+    int code = -1;
+    ASSERT_TRUE(editor.waitForExit(60, &code)) << "Alt+F4 closes the editor";
+    EXPECT_EQ(code, 0);
+  }
+  const std::string text = testsupport::readFile(log.string());
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(0, text.find("\r\n")), "======== Start Halcyra Particle Editor ========");
+  EXPECT_EQ(text.substr(text.rfind("\r\n", text.size() - 3) + 2), "========= End Halcyra Particle Editor =========\r\n");
+  EXPECT_TRUE(fs::is_empty(home.elsewhere())) << "nothing is written into the working folder";
+}
+
+TEST_F(Installed, DunmarkRunsFromAnotherFolderShowsItsIslandAndEndsOnEsc) {
+  e2e::XServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  Home home(false);
+  Launch launch;
+  launch.program = (usr() / "bin/dunmark").string();
+  launch.folder = home.elsewhere().string();
+  launch.environment = home.environment(x.display());
+  launch.stdoutFile = home.file("stdout.txt");
+  launch.stderrFile = home.file("stderr.txt");
+  Program viewer(launch);
+  ASSERT_TRUE(e2e::waitForFileText(launch.stdoutFile, "Done\n", 180)) << testsupport::readFile(launch.stderrFile);
+  const std::string window = firstWindow(x.display(), "^Dunmark");
+  ASSERT_FALSE(window.empty());
+  e2e::runOnDisplay(x.display(), "xdotool windowfocus --sync " + window);
+  e2e::pause(1.0);
+
+  // The bitmaps come from the program's folder: the picture shows grass, rock and sky, and none of
+  // the magenta that stands for a texture that could not be read.
+  const e2e::Picture picture = e2e::screenshot(x.display(), window);
+  ASSERT_EQ(picture.width, 640);
+  ASSERT_EQ(picture.height, 480);
+  int land = 0, sky = 0, magenta = 0, total = 0;
+  for (int y = 30; y < 450; ++y)
+    for (int x0 = 0; x0 < 500; ++x0) {
+      const uint32_t p = picture.at(x0, y);
+      const int r = int(p >> 16), g = int((p >> 8) & 255), b = int(p & 255);
+      ++total;
+      if (r > 200 && b > 200 && g < 60) ++magenta;
+      else if (b > r + 15 && b >= g && b >= 170) ++sky;
+      else if (g > b + 10 || (r > b + 5 && g > b)) ++land;
+    }
+  EXPECT_GT(double(land) / total, 0.10);
+  EXPECT_GT(double(sky) / total, 0.03);
+  EXPECT_LT(double(magenta) / total, 0.001);
+
+  e2e::runOnDisplay(x.display(), "xdotool key Escape");
+  int code = -1;
+  ASSERT_TRUE(viewer.waitForExit(60, &code)) << "Esc ends the viewer";
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(fs::is_empty(home.elsewhere()));
+}
+
+}  // namespace
