@@ -93,14 +93,24 @@ class Program {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  // Waits for text in a file while the program runs; false at once when it ends first.
+  bool waitForText(const std::string& file, const std::string& text, double seconds, int* code) {
+    for (double waited = 0; waited < seconds; waited += 0.1) {
+      if (testsupport::readFile(file).find(text) != std::string::npos) return true;
+      if (waitForExit(0, code)) return false;
+      e2e::pause(0.1);
+    }
+    return false;
+  }
   bool waitForExit(double seconds, int* code) {
-    for (double waited = 0; waited < seconds; waited += 0.05) {
+    for (double waited = 0; pid_ > 0; waited += 0.05) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
         *code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return true;
       }
+      if (waited >= seconds) return false;
       e2e::pause(0.05);
     }
     return false;
@@ -164,9 +174,23 @@ TEST_F(Installed, EachProgramsFolderIsWholeUnderLibWithARelativeLinkInBin) {
                              "tree2.bmp", "tree3.bmp"})
     EXPECT_TRUE(fs::is_regular_file(usr() / "lib/dunmark" / bitmap)) << bitmap;
 
-  // Tool authors find the header where compilers look, and it is the one the editor's folder holds.
+  // Tool authors find the header where compilers look, and it is the one the editor's folder holds;
+  // pkg-config names it, also in a staged tree, and a tool builds with nothing else.
   EXPECT_EQ(testsupport::readFile((usr() / "include/halcyra/halcyra_tool.h").string()),
             testsupport::readFile((editor / "sdk/halcyra_tool.h").string()));
+  std::string cflags;
+  ASSERT_EQ(shell("PKG_CONFIG_PATH=" + quoted((usr() / "lib/pkgconfig").string()) + " pkg-config --cflags halcyra-tool",
+                  &cflags),
+            0)
+      << cflags;
+  while (!cflags.empty() && (cflags.back() == '\n' || cflags.back() == ' ')) cflags.pop_back();
+  EXPECT_EQ(fs::weakly_canonical(cflags.substr(2)), fs::weakly_canonical(usr() / "include/halcyra")) << cflags;
+  std::string output;
+  EXPECT_EQ(shell(quoted(C_COMPILER) + " -std=c11 -shared -fPIC -Wall -Werror " + cflags + " " + quoted(C_TOOL) +
+                      " -o " + quoted(temp->file("tool.so")),
+                  &output),
+            0)
+      << output;
 }
 
 TEST_F(Installed, DesktopEntriesMetadataAndFileTypePassTheFreedesktopTools) {
@@ -305,8 +329,9 @@ TEST_F(Installed, TheEditorRunsFromAnotherFolderWithItsToolsAndGamesAndLogsInThe
   const fs::path games = home.home() / ".local/share/halcyra-editor/games";
   {
     Program editor(launch);
-    ASSERT_TRUE(e2e::waitForFileText(log.string(), "[MUSIC.INIT]", 120))
-        << "log: " << testsupport::readFile(log.string()) << "\nstderr: " << testsupport::readFile(launch.stderrFile);
+    int code = -1;
+    ASSERT_TRUE(editor.waitForText(log.string(), "[MUSIC.INIT]", 120, &code))
+        << "exit code " << code << "\nlog: " << testsupport::readFile(log.string()) << "\nstderr: " << testsupport::readFile(launch.stderrFile);
     EXPECT_THAT(testsupport::readFile(launch.stderrFile), HasSubstr("writing the log to \"" + log.string() + "\""));
     const std::string text = testsupport::readFile(log.string());
     EXPECT_THAT(text, HasSubstr("[INIT_GL]: GL Init finished"));
@@ -336,7 +361,6 @@ TEST_F(Installed, TheEditorRunsFromAnotherFolderWithItsToolsAndGamesAndLogsInThe
         << testsupport::readFile(log.string());
 
     e2e::runOnDisplay(x.display(), "xdotool key --window " + window + " alt+F4");
-    int code = -1;
     ASSERT_TRUE(editor.waitForExit(60, &code)) << "Alt+F4 closes the editor";
     EXPECT_EQ(code, 0);
   }
@@ -358,7 +382,9 @@ TEST_F(Installed, DunmarkRunsFromAnotherFolderShowsItsIslandAndEndsOnEsc) {
   launch.stdoutFile = home.file("stdout.txt");
   launch.stderrFile = home.file("stderr.txt");
   Program viewer(launch);
-  ASSERT_TRUE(e2e::waitForFileText(launch.stdoutFile, "Done\n", 180)) << testsupport::readFile(launch.stderrFile);
+  int code = -1;
+  ASSERT_TRUE(viewer.waitForText(launch.stdoutFile, "Done\n", 180, &code))
+      << "exit code " << code << "\n" << testsupport::readFile(launch.stderrFile);
   const std::string window = firstWindow(x.display(), "^Dunmark");
   ASSERT_FALSE(window.empty());
   e2e::runOnDisplay(x.display(), "xdotool windowfocus --sync " + window);
@@ -384,7 +410,6 @@ TEST_F(Installed, DunmarkRunsFromAnotherFolderShowsItsIslandAndEndsOnEsc) {
   EXPECT_LT(double(magenta) / total, 0.001);
 
   e2e::runOnDisplay(x.display(), "xdotool key Escape");
-  int code = -1;
   ASSERT_TRUE(viewer.waitForExit(60, &code)) << "Esc ends the viewer";
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(fs::is_empty(home.elsewhere()));
