@@ -406,4 +406,24 @@ double Timer() {
 
 void Sleep(int milliseconds) { ::Sleep(DWORD(std::max(0, milliseconds))); }
 
+std::string ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    if (n == 0) return "";
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);  // cut short: a longer buffer
+  }
+  const size_t separator = path.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return "";
+  path.resize(separator);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0, nullptr, nullptr);
+  std::string folder(size_t(std::max(bytes, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path.data(), int(path.size()), folder.data(), bytes, nullptr, nullptr);
+  return folder;
+}
+
 }  // namespace voxel::platform
