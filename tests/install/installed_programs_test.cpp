@@ -355,7 +355,8 @@ TEST_F(Installed, TheEditorRunsFromAnotherFolderWithItsToolsAndGamesAndLogsInThe
                               before.height / 2))
         << "no open chooser";
     e2e::pause(1.0);  // the chooser's name field takes the keyboard
-    e2e::runOnDisplay(x.display(), "xdotool type --delay 40 nebula.hlv; xdotool key Return");
+    e2e::runOnDisplay(x.display(), "xdotool type --delay 40 nebula.hlv");
+    e2e::runOnDisplay(x.display(), "xdotool key Return");
     // The game's first level loads its song from the installed folder.
     EXPECT_TRUE(e2e::waitForFileText(log.string(), "lib/halcyra-editor/music/aurora.mid\"", 60))
         << testsupport::readFile(log.string());
@@ -369,6 +370,20 @@ TEST_F(Installed, TheEditorRunsFromAnotherFolderWithItsToolsAndGamesAndLogsInThe
   EXPECT_EQ(text.substr(0, text.find("\r\n")), "======== Start Halcyra Particle Editor ========");
   EXPECT_EQ(text.substr(text.rfind("\r\n", text.size() - 3) + 2), "========= End Halcyra Particle Editor =========\r\n");
   EXPECT_TRUE(fs::is_empty(home.elsewhere())) << "nothing is written into the working folder";
+
+  // A double-click on a game runs the desktop entry's command, the editor with the game's path: the
+  // game opens at start, without the chooser.
+  launch.arguments = {(games / "fireflies.hlv").string()};
+  Program second(launch);
+  int code = -1;
+  ASSERT_TRUE(second.waitForText(log.string(), "[MUSIC.LOAD]", 120, &code))
+      << "exit code " << code << "\nlog: " << testsupport::readFile(log.string());
+  const std::string window = firstWindow(x.display(), "Halcyra Particle Editor");
+  ASSERT_FALSE(window.empty());
+  EXPECT_THAT(testsupport::readFile(log.string()), Not(HasSubstr("[ERROR]")));
+  e2e::runOnDisplay(x.display(), "xdotool key --window " + window + " alt+F4");
+  ASSERT_TRUE(second.waitForExit(60, &code));
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(Installed, DunmarkRunsFromAnotherFolderShowsItsIslandAndEndsOnEsc) {
