@@ -113,7 +113,7 @@ TEST(DebianPackages, ScriptsPackageBuildsTwoPackagesThatInstallRunAndRemoveClean
 
   ASSERT_EQ(shell("dpkg --listfiles halcyra-editor", &output), 0) << output;
   const std::vector<std::string> editorFiles = lines(output);
-  for (const char* file : {"/usr/bin/halcyra-editor", "/usr/lib/halcyra-editor/halcyra-editor",
+  for (const char* file : {"/usr/bin/halcyra-editor", "/usr/lib/halcyra-editor/halcyra-editor", "/usr/bin/halcyra-toolcheck",
                            "/usr/lib/halcyra-editor/Config.hlc", "/usr/lib/halcyra-editor/tools/emitter.so",
                            "/usr/lib/halcyra-editor/games/nebula.hlv", "/usr/lib/halcyra-editor/TimGM6mb.sf2",
                            "/usr/include/halcyra/halcyra_tool.h", "/usr/lib/pkgconfig/halcyra-tool.pc",

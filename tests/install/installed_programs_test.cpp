@@ -150,11 +150,15 @@ int Installed::installStatus = -1;
 std::string Installed::installOutput;
 
 TEST_F(Installed, EachProgramsFolderIsWholeUnderLibWithARelativeLinkInBin) {
-  for (const char* program : {"halcyra-editor", "dunmark"}) {
+  const struct {
+    const char* program;
+    const char* folder;
+  } commands[] = {{"halcyra-editor", "halcyra-editor"}, {"dunmark", "dunmark"}, {"halcyra-toolcheck", "halcyra-editor"}};
+  for (const auto& [program, folder] : commands) {
     SCOPED_TRACE(program);
     const fs::path link = usr() / "bin" / program;
     ASSERT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(fs::read_symlink(link), fs::path("../lib") / program / program) << "a relative link survives DESTDIR";
+    EXPECT_EQ(fs::read_symlink(link), fs::path("../lib") / folder / program) << "a relative link survives DESTDIR";
     EXPECT_TRUE(fs::is_regular_file(link)) << "the link leads to the program";
     EXPECT_EQ(access(link.c_str(), X_OK), 0);
   }
@@ -162,7 +166,8 @@ TEST_F(Installed, EachProgramsFolderIsWholeUnderLibWithARelativeLinkInBin) {
   for (const char* file :
        {"Config.hlc", "tools/emitter.so", "tools/vortex.so", "tools/resonator.so", "textures/emitter.tga",
         "shaders/Blur.GLVS", "shaders/Blur.GLFS", "shaders/Schweif.GLVS", "shaders/Schweif.GLFS", "music/aurora.mid",
-        "music/pulse.mid", "music/tide.mid", "games/nebula.hlv", "games/fireflies.hlv", "sdk/halcyra_tool.h"})
+        "music/pulse.mid", "music/tide.mid", "games/nebula.hlv", "games/fireflies.hlv", "sdk/halcyra_tool.h",
+        "sdk/halcyra-tool.pc", "sdk/fountain.c", "sdk/Makefile", "sdk/CMakeLists.txt"})
     EXPECT_TRUE(fs::is_regular_file(editor / file)) << file;
   EXPECT_FALSE(fs::exists(editor / "halcyra.log")) << "nothing a run left in the build's folder";
 
@@ -188,6 +193,13 @@ TEST_F(Installed, EachProgramsFolderIsWholeUnderLibWithARelativeLinkInBin) {
   std::string output;
   EXPECT_EQ(shell(quoted(C_COMPILER) + " -std=c11 -shared -fPIC -Wall -Werror " + cflags + " " + quoted(C_TOOL) +
                       " -o " + quoted(temp->file("tool.so")),
+                  &output),
+            0)
+      << output;
+
+  // The installed checker passes an installed example tool.
+  EXPECT_EQ(shell(quoted((usr() / "bin/halcyra-toolcheck").string()) + " " + quoted((editor / "tools/emitter.so").string()) +
+                      " " + quoted((editor / "textures").string()),
                   &output),
             0)
       << output;
