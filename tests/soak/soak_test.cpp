@@ -304,12 +304,11 @@ class SoakUser {
 
 SoakUser* user = nullptr;
 
-// The main window as the editor runs it, with the music and the SoundFont found from the run folder:
-// the configuration names both relative to the program's folder, and this program lives elsewhere.
+// The main window as the editor runs it, with its folders found in the run folder: the configuration
+// names them relative to the program's folder, and this program lives elsewhere.
 void runEditor() {
-  const std::string run = fs::relative(fs::path(RUN_EDITOR_DIR), APP::PROGRAMDIR()).string();
-  TREE::SETSTRING(APP::config, "MusicFile", run + "/" + TREE::GETSTRING(APP::config, "MusicFile"));
-  TREE::SETSTRING(APP::config, "SoundFont", run + "/" + TREE::GETSTRING(APP::config, "SoundFont"));
+  for (const char* key : {"ToolFile", "TextureFile", "ShaderFile", "MusicFile", "SoundFont"})
+    TREE::SETSTRING(APP::config, key, std::string(RUN_EDITOR_DIR) + "/" + TREE::GETSTRING(APP::config, key));
   MAINWINDOW::passHook = [] { user->pass(); };
   MAINWINDOW::RUN();
   MAINWINDOW::passHook = nullptr;
@@ -331,11 +330,8 @@ TEST(EditorSoak, PlaysTheExampleGamesWhileTheUserEditsWithinTheParticleBoundStea
   const double seconds = soakSeconds();
   testsupport::TempDir dir;
   setenv("XDG_STATE_HOME", dir.file("state").c_str(), 1);  // recovery copies stay in the test's folder
-  // The shipped configuration in the working folder, as the editor is started; tools, textures
-  // and shaders are found from there.
+  // The shipped configuration in the working folder, as the editor is started.
   fs::copy_file(fs::path(RUN_EDITOR_DIR) / "Config.hlc", dir.path() / "Config.hlc");
-  for (const char* folder : {"tools", "textures", "shaders"})
-    fs::create_directory_symlink(fs::path(RUN_EDITOR_DIR) / folder, dir.path() / folder);
   std::vector<std::string> games;
   for (const char* game : {"nebula.hlv", "fireflies.hlv"}) {
     fs::copy_file(fs::path(RUN_EDITOR_DIR) / "games" / game, dir.path() / game);
