@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "editor/live_tools.h"
+#include "editor/live_view.h"
 #include "editor/main_window.h"
 #include "editor/live_values.h"
 #include "editor/recovery.h"
@@ -47,6 +49,8 @@ platform::GlWindow* glWindow = nullptr;
 std::vector<SDL_Event> heldEvents;  // input held back to the next pass, in order
 int menuHeight = 0;
 int barHeight = 0;
+bool pointerInView = false;  // the pointer is over the view, not over a dialog
+bool swallowText = false;    // the character of a view key must not reach the text field
 
 // The dialog that takes a close request or a key now: an open modal dialog, else the main window.
 DIALOG::WINDOW* activeDialog() {
@@ -79,6 +83,8 @@ void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& key
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         if (!closeAsked) keys.push_back([] { DIALOG::USERCLOSE(activeDialog()); });
         closeAsked = true;
+      } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        pointerInView = false;
       } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         int w = 0, h = 0;
         clientSize(w, h);
@@ -100,7 +106,13 @@ void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& key
       }
       return;
     }
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
+      const VIEW::AREA area = viewArea();
+      pointerInView = !taken && event.motion.x >= area.x && event.motion.x < area.x + area.width &&
+                      event.motion.y >= area.y && event.motion.y < area.y + area.height;
+      if (!taken) VIEW::WNDPROC(event, area);
+      return;
+    }
     case SDL_MOUSEBUTTONDOWN:
       if (!taken) VIEW::WNDPROC(event, viewArea());
       return;
@@ -110,6 +122,40 @@ void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& key
     default:
       VIEW::WNDPROC(event, viewArea());
       return;
+  }
+}
+
+// Space (pause and resume), period (one step while paused) and F5 (restart) steer the live view
+// while the pointer is over the view or no text field has the keyboard; the key, and the character
+// it would type, then stays away from the dialogs. Never while a modal dialog is open.
+bool viewKey(const SDL_Event& event, std::vector<std::function<void()>>& keys) {
+  if (event.type == SDL_TEXTINPUT && swallowText) {
+    swallowText = false;
+    const std::string text = event.text.text;
+    return text == " " || text == ".";
+  }
+  if (event.type != SDL_KEYDOWN) return false;
+  swallowText = false;
+  if ((event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return false;
+  if (DIALOG::ACTIVEMODAL() != nullptr) return false;
+  const bool typing = DIALOGDRAW::TYPING();
+  if (typing && !pointerInView) return false;
+  const bool repeat = event.key.repeat != 0;
+  switch (event.key.keysym.sym) {
+    case SDLK_SPACE:
+      if (!repeat) keys.push_back(LIVEVIEW::TOGGLEPAUSE);
+      swallowText = typing;
+      return true;
+    case SDLK_PERIOD:
+    case SDLK_KP_PERIOD:
+      keys.push_back(LIVEVIEW::STEP);  // held down, it steps on
+      swallowText = typing;
+      return true;
+    case SDLK_F5:
+      if (!repeat) keys.push_back(LIVEVIEW::RESTART);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -136,6 +182,7 @@ void pass() {
       }
       changed.push_back(key);
     }
+    if (viewKey(event, keys)) continue;
     handleEvent(event, keys, closeAsked);
   }
   if (closeSignal != 0) {

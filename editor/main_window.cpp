@@ -4,11 +4,13 @@
 #include <GL/gl.h>
 
 #include <filesystem>
+#include <algorithm>
 
 #include "editor/document.h"
 #include "editor/edit_history.h"
 #include "editor/file_chooser.h"
 #include "editor/live_tools.h"
+#include "editor/live_view.h"
 #include "editor/panel.h"
 #include "editor/recovery.h"
 #include "editor/resources.h"
@@ -59,14 +61,19 @@ void showState() {
   DIALOG::SETMENUITEM(mainWindow, CMD_REDO, (redo.empty() ? "Redo" : "Redo " + redo) + "\tCtrl+Y", HISTORY::CANREDO());
 }
 
-// Panel at the right edge with its own width, the view taking the rest; both the full height.
+// Panel at the right edge with its own width and the full height; the view takes the rest, below
+// the slim toolbar of its controls.
 void layout(DIALOG::WINDOW* dialog) {
   const DIALOG::RECT client = DIALOG::CLIENTRECT(dialog);
   const int32_t W = client.width(), H = client.height();
   const int32_t P = DIALOG::CLIENTRECT(panelWindow).width();
+  const int32_t T = LIVEVIEW::toolbar != nullptr ? std::min(LIVEVIEW::HEIGHT(), H) : 0;
   DIALOG::MOVE(panelWindow, W - P, 0, P, H);
-  DIALOG::MOVECONTROL(dialog, IDC_VIEW, 0, 0, W - P, H);
+  if (LIVEVIEW::toolbar != nullptr) DIALOG::MOVE(LIVEVIEW::toolbar, 0, 0, std::max(0, W - P), T);
+  DIALOG::MOVECONTROL(dialog, IDC_VIEW, 0, T, W - P, H - T);
 }
+
+void newDocument();
 
 void startUp(DIALOG::WINDOW* dialog) {
   mainWindow = dialog;
@@ -94,6 +101,7 @@ void startUp(DIALOG::WINDOW* dialog) {
   }
 
   panelWindow = PANEL::CREATE(dialog);
+  LIVEVIEW::CREATE(dialog);
   layout(dialog);
 
   MUSIC::INIT(TREE::GETSTRING(APP::config, "SoundFont"));
@@ -105,9 +113,19 @@ void startUp(DIALOG::WINDOW* dialog) {
   closingAtOnce = false;
   caption.clear();
   HISTORY::onChange = showState;
-  HISTORY::RESET();
 
-  // A game named on the command line opens now, with tools, panel and music all there.
+  // The editor starts with a whole new game, as File > New makes it (a recovery copy waiting to be
+  // offered stays); a game named on the command line opens now instead, with tools, panel and
+  // music all there.
+  {
+    HISTORY::QUIET quiet;
+    PANEL::FORGET();
+    DOCUMENT::NEW();
+    DIALOG::SETTEXT(panelWindow, IDC_WIDTH, "0");
+    DIALOG::SETTEXT(panelWindow, IDC_HIGHT, "0");
+    PANEL::REFRESH();
+  }
+  HISTORY::RESET();
   if (!APP::startGame.empty()) OPENGAME(APP::startGame);
 }
 
@@ -132,6 +150,7 @@ void closeDown(DIALOG::WINDOW* dialog) {
   mainWindow = nullptr;
   panelWindow = nullptr;
   PANEL::window = nullptr;
+  LIVEVIEW::toolbar = nullptr;
 }
 
 bool hasDot(const std::string& name) { return name.find('.') != std::string::npos; }

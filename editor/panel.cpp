@@ -10,6 +10,7 @@
 #include "foundation/app_state.h"
 #include "music/music_player.h"
 #include "music/music_volumes.h"
+#include "platform/sim_clock.h"
 #include "render/frame_renderer.h"
 #include "tools/tool_host.h"
 
@@ -79,8 +80,13 @@ void onMusic() {
   if (DOCUMENT::SETMUSIC(currentLevel(), file) && change) HISTORY::CHANGED("Set Music", IDC_MUSIC);
   MUSIC::PLAYER* player = RENDER::musicPlayer;
   if (player == nullptr) return;  // the music starts after the panel; nothing to play into yet
-  MUSIC::LOAD(player, APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "MusicFile")) + file, true);
-  MUSIC::PLAY(player);
+  if (file.empty()) {
+    // A level without a song is no fault: the last level's song stops, and nothing is opened.
+    MUSIC::UNLOAD(player);
+  } else {
+    MUSIC::LOAD(player, APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "MusicFile")) + file, true);
+    if (!SIMCLOCK::PAUSED()) MUSIC::PLAY(player);  // a paused view starts it when it resumes
+  }
   for (int32_t c = 0; c < 16; ++c) {
     MUSIC::SETCHANNELVOLUME(player, c, 0.0f);
     MUSICVOLUMES[c] = 0.0f;
@@ -89,6 +95,8 @@ void onMusic() {
 
 void onAddLevel() {
   const std::string name = DOCUMENT::ADDLEVEL();
+  // A game without a start level starts with the first level it gets; the field stores it.
+  if (TREE::GETSTRING(APP::document, "StartLevel").empty()) DIALOG::SETTEXT(window, IDC_FIRSTLEVEL, name);
   const int32_t at = DIALOG::ADDENTRY(window, IDC_LEVELS, name);
   DIALOG::SETSELECTION(window, IDC_LEVELS, at);
   SELECTLEVEL(name);

@@ -87,6 +87,19 @@ const DIALOGDEF& PANELDIALOG() {
   return def;
 }
 
+const DIALOGDEF& TOOLBARDIALOG() {
+  // As wide as the view is at first; the main window sets its width with the view's.
+  static const DIALOGDEF def{IDD_TOOLBAR, "", 0, 0, 264, 14, 0, "MS Sans Serif", 8, DIALOG::DS_CHILD,
+                             {
+                                 {IDC_PAUSE, KIND::BUTTON, "Pause", 2, 1, 38, 12, 0},
+                                 {IDC_STEP, KIND::BUTTON, "Step", 42, 1, 30, 12, 0},
+                                 {IDC_RESTART, KIND::BUTTON, "Restart", 74, 1, 38, 12, 0},
+                                 {NONE, KIND::READONLY, "Speed", 118, 1, 24, 12, 0},
+                                 {IDC_SPEED, KIND::DROPDOWN, "", 142, 1, 34, 60, 0},
+                             }};
+  return def;
+}
+
 const DIALOGDEF& MUSICDIALOG() {
   static const DIALOGDEF def{
       IDD_MUSIC, "MusicFile", 10, 10, 328, 228, 0, "MS Sans Serif", 8,

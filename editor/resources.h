@@ -42,6 +42,13 @@ constexpr int32_t IDC_WIDTH = 1115;
 constexpr int32_t IDC_HIGHT = 1116;
 constexpr int32_t IDC_CHOOSEMUSIC = 1117;
 
+// Toolbar of the live view, a child of the main window above the view.
+constexpr int32_t IDD_TOOLBAR = 1400;
+constexpr int32_t IDC_PAUSE = 1401;
+constexpr int32_t IDC_STEP = 1402;
+constexpr int32_t IDC_RESTART = 1403;
+constexpr int32_t IDC_SPEED = 1404;
+
 // Music chooser.
 constexpr int32_t IDD_MUSIC = 1200;
 constexpr int32_t IDC_SONGS = 1201;
@@ -68,6 +75,7 @@ constexpr int32_t IDC_DISCARD = 1503;
 const DIALOG::DIALOGDEF& MAINDIALOG();
 const DIALOG::MENUDEF& MAINMENU();
 const DIALOG::DIALOGDEF& PANELDIALOG();
+const DIALOG::DIALOGDEF& TOOLBARDIALOG();
 const DIALOG::DIALOGDEF& MUSICDIALOG();
 // The file chooser's table; its caption is the title the caller gives.
 const DIALOG::DIALOGDEF& FILEDIALOG();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "editor/live_tools.h"
+#include "editor/live_view.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "tools/particles.h"
@@ -47,6 +48,7 @@ std::vector<std::string> PIECES() {
   std::snprintf(particles, sizeof particles, "%ld particles", PARTICLECOUNT());
   std::vector<std::string> pieces{APP::documentPath, fps, particles};
   if (!LIVETOOLS::NOTICE().empty()) pieces.push_back(LIVETOOLS::NOTICE());
+  if (!LIVEVIEW::STATUS().empty()) pieces.push_back(LIVEVIEW::STATUS());
   if (!LOG::LASTERROR().empty()) pieces.push_back(LOG::LASTERROR());
   return pieces;
 }

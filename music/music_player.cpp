@@ -124,6 +124,15 @@ void LOAD(PLAYER* player, const std::string& path, bool loop) {
   audio.MidiStreamSetFonts(player->stream, &font, 1);
 }
 
+void UNLOAD(PLAYER* player) {
+  if (player->stream != 0) {
+    STOP(player);
+    AUDIOLAYER().MusicFree(player->stream);
+    player->stream = 0;
+  }
+  LOG::INFO("MUSIC.UNLOAD", "No song: music stopped");
+}
+
 void PLAY(PLAYER* player) { AUDIOLAYER().ChannelPlay(player->stream, false); }
 
 void STOP(PLAYER* player) { AUDIOLAYER().ChannelStop(player->stream); }

@@ -29,6 +29,9 @@ void SHUTDOWN();
 PLAYER* CREATE();
 void RELEASE(PLAYER* player);
 void LOAD(PLAYER* player, const std::string& path, bool loop);
+// Stops and frees the player's stream, so it plays nothing until the next LOAD (a level with no
+// song); logs one INFO line.
+void UNLOAD(PLAYER* player);
 void PLAY(PLAYER* player);
 void STOP(PLAYER* player);
 // Takes effect at the next UPDATE. Channels outside 0..15 are ignored.

@@ -301,6 +301,8 @@ bool PROCESSEVENT(const SDL_Event& event) {
   }
 }
 
+bool TYPING() { return ready && ImGui::GetIO().WantTextInput; }
+
 void BEGINFRAME() {
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplSDL2_NewFrame();

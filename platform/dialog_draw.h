@@ -24,6 +24,9 @@ bool READY();
 // the pointer) for mouse events, or the keyboard (a text field is being typed into) for keys.
 bool PROCESSEVENT(const SDL_Event& event);
 
+// Whether a text field has the keyboard (as of the last frame).
+bool TYPING();
+
 // One frame of user interface: BEGINFRAME, then the pieces, then ENDFRAME (draws into the window's
 // framebuffer over whatever the frame renderer left there).
 void BEGINFRAME();

@@ -7,8 +7,6 @@
 // pickDistance (smaller wins); in message 8, when every tool has offered, the hovered item becomes
 // pickItem while the button is up. The editor turns hoverItem into heldItem while the button is down,
 // and the owner of heldItem moves (or resizes) that instance.
-#include <time.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -70,11 +68,9 @@ inline TOOLSTATE describe(const char* name, const char* texture, const PARAMDEF*
   return tool;
 }
 
-inline double seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+// The editor's simulation clock, so that the tools stand still while the view is paused and follow
+// its speed.
+inline double seconds() { return SIMULATIONSECONDS(); }
 
 // Uniform in [lo, hi).
 inline float random(float lo, float hi) {

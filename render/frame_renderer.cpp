@@ -8,6 +8,7 @@
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "music/music_volumes.h"
+#include "platform/sim_clock.h"
 #include "render/gl_entry_points.h"
 #include "tools/particles.h"
 #include "tools/tool_host.h"
@@ -229,6 +230,28 @@ void endOfFrame() {
   }
 }
 
+// The scene as it is and the glow added, into the game area of the window; the scissor stays on
+// the view for the tools' overlays.
+void compose(int32_t originX, int32_t originY, int32_t right, int32_t bottom, int32_t W, int32_t H) {
+  const VIEWSTATE& view = TOOLS::viewState;
+  const FBO& scene = sceneBuffers[current];
+  glViewport(originX + view.viewX, originY + view.viewY, view.viewWidth, view.viewHeight);
+  gameProjection(W, H);
+  glEnable(GL_SCISSOR_TEST);  // the tools' overlays stay inside the view
+  glScissor(originX, originY, right, bottom);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  filtering(FBO::TEXTURE(scene, 1), GL_LINEAR);
+  if (framebuffers()) {
+    sceneWithGlow(FBO::TEXTURE(scene, 1), FBO::TEXTURE(blurBuffer, 2), W, H);
+  } else {
+    texturedQuad(FBO::TEXTURE(scene, 1), W, H);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
+    glDisable(GL_BLEND);
+  }
+}
+
 }  // namespace
 
 int64_t BUFFERSIDE(int32_t W, int32_t H) {
@@ -280,6 +303,17 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   }
   whiteMargins(originX, originY, right, bottom, rect);
 
+  // Paused, the picture stands: no trail pass, no particles, no glow pass and no message 2; the
+  // tools draw their instances as they stand over the kept scene and glow. A step runs one frame.
+  if (SIMCLOCK::PAUSED() && !SIMCLOCK::TAKESTEP()) {
+    compose(originX, originY, right, bottom, W, H);
+    TOOLS::DRAW(&view);
+    glDisable(GL_SCISSOR_TEST);
+    glFlush();
+    endOfFrame();
+    return;
+  }
+
   // Trail pass: the previous scene, faded, into the other scene buffer.
   const FBO& previous = sceneBuffers[current];
   current = 1 - current;
@@ -330,27 +364,17 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   FBO::UNBIND();
 
   // Composition into the game area of the window: the scene as it is, the glow added.
-  glViewport(originX + view.viewX, originY + view.viewY, view.viewWidth, view.viewHeight);
-  gameProjection(W, H);
-  glEnable(GL_SCISSOR_TEST);  // the tools' overlays stay inside the view
-  glScissor(originX, originY, right, bottom);
-  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  filtering(FBO::TEXTURE(scene, 1), GL_LINEAR);
-  if (framebuffers()) {
-    sceneWithGlow(FBO::TEXTURE(scene, 1), FBO::TEXTURE(blurBuffer, 2), W, H);
-  } else {
-    texturedQuad(FBO::TEXTURE(scene, 1), W, H);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
-    glDisable(GL_BLEND);
-  }
+  compose(originX, originY, right, bottom, W, H);
 
   TOOLS::FRAME(&view);
   glDisable(GL_SCISSOR_TEST);
   glFlush();
 
   endOfFrame();
+}
+
+void CLEARTRAILS() {
+  if (framebuffers() && bufferWidth > 0) clearNewBuffers();
 }
 
 void RELEASE() {

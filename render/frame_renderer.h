@@ -46,6 +46,9 @@ VIEWRECT FIT(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t W
 // window's left and bottom edges. The caller presents the picture.
 void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t originX = 0, int32_t originY = 0);
 
+// Empties the scene and glow pictures: the trails start again (a restarted level).
+void CLEARTRAILS();
+
 // Deletes the buffers and the two programs; the next frame makes new buffers.
 void RELEASE();
 

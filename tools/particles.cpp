@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/timer.h"
+#include "platform/sim_clock.h"
 #include "vecmath/vec_types.h"
 
 namespace PARTICLES {
@@ -44,7 +44,7 @@ void drawLines(size_t used) {
 }  // namespace
 
 void UPDATE() {
-  const double now = TIMER::SECONDS();
+  const double now = SIMCLOCK::SECONDS();
   if (particleClock == 0.0) particleClock = now;
   const double clock = particleClock;
   const float dt = static_cast<float>(now - clock);
@@ -92,6 +92,14 @@ void UPDATE() {
   }
   particleClock = now;
   drawLines(used);
+}
+
+void CLEAR() {
+  while (particleList != nullptr) {
+    PARTICLE* next = particleList->next;
+    std::free(particleList);
+    particleList = next;
+  }
 }
 
 }  // namespace PARTICLES

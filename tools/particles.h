@@ -7,7 +7,8 @@ namespace PARTICLES {
 // Head of the list (null when empty); tools receive its address with message 2.
 extern PARTICLE* particleList;
 
-// Timer value at the end of the previous UPDATE; 0.0 before the first.
+// Simulation clock value (platform/sim_clock.h) at the end of the previous UPDATE; 0.0 before the
+// first.
 extern double particleClock;
 
 // Seconds of drag time, the speed below which a particle counts as slow, and the slow time after
@@ -19,5 +20,8 @@ constexpr float SLOWLIMIT = 3.0f;
 // Draws every particle as one GL line from previous to position (one batch), then moves, ages and
 // frees them in the same walk. Expects game-unit projection, identity model-view, texturing off.
 void UPDATE();
+
+// Frees every particle: the list is empty afterwards (a restarted level).
+void CLEAR();
 
 }  // namespace PARTICLES

@@ -9,7 +9,7 @@
 #include "foundation/log.h"
 #include "platform/file_list.h"
 #include "platform/library.h"
-#include "platform/timer.h"
+#include "platform/sim_clock.h"
 #include "render/texture.h"
 #include "tools/particles.h"
 #include "tools/tool_paint.h"
@@ -183,8 +183,11 @@ void FRAME(VIEWSTATE* view) {
   view->pickItem = 0;
   view->pickDistance = -1.0f;
   sendAll(TOOL_MSG_FRAME, reinterpret_cast<intptr_t>(view), reinterpret_cast<intptr_t>(&PARTICLES::particleList), 0);
+  DRAW(view);
+}
 
-  const double now = TIMER::SECONDS();
+void DRAW(VIEWSTATE* view) {
+  const double now = SIMCLOCK::SECONDS();
   if (frameClock == 0.0) frameClock = now;
   frameClock = now - frameClock;
   sendAllWithTexture(TOOL_MSG_DRAW1, view);

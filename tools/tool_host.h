@@ -31,8 +31,9 @@ extern TOOL* toolList;
 // the game size and the mouse fields).
 extern VIEWSTATE viewState;
 
-// Timer value read after the previous frame's message 2; while messages 7 to 9 are being sent, the
-// seconds since then (0.0 in the first frame). The painter uses it as its time step.
+// Simulation clock value (platform/sim_clock.h) read after the previous frame's message 2; while
+// messages 7 to 9 are being sent, the seconds since then (0.0 in the first frame). The painter uses
+// it as its time step.
 extern double frameClock;
 
 // Sends message 0 to each tool and releases it, head first, until the list is empty.
@@ -71,6 +72,9 @@ void LOADLEVEL(const TREE::HEADER& level);
 
 // The per-frame pass: messages 2, 7, 8 and 9, with the particle list's head and frameClock.
 void FRAME(VIEWSTATE* view);
+// Its drawing part alone, messages 7, 8 and 9 with frameClock: the frames of a paused view, in which
+// the tools draw their instances as they stand but do not run (no message 2).
+void DRAW(VIEWSTATE* view);
 
 // Message 10 to all tools, while the glow picture is the drawing target.
 void BLURPASS();

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/timer.h"
+#include "platform/sim_clock.h"
 #include "tools/tool_host.h"
 
 namespace TOOLPAINTING {
@@ -200,7 +200,7 @@ void arrow(float tipX, float tipY, float baseX1, float baseY1, float baseX2, flo
 void drawHandles(const PAINTITEM& item, const VIEWSTATE& view, float alpha) {
   const float x = static_cast<float>(item.x), y = static_cast<float>(item.y);
   const float w = static_cast<float>(
-      std::nearbyint(std::fabs(WOBBLEAMPLITUDE * std::sin(WOBBLESPEED * TIMER::SECONDS()))));
+      std::nearbyint(std::fabs(WOBBLEAMPLITUDE * std::sin(WOBBLESPEED * SIMCLOCK::SECONDS()))));
   glColor4f(1.0f, 1.0f, 1.0f, alpha);
   if (item.handles == 1) {
     glBegin(GL_TRIANGLES);

@@ -4,12 +4,14 @@
 
 #include <filesystem>
 
+#include "editor/live_view.h"
 #include "editor/panel.h"
 #include "foundation/app_state.h"
 #include "foundation/tree.h"
 #include "music/music_player.h"
 #include "music/music_volumes.h"
 #include "platform/library.h"
+#include "platform/sim_clock.h"
 #include "render/frame_renderer.h"
 #include "tools/tool_host.h"
 
@@ -52,6 +54,8 @@ void EditorFixture::SetUp() {
 
 void EditorFixture::TearDown() {
   DIALOG::RESETFORTESTS();
+  SIMCLOCK::RESET();
+  LIVEVIEW::toolbar = nullptr;
   PANEL::window = nullptr;
   PANEL::currentInstance = PANEL::CURRENTINSTANCE{};
   RENDER::currentLevel = nullptr;

@@ -2,11 +2,14 @@
 // driven through the dialog layer with a pump that plays the user in the file choosers.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "editor/document.h"
+#include "editor/live_view.h"
 #include "editor/main_window.h"
 #include "editor/panel.h"
 #include "editor/resources.h"
@@ -17,7 +20,9 @@
 #include "foundation/log.h"
 #include "foundation/tree_text.h"
 #include "gl_test_context.h"
+#include "platform/sim_clock.h"
 #include "render/frame_renderer.h"
+#include "tools/particles.h"
 #include "tools/tool_host.h"
 
 namespace editortest {
@@ -78,6 +83,17 @@ class MainWindowTest : public EditorFixture {
   int choosers = 0;
 };
 
+// Whether a song was opened from exactly this path, whichever way the path was spelt.
+bool openedSong(const AUDIO::RecordingLayer& audio, const std::string& file) {
+  for (const std::string& call : audio.calls()) {
+    const size_t open = call.find('"'), close = call.rfind('"');
+    if (call.find("MidiStreamCreateFile") == std::string::npos || open == close) continue;
+    std::error_code ec;
+    if (fs::equivalent(call.substr(open + 1, close - open - 1), file, ec)) return true;
+  }
+  return false;
+}
+
 TEST_F(MainWindowTest, StartsGlShadersToolsAndMusicInOrderAndShowsNoLevel) {
   const std::string text = log.text();
   const size_t glDone = text.find("GL Init finished");
@@ -101,6 +117,8 @@ TEST_F(MainWindowTest, StartsGlShadersToolsAndMusicInOrderAndShowsNoLevel) {
 
 TEST_F(MainWindowTest, ThePanelKeepsItsWidthAtTheRightEdgeAndTheViewTakesTheRest) {
   const int32_t P = DIALOG::DLUTOPIXELX(PANELDIALOG().width);
+  const int32_t T = DIALOG::DLUTOPIXELY(TOOLBARDIALOG().height);
+  ASSERT_GT(T, 0);
   const struct {
     int32_t width, height;
   } sizes[] = {{800, 600}, {1200, 500}, {300, 900}};
@@ -108,14 +126,20 @@ TEST_F(MainWindowTest, ThePanelKeepsItsWidthAtTheRightEdgeAndTheViewTakesTheRest
     DIALOG::MOVE(main, 0, 0, size.width, size.height);
     const DIALOG::RECT p = DIALOG::WINDOWRECT(panel());
     const DIALOG::RECT v = DIALOG::CONTROLRECT(main, IDC_VIEW);
+    const DIALOG::RECT t = DIALOG::WINDOWRECT(LIVEVIEW::toolbar);
     EXPECT_EQ(p.left, size.width - P);
     EXPECT_EQ(p.top, 0);
     EXPECT_EQ(p.width(), P);
     EXPECT_EQ(p.height(), size.height);
+    // The slim toolbar of the live view over the view, as wide as it.
+    EXPECT_EQ(t.left, 0);
+    EXPECT_EQ(t.top, 0);
+    EXPECT_EQ(t.width(), size.width - P);
+    EXPECT_EQ(t.height(), T);
     EXPECT_EQ(v.left, 0);
-    EXPECT_EQ(v.top, 0);
+    EXPECT_EQ(v.top, T);
     EXPECT_EQ(v.width(), size.width - P);
-    EXPECT_EQ(v.height(), size.height);
+    EXPECT_EQ(v.height(), size.height - T);
   }
 }
 
@@ -189,6 +213,144 @@ TEST_F(MainWindowTest, OpenAddsTheExtensionOnlyWhenThePathHasNoDotAtAll) {
   }
 }
 
+TEST_F(MainWindowTest, AGameMadeRightAfterStartUpIsWholeItsFirstLevelStartsItAndNoSongIsNoError) {
+  // No New: the game the editor starts with.
+  DIALOG::USEREDIT(panel(), IDC_WIDTH, "800");
+  DIALOG::USEREDIT(panel(), IDC_HIGHT, "600");
+  DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_FIRSTLEVEL), "New Level");
+  for (const char* tool : {"Recorder", "Preset"}) {
+    DIALOG::USERSELECT(panel(), IDC_TOOLS, DIALOG::FINDENTRY(panel(), IDC_TOOLS, tool));
+    DIALOG::USERCLICK(panel(), IDC_ADDTOOL);
+  }
+  // A second level leaves the start level alone.
+  DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_FIRSTLEVEL), "New Level");
+  answerChooserWith(dir.file("made.hlv"), "Save File");
+  DIALOG::USERMENU(main, CMD_SAVEAS);
+
+  TREE::HEADER saved = TREE::LOAD(dir.file("made.hlv"));
+  EXPECT_EQ(TREE::GETINT(saved, "version"), 2);
+  EXPECT_EQ(TREE::GETINT(saved, "width"), 800);
+  EXPECT_EQ(TREE::GETINT(saved, "hight"), 600);
+  EXPECT_EQ(TREE::GETSTRING(saved, "StartLevel"), "New Level");
+  EXPECT_TRUE(TREE::EXISTS(saved, "New Level[1].Recorder[1]"));
+  EXPECT_TRUE(TREE::EXISTS(saved, "New Level[1].Preset[1]"));
+  EXPECT_TRUE(TREE::EXISTS(saved, "New Level1[1]"));
+  TREE::CLEAR(saved);
+
+  // Levels without a song open nothing and log no ERROR.
+  EXPECT_EQ(LOG::HASERROR(), 0) << log.text();
+  EXPECT_FALSE(log.contains("Midi opened")) << log.text();
+  EXPECT_TRUE(log.contains("[MUSIC.UNLOAD]"));
+}
+
+TEST_F(MainWindowTest, ALevelWithoutASongStopsTheLastSongAndAMissingSongStillGivesItsTwoLines) {
+  openGame(writeGame("abc.hlv", GAME_ABC));  // A plays a.mid
+  DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_FIRSTLEVEL), "A");  // the game had its start level
+  audio.clear();
+  DIALOG::USERSELECT(panel(), IDC_LEVELS, DIALOG::FINDENTRY(panel(), IDC_LEVELS, "C"));  // c.mid
+  const std::vector<std::string> playing = audio.calls();
+  DIALOG::USERSELECT(panel(), IDC_LEVELS, DIALOG::FINDENTRY(panel(), IDC_LEVELS, "New Level"));
+  EXPECT_EQ(LOG::HASERROR(), 0) << log.text();
+  EXPECT_EQ(RENDER::musicPlayer->stream, 0u);
+  EXPECT_THAT(audio.calls(), Contains(HasSubstr("MusicFree")));
+  EXPECT_THAT(std::vector<std::string>(audio.calls().begin() + static_cast<long>(playing.size()), audio.calls().end()),
+              Not(Contains(HasSubstr("MidiStreamCreateFile"))));
+
+  audio.failing.insert("MidiStreamCreateFile");  // as the audio layer answers for a file that is not there
+  DIALOG::USEREDIT(panel(), IDC_MUSIC, "nothing.mid");
+  const std::vector<std::string> lines = log.messages("MUSIC.LOAD");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_THAT(lines[lines.size() - 2], HasSubstr("Midi opened\""));
+  EXPECT_THAT(lines.back(), HasSubstr("Midi opened failed \""));
+  EXPECT_NE(LOG::HASERROR(), 0);
+}
+
+// The recorded messages, split at ";".
+std::vector<std::string> messagesOf(const std::string& recording) {
+  std::vector<std::string> all;
+  size_t at = 0;
+  while (at < recording.size()) {
+    size_t end = recording.find(';', at);
+    if (end == std::string::npos) end = recording.size();
+    all.push_back(recording.substr(at, end - at));
+    at = end + 1;
+  }
+  return all;
+}
+
+TEST_F(MainWindowTest, TheToolbarPausesStepsRestartsAndSetsTheSpeed) {
+  openGame(writeGame("abc.hlv", GAME_ABC));  // level A: two Recorder instances and a.mid
+  DIALOG::WINDOW* bar = LIVEVIEW::toolbar;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(DIALOG::GETTEXT(bar, IDC_PAUSE), "Pause");
+  EXPECT_EQ(DIALOG::GETTEXT(bar, IDC_SPEED), "1x");
+
+  audio.clear();
+  DIALOG::USERCLICK(bar, IDC_PAUSE);
+  EXPECT_TRUE(SIMCLOCK::PAUSED());
+  EXPECT_EQ(DIALOG::GETTEXT(bar, IDC_PAUSE), "Resume");
+  EXPECT_THAT(audio.calls(), Contains(HasSubstr("ChannelStop")));
+  EXPECT_THAT(STATUSLINE::PIECES(), Contains("paused"));
+
+  // Restart while paused: no particle left, the tools got the level again, the song is loaded
+  // from its start but waits for the view to run.
+  for (int k = 0; k < 3; ++k) {
+    auto* p = static_cast<PARTICLE*>(std::calloc(1, sizeof(PARTICLE)));
+    p->life = 5.0f;
+    p->next = PARTICLES::particleList;
+    PARTICLES::particleList = p;
+  }
+  clearRecording();
+  audio.clear();
+  DIALOG::USERCLICK(bar, IDC_RESTART);
+  EXPECT_EQ(PARTICLES::particleList, nullptr);
+  const std::vector<std::string> messages = messagesOf(recording());
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "3"), 1);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "4"), 2);  // Recorder[1] and Recorder[2]
+  EXPECT_THAT(messages, Contains("5 2 size=2"));
+  EXPECT_TRUE(openedSong(audio, musicFolder() + "/a.mid"));
+  EXPECT_THAT(audio.calls(), Not(Contains(HasSubstr("ChannelPlay"))));
+  EXPECT_TRUE(SIMCLOCK::PAUSED());
+  EXPECT_EQ(RENDER::currentLevel, DOCUMENT::FINDLEVEL("A"));
+
+  // Step: one frame is let through.
+  DIALOG::USERCLICK(bar, IDC_STEP);
+  EXPECT_TRUE(SIMCLOCK::TAKESTEP());
+  EXPECT_FALSE(SIMCLOCK::TAKESTEP());
+
+  audio.clear();
+  DIALOG::USERCLICK(bar, IDC_PAUSE);
+  EXPECT_FALSE(SIMCLOCK::PAUSED());
+  EXPECT_EQ(DIALOG::GETTEXT(bar, IDC_PAUSE), "Pause");
+  EXPECT_THAT(audio.calls(), Contains(HasSubstr("ChannelPlay")));
+  EXPECT_THAT(STATUSLINE::PIECES(), Not(Contains("paused")));
+
+  // Running, a step does nothing.
+  DIALOG::USERCLICK(bar, IDC_STEP);
+  EXPECT_FALSE(SIMCLOCK::TAKESTEP());
+
+  const struct {
+    const char* entry;
+    double speed;
+    const char* status;  // "" when the status line names no speed
+  } speeds[] = {{"0.5x", 0.5, "0.5x"}, {"2x", 2.0, "2x"}, {"0.25x", 0.25, "0.25x"}, {"1x", 1.0, ""}};
+  for (const auto& c : speeds) {
+    SCOPED_TRACE(c.entry);
+    DIALOG::USERSELECT(bar, IDC_SPEED, DIALOG::FINDENTRY(bar, IDC_SPEED, c.entry));
+    EXPECT_EQ(SIMCLOCK::SPEED(), c.speed);
+    const std::vector<std::string> pieces = STATUSLINE::PIECES();
+    if (*c.status != '\0') {
+      EXPECT_THAT(pieces, Contains(c.status));
+    }
+    for (const char* other : {"0.25x", "0.5x", "2x", "1x"}) {
+      if (std::string(other) != c.status) EXPECT_THAT(pieces, Not(Contains(other)));
+    }
+  }
+}
+
 TEST_F(MainWindowTest, AFailedSaveShowsItsErrorInTheStatusLineAndWritesNothing) {
   DIALOG::USERMENU(main, CMD_NEW);
   const std::string name = dir.file(std::string(300, 'x') + ".hlv");  // longer than a file name may be
@@ -248,16 +410,7 @@ class StartUpTest : public EditorFixture {
     ASSERT_NE(main, nullptr) << log.text();
   }
   DIALOG::WINDOW* panel() { return MAINWINDOW::panelWindow; }
-  // Whether a song was opened from exactly this path, whichever way the path was spelt.
-  bool loaded(const std::string& file) {
-    for (const std::string& call : audio.calls()) {
-      const size_t open = call.find('"'), close = call.rfind('"');
-      if (call.find("MidiStreamCreateFile") == std::string::npos || open == close) continue;
-      std::error_code ec;
-      if (fs::equivalent(call.substr(open + 1, close - open - 1), file, ec)) return true;
-    }
-    return false;
-  }
+  bool loaded(const std::string& file) { return openedSong(audio, file); }
 
   testsupport::GlTestContext gl{320, 240};
   DIALOG::WINDOW* main = nullptr;

@@ -19,6 +19,8 @@
 #include "music/music_volumes.h"
 #include "music/recording_audio_layer.h"
 #include "platform/library.h"
+#include "platform/sim_clock.h"
+#include "platform/timer.h"
 #include "render/frame_renderer.h"
 #include "render/gl_context.h"
 #include "render/gl_entry_points.h"
@@ -89,6 +91,7 @@ using ClearFn = void (*)();
 using QueueFn = void (*)(float, float, float, float, float, float, float, float, float, float);
 using SquareFn = void (*)(int, float, float, float, float, float, float);
 using VolumesFn = void (*)(const float*);
+using ClockFn = double (*)();
 
 class FrameRendererTest : public ::testing::Test {
  protected:
@@ -127,7 +130,9 @@ class FrameRendererTest : public ::testing::Test {
     setOverlay = reinterpret_cast<SquareFn>(LIBRARY::SYMBOL(tool, "SETOVERLAY"));
     setGlowSpot = reinterpret_cast<SquareFn>(LIBRARY::SYMBOL(tool, "SETGLOWSPOT"));
     setVolumes = reinterpret_cast<VolumesFn>(LIBRARY::SYMBOL(tool, "SETVOLUMES"));
-    ASSERT_TRUE(recording && clearRecording && queueParticle && setOverlay && setGlowSpot && setVolumes);
+    clockReading = reinterpret_cast<ClockFn>(LIBRARY::SYMBOL(tool, "CLOCKREADING"));
+    ASSERT_TRUE(recording && clearRecording && queueParticle && setOverlay && setGlowSpot && setVolumes &&
+                clockReading);
     clearRecording();
     setOverlay(0, 0, 0, 0, 0, 0, 0);
     setGlowSpot(0, 0, 0, 0, 0, 0, 0);
@@ -142,6 +147,8 @@ class FrameRendererTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    SIMCLOCK::RESET();
+    TIMER::SETCLOCKFORTESTS(nullptr);
     RENDER::RELEASE();
     RENDER::currentLevel = nullptr;
     RENDER::musicPlayer = nullptr;
@@ -182,6 +189,7 @@ class FrameRendererTest : public ::testing::Test {
   SquareFn setOverlay = nullptr;
   SquareFn setGlowSpot = nullptr;
   VolumesFn setVolumes = nullptr;
+  ClockFn clockReading = nullptr;
 };
 
 // In the 800 x 600 window a 400 x 400 game fills x 100 to 700 at 1.5 pixels per unit; the line
@@ -438,6 +446,83 @@ TEST_F(FrameRendererTest, ChannelVolumesReachThePlayerEveryFrame) {
 
   MUSIC::RELEASE(player);
   MUSIC::SETAUDIOLAYER(nullptr);
+}
+
+// Seconds of a timer the test sets; the simulation clock follows it.
+double wallSeconds = 0.0;
+double wallClock() { return wallSeconds; }
+
+std::vector<uint8_t> sceneTexels() {
+  int width = 0, height = 0;
+  return testsupport::GlTestContext::readTexture(FBO::TEXTURE(RENDER::SCENEBUFFER(), 1), width, height);
+}
+
+TEST_F(FrameRendererTest, PausedThePictureStandsAndTheToolsOnlyDrawAStepRunsExactlyOneFrame) {
+  queueParticle(100, 200.5f, 100, 200.5f, 30.0f, 0.0f, 100.0f, 1.0f, 0.6f, 0.2f);
+  setOverlay(1, 50, 350, 10, 0.0f, 0.0f, 1.0f);
+  for (int k = 0; k < 5; ++k) frame();
+  ASSERT_NE(nullptr, PARTICLES::particleList);
+
+  SIMCLOCK::PAUSE();
+  clearRecording();
+  const std::vector<uint8_t> scene = sceneTexels();
+  const PARTICLE before = *PARTICLES::particleList;
+  frame();
+  const Picture first = grab();
+  for (int k = 0; k < 4; ++k) frame();
+  // No trail pass, no particle moved or aged, no message 2 or 10: the tools only draw.
+  EXPECT_EQ("7;8;9;7;8;9;7;8;9;7;8;9;7;8;9", std::string(recording()));
+  EXPECT_TRUE(sceneTexels() == scene) << "the scene changed while paused";
+  EXPECT_EQ(before.position.x, PARTICLES::particleList->position.x);
+  EXPECT_EQ(before.life, PARTICLES::particleList->life);
+  const Picture fifth = grab();
+  EXPECT_EQ(first.rgba, fifth.rgba);
+  EXPECT_TRUE(fifth.all(162, 512, 188, 538, (RGB{0, 0, 255}))) << "the overlay is still drawn";
+  EXPECT_GT(fifth.brightest(240, LINE_Y - 3, 270, LINE_Y + 4).sum(), 60) << "the particle's trail is still shown";
+
+  // One step: one whole frame, in which the simulation goes on from where it was paused by one
+  // frame's time (and the particle with it).
+  const double lastUpdate = PARTICLES::particleClock;
+  const double pausedAt = SIMCLOCK::SECONDS();
+  SIMCLOCK::STEP();
+  clearRecording();
+  frame();
+  frame();
+  frame();
+  EXPECT_EQ("10;2 game=400x400;7;8;9;7;8;9;7;8;9", std::string(recording()));
+  EXPECT_DOUBLE_EQ(PARTICLES::particleClock, pausedAt + SIMCLOCK::STEPSECONDS);
+  EXPECT_NEAR(PARTICLES::particleList->position.x - before.position.x,
+              before.velocity.x * (PARTICLES::particleClock - lastUpdate), 1e-3);
+  EXPECT_FALSE(sceneTexels() == scene);
+
+  SIMCLOCK::RESUME();
+  clearRecording();
+  frame();
+  EXPECT_EQ("10;2 game=400x400;7;8;9", std::string(recording()));
+}
+
+TEST_F(FrameRendererTest, SpeedScalesTheParticlesAndTheClockThatToolsRead) {
+  const struct {
+    double speed;
+    double clockAdvance;  // of the tools' clock over one second of the timer
+    float move;           // of a particle at 100 units a second
+  } cases[] = {{1.0, 1.0, 100.0f}, {0.5, 0.5, 50.0f}, {0.25, 0.25, 25.0f}, {2.0, 2.0, 200.0f}};
+  TIMER::SETCLOCKFORTESTS(wallClock);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    wallSeconds += 1000.0;
+    SIMCLOCK::RESET();
+    SIMCLOCK::SETSPEED(c.speed);
+    PARTICLES::CLEAR();
+    queueParticle(100, 200.5f, 100, 200.5f, 100.0f, 0.0f, 100.0f, 1.0f, 1.0f, 1.0f);
+    frame();  // the particle comes in at message 2
+    const double first = clockReading();
+    ASSERT_NE(nullptr, PARTICLES::particleList);
+    wallSeconds += 1.0;
+    frame();  // moved once, by the simulation's time since the last frame
+    EXPECT_DOUBLE_EQ(clockReading() - first, c.clockAdvance);
+    EXPECT_FLOAT_EQ(PARTICLES::particleList->position.x - 100.0f, c.move);
+  }
 }
 
 }  // namespace

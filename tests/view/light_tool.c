@@ -1,6 +1,6 @@
 /* A test tool for the level view. It links particles into the editor's list, draws a spot into the
  * glow picture (message 10) and a square overlay into the window (message 7), raises channel
- * volumes, and writes down the per-frame messages it receives. The tests steer it through the
+ * volumes, and writes down the per-frame messages it receives and the editor's simulation clock. The tests steer it through the
  * functions it exports, which they find in the loaded library. */
 #include <GL/gl.h>
 #include <stdarg.h>
@@ -34,6 +34,10 @@ static void record(const char *text) {
 }
 
 HALCYRA_EXPORT const char *RECORDING(void) { return recording; }
+
+/* The editor's simulation clock as this tool read it at its last message 2. */
+static double clockAtFrame;
+HALCYRA_EXPORT double CLOCKREADING(void) { return clockAtFrame; }
 HALCYRA_EXPORT void CLEARRECORDING(void) { recording[0] = 0; }
 
 /* A particle from (x0, y0) to (x1, y1), linked in at the next message 2. */
@@ -118,6 +122,7 @@ intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
       const VIEWSTATE *view = (const VIEWSTATE *)a;
       snprintf(line, sizeof line, "2 game=%gx%g", (double)view->gameWidth, (double)view->gameHeight);
       record(line);
+      clockAtFrame = SIMULATIONSECONDS();
       linkQueued((PARTICLE **)b);
       return 0;
     }

@@ -78,6 +78,16 @@ HALCYRA_EXPORT void MATMULT(float *out, int32_t oc, int32_t orows, const float *
                             const float *b, int32_t bc, int32_t br);
 HALCYRA_EXPORT void IDENTITYMATRIXSET(float *m, int32_t size);
 
+/* ---- The simulation clock, exported by the editor -----------------------------------------------
+ * Seconds on the clock the live view runs on: it stands still while the view is paused, moves one
+ * frame's time per step, and runs at the chosen speed (0.25x to 2x). Time animations and spawning
+ * with it rather than a clock of your own, so that they follow pause, step and speed; only the
+ * difference between two readings means anything. Editors from before this function do not export
+ * it: a tool that must also load into those can declare it weak and use its own clock while the
+ * function's address is null.
+ */
+HALCYRA_EXPORT double SIMULATIONSECONDS(void);
+
 /* ---- Records shared with the editor ------------------------------------------------------------
  * Little-endian, fixed layouts: the static assertions at the end of this header check every size and
  * offset for 32-bit and 64-bit builds. A pointer field is pointer-sized; nothing else changes.

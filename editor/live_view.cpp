@@ -1,0 +1,107 @@
+#include "editor/live_view.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "editor/panel.h"
+#include "editor/resources.h"
+#include "music/music_player.h"
+#include "platform/sim_clock.h"
+#include "render/frame_renderer.h"
+#include "tools/particles.h"
+
+namespace LIVEVIEW {
+
+DIALOG::WINDOW* toolbar = nullptr;
+
+namespace {
+
+using namespace RESOURCE;
+
+void showState() {
+  if (toolbar == nullptr) return;
+  DIALOG::SETTEXT(toolbar, IDC_PAUSE, SIMCLOCK::PAUSED() ? "Resume" : "Pause");
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(SPEEDS)); ++i)
+    if (SPEEDS[i] == SIMCLOCK::SPEED()) DIALOG::SETSELECTION(toolbar, IDC_SPEED, i);
+}
+
+}  // namespace
+
+DIALOG::WINDOW* CREATE(DIALOG::WINDOW* mainWindow) {
+  SIMCLOCK::RESET();
+  return DIALOG::CREATE(TOOLBARDIALOG(), PROC, mainWindow);
+}
+
+int32_t HEIGHT() { return DIALOG::DLUTOPIXELY(TOOLBARDIALOG().height); }
+
+void PAUSE() {
+  if (SIMCLOCK::PAUSED()) return;
+  SIMCLOCK::PAUSE();
+  if (RENDER::musicPlayer != nullptr) MUSIC::STOP(RENDER::musicPlayer);
+  showState();
+}
+
+void RESUME() {
+  if (!SIMCLOCK::PAUSED()) return;
+  SIMCLOCK::RESUME();
+  if (RENDER::musicPlayer != nullptr) MUSIC::PLAY(RENDER::musicPlayer);
+  showState();
+}
+
+void TOGGLEPAUSE() {
+  if (SIMCLOCK::PAUSED()) RESUME(); else PAUSE();
+}
+
+void STEP() { SIMCLOCK::STEP(); }
+
+void RESTART() {
+  PARTICLES::CLEAR();
+  RENDER::CLEARTRAILS();
+  // As when the level is picked in the panel: the tools reset and rebuilt, its song from the start.
+  if (RENDER::currentLevel != nullptr && PANEL::window != nullptr)
+    PANEL::SELECTLEVEL(DIALOG::GETTEXT(PANEL::window, IDC_LEVELS));
+}
+
+void SETSPEED(double speed) {
+  SIMCLOCK::SETSPEED(speed);
+  showState();
+}
+
+std::string SPEEDTEXT(double speed) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%gx", speed);
+  return text;
+}
+
+std::string STATUS() {
+  if (SIMCLOCK::PAUSED()) return "paused";
+  if (SIMCLOCK::SPEED() != 1.0) return SPEEDTEXT(SIMCLOCK::SPEED());
+  return "";
+}
+
+bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
+  switch (message) {
+    case DIALOG::MSG_INIT:
+      toolbar = dialog;
+      for (double speed : SPEEDS) DIALOG::ADDENTRY(dialog, IDC_SPEED, SPEEDTEXT(speed));
+      showState();
+      return true;
+    case DIALOG::MSG_CLOSE:
+      DIALOG::DESTROY(dialog);
+      return true;
+    case DIALOG::MSG_COMMAND:
+      if (dialog != toolbar) return true;
+      if (id == IDC_PAUSE && code == DIALOG::NOTIFY_CLICKED) TOGGLEPAUSE();
+      if (id == IDC_STEP && code == DIALOG::NOTIFY_CLICKED) STEP();
+      if (id == IDC_RESTART && code == DIALOG::NOTIFY_CLICKED) RESTART();
+      if (id == IDC_SPEED && code == DIALOG::NOTIFY_SELCHANGE) {
+        const int32_t i = DIALOG::GETSELECTION(dialog, IDC_SPEED);
+        if (i >= 0 && i < static_cast<int32_t>(std::size(SPEEDS))) SETSPEED(SPEEDS[i]);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace LIVEVIEW
