@@ -15,6 +15,7 @@
 #include "editor/live_view.h"
 #include "editor/main_window.h"
 #include "editor/live_values.h"
+#include "editor/panel.h"
 #include "editor/recovery.h"
 #include "editor/resources.h"
 #include "editor/status_line.h"
@@ -218,6 +219,7 @@ void pass() {
   for (auto& key : keys) key();
   if (DIALOG::ISWINDOW(mainWindow)) RECOVERY::TICK(TIMER::SECONDS());
   LIVETOOLS::PASS(TIMER::SECONDS());
+  PANEL::SYNCVALUES();  // values the tools changed in this frame (drags in the view)
   if (passHook && DIALOG::ISWINDOW(mainWindow)) passHook();
 }
 

@@ -1,6 +1,8 @@
 #include "editor/panel.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "editor/document.h"
 #include "editor/document_host.h"
@@ -32,6 +34,49 @@ std::string cut(std::string text) {
 std::string fieldText(int32_t id) { return cut(DIALOG::GETTEXT(window, id)); }
 
 TREE::HEADER*& currentLevel() { return RENDER::currentLevel; }
+
+// The parameters the inspector rows show, in order; rows past the last are hidden.
+std::vector<std::string> inspected;
+
+// Sets a field's text as the panel's own writing, which its handler does not take for the user's.
+void setOwnText(int32_t id, const std::string& text) {
+  const bool was = updating;
+  updating = true;
+  DIALOG::SETTEXT(window, id, text);
+  updating = was;
+}
+
+int32_t rowOf(const std::string& parameter) {
+  for (size_t i = 0; i < inspected.size(); ++i)
+    if (inspected[i] == parameter) return static_cast<int32_t>(i);
+  return -1;
+}
+
+int32_t liveValue(const std::string& parameter) {
+  return static_cast<int32_t>(TOOLS::GETPARAM(currentInstance.tool, currentInstance.number, parameter));
+}
+
+// Names and live values of the current instance's parameters; an unused row is an empty label.
+void fillInspector(const std::vector<std::string>& names) {
+  inspected.assign(names.begin(), names.begin() + static_cast<long>(std::min<size_t>(names.size(), INSPECTROWS)));
+  for (int32_t i = 0; i < INSPECTROWS; ++i) {
+    const bool used = i < static_cast<int32_t>(inspected.size());
+    if (DIALOG::CONTROL* value = DIALOG::ITEM(window, IDC_INSPECTVALUE + i))
+      value->def.kind = used ? DIALOG::KIND::EDIT : DIALOG::KIND::READONLY;
+    setOwnText(IDC_INSPECTNAME + i, used ? inspected[static_cast<size_t>(i)] : "");
+    setOwnText(IDC_INSPECTVALUE + i, used ? std::to_string(liveValue(inspected[static_cast<size_t>(i)])) : "");
+  }
+}
+
+// A value entered for a parameter, from the value field or an inspector row: sent to the tool and
+// stored in the instance.
+void enterValue(const std::string& parameter, const std::string& text, int32_t control) {
+  const int32_t value = TREE::ROUNDTOINT(TREE::TEXTTONUMBER(text));
+  TOOLS::SETPARAM(currentInstance.tool, currentInstance.number, parameter, value);
+  const TREE::NODE* old = TREE::FIND(*currentInstance.subtree, parameter);
+  const bool change = old == nullptr || TREE::NODEKIND(old) != TREE::KIND_INT || TREE::NODEINT(old) != value;
+  if (DOCUMENT::SETPARAM(currentInstance.subtree, parameter, value) && change) HISTORY::CHANGED("Set Value", control);
+}
 
 void onName() {
   const std::string newName = fieldText(IDC_NAME);
@@ -153,15 +198,25 @@ void onInstance() {
 
 void onValue() {
   if (currentInstance.subtree == nullptr || updating) return;
-  const int32_t value = TREE::ROUNDTOINT(TREE::TEXTTONUMBER(fieldText(IDC_VALUE)));
+  const std::string text = fieldText(IDC_VALUE);
   const std::string parameter = fieldText(IDC_PARAMS);
-  TOOLS::SETPARAM(currentInstance.tool, currentInstance.number, parameter, value);
-  const TREE::NODE* old = TREE::FIND(*currentInstance.subtree, parameter);
-  const bool change = old == nullptr || TREE::NODEKIND(old) != TREE::KIND_INT || TREE::NODEINT(old) != value;
-  if (DOCUMENT::SETPARAM(currentInstance.subtree, parameter, value) && change) HISTORY::CHANGED("Set Value", IDC_VALUE);
+  enterValue(parameter, text, IDC_VALUE);
+  // The inspector's row shows what the value field shows.
+  const int32_t row = rowOf(parameter);
+  if (row >= 0) setOwnText(IDC_INSPECTVALUE + row, text);
 }
 
-void onCommand(int32_t id) {
+void onInspect(int32_t row) {
+  if (currentInstance.subtree == nullptr || updating) return;
+  if (row < 0 || row >= static_cast<int32_t>(inspected.size())) return;
+  const std::string& parameter = inspected[static_cast<size_t>(row)];
+  const std::string text = fieldText(IDC_INSPECTVALUE + row);
+  enterValue(parameter, text, IDC_INSPECTVALUE + row);
+  // The value field follows while it shows this parameter.
+  if (fieldText(IDC_PARAMS) == parameter) setOwnText(IDC_VALUE, text);
+}
+
+void onCommand(int32_t id, int32_t code) {
   switch (id) {
     case IDC_LEVELS: SELECTLEVEL(fieldText(IDC_LEVELS)); break;
     case IDC_ADDLEVEL: onAddLevel(); break;
@@ -179,7 +234,11 @@ void onCommand(int32_t id) {
     case IDC_DELETETOOL: onDeleteTool(); break;
     case IDC_PARAMS: SHOWPARAM(fieldText(IDC_PARAMS)); break;
     case IDC_VALUE: onValue(); break;
-    default: break;
+    default:
+      // The rows act on a changed text only, not on every notification as the Part's fields do.
+      if (id >= IDC_INSPECTVALUE && id < IDC_INSPECTVALUE + INSPECTROWS && code == DIALOG::NOTIFY_CHANGE)
+        onInspect(id - IDC_INSPECTVALUE);
+      break;
   }
 }
 
@@ -196,7 +255,7 @@ bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
       return true;
     case DIALOG::MSG_COMMAND: {
       HISTORY::COMMANDSCOPE scope(id, code);  // what the command changes is one step
-      if (dialog == window) onCommand(id);
+      if (dialog == window) onCommand(id, code);
       return true;
     }
     default:
@@ -206,6 +265,7 @@ bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
 
 DIALOG::WINDOW* CREATE(DIALOG::WINDOW* mainWindow) {
   currentInstance = CURRENTINSTANCE{};
+  inspected.clear();
   updating = false;
   return DIALOG::CREATE(PANELDIALOG(), PROC, mainWindow);
 }
@@ -271,20 +331,40 @@ void LISTPARAMS() {
   DIALOG::RESETCONTENT(window, IDC_PARAMS);
   const int32_t count = TOOLS::NUMPARAM(currentInstance.tool);
   std::string last;
+  std::vector<std::string> names;
   for (int32_t k = 1; k <= count; ++k) {
     last = cut(TOOLS::PARAMNAME(currentInstance.tool, k));
+    names.push_back(last);
     const int32_t at = DIALOG::ADDENTRY(window, IDC_PARAMS, last);
     DIALOG::SETSELECTION(window, IDC_PARAMS, at);
   }
+  // Rows only for an instance of the level (after a level without instances the lists above still
+  // name the last tool's parameters).
+  fillInspector(currentInstance.subtree != nullptr ? names : std::vector<std::string>{});
   SHOWPARAM(last);
 }
 
 void SHOWPARAM(const std::string& name) {
-  const int32_t value =
-      static_cast<int32_t>(TOOLS::GETPARAM(currentInstance.tool, currentInstance.number, name));
+  const int32_t value = liveValue(name);
   updating = true;
   DIALOG::SETTEXT(window, IDC_VALUE, std::to_string(value));
+  const int32_t row = rowOf(name);
+  if (row >= 0) DIALOG::SETTEXT(window, IDC_INSPECTVALUE + row, std::to_string(value));
   updating = false;
+}
+
+void SYNCVALUES() {
+  if (window == nullptr) return;
+  // A field being typed into keeps the user's text; the others show the live values.
+  for (size_t i = 0; i < inspected.size(); ++i) {
+    const int32_t id = IDC_INSPECTVALUE + static_cast<int32_t>(i);
+    const std::string live = std::to_string(liveValue(inspected[i]));
+    if (window->focus != id && DIALOG::GETTEXT(window, id) != live) setOwnText(id, live);
+  }
+  const std::string selected = fieldText(IDC_PARAMS);
+  if (rowOf(selected) < 0 || window->focus == IDC_VALUE) return;
+  const std::string live = std::to_string(liveValue(selected));
+  if (DIALOG::GETTEXT(window, IDC_VALUE) != live) setOwnText(IDC_VALUE, live);
 }
 
 void FORGET() {

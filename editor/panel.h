@@ -51,8 +51,15 @@ void LISTINSTANCES();
 void SELECTINSTANCE(const std::string& tool, int32_t number);
 // Lists the current tool's parameters and shows the last one's value.
 void LISTPARAMS();
-// Shows a parameter's value of the live instance in the value field.
+// Shows a parameter's value of the live instance in the value field (and in its inspector row).
 void SHOWPARAM(const std::string& name);
+
+// The parameter inspector: the rows below the instance list show every parameter of the current
+// instance (LISTPARAMS fills them) with its live value, each editable in place; a value entered in
+// a row is sent and stored as the value field does, and the row and the value field show each
+// other's text. SYNCVALUES, once a frame, shows values the tools changed themselves (an instance
+// dragged in the view) in the rows and the value field that are not being typed into.
+void SYNCVALUES();
 
 // Lets go of the current level and instance before the document's content is replaced, so nothing
 // points into the old tree.

@@ -13,6 +13,14 @@ constexpr int32_t NONE = -1;  // controls nobody addresses
 
 #include "editor_icon.inc"  // ICON_WIDTH, ICON_HEIGHT, ICON_PIXELS: written by assets/editor
 
+// Row i of the parameter inspector: a name and a value field, 12 units apart from y 228 on.
+CONTROLDEF INSPECTNAME(int32_t i) {
+  return CONTROLDEF{IDC_INSPECTNAME + i, KIND::READONLY, "", 12, 228 + 12 * i, 40, 12, 0};
+}
+CONTROLDEF INSPECTVALUE(int32_t i) {
+  return CONTROLDEF{IDC_INSPECTVALUE + i, KIND::READONLY, "", 52, 228 + 12 * i, 40, 12, DIALOG::STYLE_DIGITS};
+}
+
 }  // namespace
 
 const DIALOGDEF& MAINDIALOG() {
@@ -77,8 +85,14 @@ const DIALOGDEF& PANELDIALOG() {
                                  {IDC_MUSIC, KIND::EDIT, "", 36, 136, 44, 12, STYLE_HSCROLL},
                                  {IDC_CHOOSEMUSIC, KIND::BUTTON, "...", 80, 136, 12, 12, 0},
                                  {NONE, KIND::GROUPBOX, "Tool's", 4, 152, 95, 250, 0},
-                                 {IDC_TOOLS, KIND::LISTBOX, "", 12, 164, 81, 169, STYLE_NOTIFY},
-                                 {IDC_INSTANCES, KIND::DROPDOWN, "", 12, 333, 80, 140, STYLE_SORTED},
+                                 {IDC_TOOLS, KIND::LISTBOX, "", 12, 164, 81, 48, STYLE_NOTIFY},
+                                 {IDC_INSTANCES, KIND::DROPDOWN, "", 12, 214, 80, 140, STYLE_SORTED},
+                                 // The inspector rows, filled by the panel (see INSPECTROWS).
+                                 INSPECTNAME(0), INSPECTVALUE(0), INSPECTNAME(1), INSPECTVALUE(1),
+                                 INSPECTNAME(2), INSPECTVALUE(2), INSPECTNAME(3), INSPECTVALUE(3),
+                                 INSPECTNAME(4), INSPECTVALUE(4), INSPECTNAME(5), INSPECTVALUE(5),
+                                 INSPECTNAME(6), INSPECTVALUE(6), INSPECTNAME(7), INSPECTVALUE(7),
+                                 INSPECTNAME(8), INSPECTVALUE(8), INSPECTNAME(9), INSPECTVALUE(9),
                                  {IDC_ADDTOOL, KIND::BUTTON, "Add Tool", 12, 348, 80, 12, 0},
                                  {IDC_DELETETOOL, KIND::BUTTON, "Delete Tool", 12, 360, 80, 12, 0},
                                  {IDC_PARAMS, KIND::DROPDOWN, "", 12, 375, 80, 108, STYLE_SORTED},

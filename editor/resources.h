@@ -41,6 +41,11 @@ constexpr int32_t IDC_FIRSTLEVEL = 1114;
 constexpr int32_t IDC_WIDTH = 1115;
 constexpr int32_t IDC_HIGHT = 1116;
 constexpr int32_t IDC_CHOOSEMUSIC = 1117;
+// The parameter inspector below the instance list: row i has the label IDC_INSPECTNAME + i and the
+// value field IDC_INSPECTVALUE + i.
+constexpr int32_t INSPECTROWS = 10;
+constexpr int32_t IDC_INSPECTNAME = 1130;
+constexpr int32_t IDC_INSPECTVALUE = 1150;
 
 // Toolbar of the live view, a child of the main window above the view.
 constexpr int32_t IDD_TOOLBAR = 1400;

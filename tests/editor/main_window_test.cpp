@@ -346,7 +346,9 @@ TEST_F(MainWindowTest, TheToolbarPausesStepsRestartsAndSetsTheSpeed) {
       EXPECT_THAT(pieces, Contains(c.status));
     }
     for (const char* other : {"0.25x", "0.5x", "2x", "1x"}) {
-      if (std::string(other) != c.status) EXPECT_THAT(pieces, Not(Contains(other)));
+      if (std::string(other) != c.status) {
+        EXPECT_THAT(pieces, Not(Contains(other)));
+      }
     }
   }
 }

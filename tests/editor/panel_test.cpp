@@ -251,6 +251,74 @@ TEST_F(PanelTest, EnteringAValueSendsItToTheToolAndStoresItButThePanelsOwnWritin
   EXPECT_EQ(TREE::GETINT(*RENDER::currentLevel, "Recorder[2].size"), 2);  // the other instance kept
 }
 
+// The inspector's rows: parameter names and value texts, and whether each value can be typed into.
+struct ROW {
+  std::string name, value;
+  bool editable;
+  bool operator==(const ROW& o) const { return name == o.name && value == o.value && editable == o.editable; }
+};
+void PrintTo(const ROW& r, std::ostream* os) { *os << r.name << "=" << r.value << (r.editable ? "" : " (fixed)"); }
+
+std::vector<ROW> inspector(DIALOG::WINDOW* panel) {
+  std::vector<ROW> rows;
+  for (int32_t i = 0; i < INSPECTROWS; ++i) {
+    const DIALOG::CONTROL* value = DIALOG::ITEM(panel, IDC_INSPECTVALUE + i);
+    rows.push_back(ROW{DIALOG::GETTEXT(panel, IDC_INSPECTNAME + i), DIALOG::GETTEXT(panel, IDC_INSPECTVALUE + i),
+                       value != nullptr && value->def.kind == DIALOG::KIND::EDIT});
+  }
+  while (!rows.empty() && rows.back() == ROW{"", "", false}) rows.pop_back();
+  return rows;
+}
+
+TEST_F(PanelTest, TheInspectorShowsEveryParameterOfTheInstanceAndKeepsInStepWithTheValueField) {
+  open(GAME_ABC);  // A: Recorder[1] speed 3 size 10, Recorder[2] speed 5 size 2; [2] is current
+  EXPECT_THAT(inspector(panel), ElementsAre(ROW{"speed", "5", true}, ROW{"size", "2", true}, ROW{"hue", "0", true},
+                                            ROW{"spin", "0", true}));
+  DIALOG::USERSELECT(panel, IDC_INSTANCES, indexOf(IDC_INSTANCES, "Recorder[1]"));
+  EXPECT_THAT(inspector(panel), ElementsAre(ROW{"speed", "3", true}, ROW{"size", "10", true}, ROW{"hue", "0", true},
+                                            ROW{"spin", "0", true}));
+  DIALOG::USERSELECT(panel, IDC_PARAMS, indexOf(IDC_PARAMS, "size"));
+
+  // Typed into a row: sent and stored as the value field does; the value field, showing that
+  // parameter, follows. A row of another parameter leaves the value field alone.
+  clearRecording();
+  const int32_t speedRow = IDC_INSPECTVALUE + 0, sizeRow = IDC_INSPECTVALUE + 1;
+  DIALOG::USEREDIT(panel, sizeRow, "-14");
+  EXPECT_EQ(TOOLS::GETPARAM("Recorder", 1, "size"), -14);
+  EXPECT_EQ(TREE::GETINT(*RENDER::currentLevel, "Recorder[1].size"), -14);
+  EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_VALUE), "-14");
+  DIALOG::USEREDIT(panel, speedRow, "8");
+  EXPECT_EQ(TREE::GETINT(*RENDER::currentLevel, "Recorder[1].speed"), 8);
+  EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_VALUE), "-14");
+  EXPECT_EQ(recording(), "5 1 size=-14;5 1 speed=8");  // the panel's own writing sent nothing more
+
+  // Typed into the value field: the row follows.
+  DIALOG::USEREDIT(panel, IDC_VALUE, "33");
+  EXPECT_EQ(DIALOG::GETTEXT(panel, sizeRow), "33");
+  EXPECT_EQ(TREE::GETINT(*RENDER::currentLevel, "Recorder[1].size"), 33);
+  EXPECT_EQ(TREE::GETINT(*RENDER::currentLevel, "Recorder[2].size"), 2);  // the other instance kept
+
+  // The tool changes a value itself (an instance dragged in the view): the rows and the value field
+  // show it at the next frame, except a field being typed into.
+  DIALOG::USERFOCUS(panel, speedRow);
+  TOOLS::SETPARAM("Recorder", 1, "size", 70);
+  TOOLS::SETPARAM("Recorder", 1, "speed", 71);
+  PANEL::SYNCVALUES();
+  EXPECT_EQ(DIALOG::GETTEXT(panel, sizeRow), "70");
+  EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_VALUE), "70");
+  EXPECT_EQ(DIALOG::GETTEXT(panel, speedRow), "8");
+  EXPECT_EQ(TREE::GETINT(*RENDER::currentLevel, "Recorder[1].size"), 33) << "showing a value stores nothing";
+}
+
+TEST_F(PanelTest, TheInspectorHasNoRowsForAnInstanceOfNoParametersAndNoneWithoutALevel) {
+  open(GAME_ABC);
+  DIALOG::USERSELECT(panel, IDC_LEVELS, indexOf(IDC_LEVELS, "C"));  // no instances
+  EXPECT_THAT(inspector(panel), IsEmpty());
+  clearRecording();
+  DIALOG::USEREDIT(panel, IDC_INSPECTVALUE, "5");  // a hidden row takes nothing
+  EXPECT_EQ(recording(), "");
+}
+
 TEST_F(PanelTest, DeletingTheMiddleOfThreeInstancesRenumbersThemAndRebuildsTheLevel) {
   open("<L>\r\n <NextLevel = \"\">\r\n"
        " <Recorder>\r\n  <speed = 1>\r\n </Recorder>\r\n"
