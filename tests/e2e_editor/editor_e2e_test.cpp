@@ -70,7 +70,8 @@ class XServer {
 // The editor as a child process in its folder; killed at the end of the scope if still running.
 class Editor {
  public:
-  Editor(const std::string& folder, const std::string& display, const std::string& game = "") {
+  Editor(const std::string& folder, const std::string& display, const std::string& game = "",
+         const std::string& exe = EDITOR_EXE) {
     pid_ = fork();
     if (pid_ != 0) return;
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -79,8 +80,8 @@ class Editor {
     const int out = open((folder + "/editor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(out, 2);
-    if (game.empty()) execl(EDITOR_EXE, EDITOR_EXE, static_cast<char*>(nullptr));
-    else execl(EDITOR_EXE, EDITOR_EXE, game.c_str(), static_cast<char*>(nullptr));
+    if (game.empty()) execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    else execl(exe.c_str(), exe.c_str(), game.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   ~Editor() {
@@ -583,3 +584,69 @@ TEST_F(EditorEndToEnd, SigtermKeepsUnsavedWorkInARecoveryCopyThatTheNextStartOff
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(fs::exists(copy));
 }
+
+namespace {
+
+// Waits until two screenshots a second apart compare as wanted in the rectangle (equal: no pixel
+// differs; different: many do).
+bool waitForPair(const std::string& display, const std::string& window, bool equal, int x0, int y0, int x1, int y1,
+                 double seconds) {
+  const double end = now() + seconds;
+  while (now() < end) {
+    const Picture a = screenshot(display, window);
+    pause(1.0);
+    const Picture b = screenshot(display, window);
+    if (a.width == 0 || a.width != b.width || a.height != b.height) continue;
+    const int changed = changedPixels(a, b, x0, y0, x1, y1);
+    if (equal ? changed == 0 : changed > 200) return true;
+  }
+  return false;
+}
+
+TEST_F(EditorEndToEnd, StartedFromElsewhereWithAGameOnItsCommandLineShowsItAndSpacePausesAndResumes) {
+  // The editor installed as a folder of its own, started through a link in bin/ from a folder that
+  // has no configuration: it finds its configuration, tools and songs in its own folder.
+  testsupport::TempDir prefix, elsewhere;
+  const fs::path program = prefix.path() / "lib" / "halcyra-editor";
+  fs::create_directories(program);
+  fs::create_directories(prefix.path() / "bin");
+  fs::copy_file(EDITOR_EXE, program / "halcyra-editor");
+  fs::copy_file(fs::path(RUN_EDITOR_DIR) / "Config.hlc", program / "Config.hlc");
+  for (const char* item : {"tools", "textures", "shaders", "music", "TimGM6mb.sf2"})
+    fs::create_symlink(fs::canonical(fs::path(RUN_EDITOR_DIR) / item), program / item);
+  fs::create_symlink("../lib/halcyra-editor/halcyra-editor", prefix.path() / "bin" / "halcyra-editor");
+  const std::string game = std::string(RUN_EDITOR_DIR) + "/games/nebula.hlv";
+  log = (program / "halcyra.log").string();
+
+  Editor editor(elsewhere.path().string(), x.display(), game, (prefix.path() / "bin" / "halcyra-editor").string());
+  const std::string window = startAndFindWindow(editor);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForLog(log, "aurora.mid", 30.0)) << testsupport::readFile(log);
+  EXPECT_FALSE(fs::exists(elsewhere.path() / "halcyra.log"));
+
+  // The game runs: coloured particles in the view, moving.
+  pause(4.0);
+  const Picture running = screenshot(x.display(), window);
+  ASSERT_GT(running.width, 400);
+  const int viewRight = running.width - 200, top = 50, bottom = running.height - 30;
+  EXPECT_GT(colouredPixels(running, 0, top, viewRight, bottom), 300);
+  EXPECT_TRUE(waitForPair(x.display(), window, false, 0, top, viewRight, bottom, 30.0)) << "the view does not run";
+
+  // Space pauses: the picture stands still.
+  run(x.display(), "xdotool key --window " + window + " space");
+  EXPECT_TRUE(waitForPair(x.display(), window, true, 0, top, viewRight, bottom, 30.0)) << "the view did not pause";
+  EXPECT_GT(colouredPixels(screenshot(x.display(), window), 0, top, viewRight, bottom), 300)
+      << "the paused picture still shows the particles";
+
+  // Space again resumes it.
+  run(x.display(), "xdotool key --window " + window + " space");
+  EXPECT_TRUE(waitForPair(x.display(), window, false, 0, top, viewRight, bottom, 30.0)) << "the view did not resume";
+
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_THAT(testsupport::readFile(log), HasSubstr(END_BANNER));
+}
+
+}  // namespace
