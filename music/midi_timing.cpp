@@ -1,4 +1,5 @@
 #include "music/midi_timing.h"
+#include "music/midi_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,49 +10,7 @@ namespace {
 constexpr uint32_t DEFAULT_TEMPO = 500000;  // 120 beats a minute
 constexpr uint32_t MAX_TRACKS = 128;        // the most the synthesizer's player takes
 
-class Reader {
- public:
-  Reader(const uint8_t* begin, const uint8_t* end) : p_(begin), end_(end) {}
-  bool atEnd() const { return p_ >= end_; }
-  size_t left() const { return static_cast<size_t>(end_ - p_); }
-  bool byte(uint8_t& out) {
-    if (p_ >= end_) return false;
-    out = *p_++;
-    return true;
-  }
-  bool peek(uint8_t& out) const {
-    if (p_ >= end_) return false;
-    out = *p_;
-    return true;
-  }
-  bool bigEndian(int bytes, uint32_t& out) {
-    if (left() < static_cast<size_t>(bytes)) return false;
-    out = 0;
-    for (int i = 0; i < bytes; ++i) out = (out << 8) | *p_++;
-    return true;
-  }
-  // At most four bytes, as the file format allows.
-  bool variableLength(uint32_t& out) {
-    out = 0;
-    for (int i = 0; i < 4; ++i) {
-      uint8_t b;
-      if (!byte(b)) return false;
-      out = (out << 7) | (b & 0x7F);
-      if ((b & 0x80) == 0) return true;
-    }
-    return false;
-  }
-  bool skip(size_t n) {
-    if (left() < n) return false;
-    p_ += n;
-    return true;
-  }
-  const uint8_t* here() const { return p_; }
-
- private:
-  const uint8_t* p_;
-  const uint8_t* end_;
-};
+using Reader = MidiReader;
 
 // Data bytes that follow a channel status byte.
 int dataBytes(uint8_t status) {
