@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <system_error>
+#include <vector>
 
 #include "editor/document.h"
 #include "editor/edit_history.h"
@@ -12,6 +14,7 @@
 #include "editor/live_tools.h"
 #include "editor/live_view.h"
 #include "editor/panel.h"
+#include "editor/recent_games.h"
 #include "editor/recovery.h"
 #include "editor/resources.h"
 #include "editor/save_question.h"
@@ -46,6 +49,29 @@ std::string caption;
 const std::string TITLE = "Halcyra Particle Editor";
 
 std::string gameName() { return std::filesystem::path(APP::documentPath).filename().string(); }
+
+static_assert(RECENTGAMES::MOST == 8, "File > Recent has eight items");
+std::vector<std::string> recentShown;  // the games behind File > Recent's items, in their order
+
+void showRecent() {
+  if (!DIALOG::ISWINDOW(mainWindow)) return;
+  recentShown = RECENTGAMES::LIST();
+  for (size_t i = 0; i < RECENTGAMES::MOST; ++i) {
+    std::string text;
+    if (i < recentShown.size()) {
+      const std::filesystem::path game(recentShown[i]);
+      // The name first; the folder tells apart games of the same name and keeps each item unique.
+      text = game.filename().string() + "   " + game.parent_path().string();
+    }
+    DIALOG::SETMENUITEM(mainWindow, CMD_RECENT + static_cast<int32_t>(i), text, true);
+  }
+}
+
+// A game the user opened or saved goes first in File > Recent.
+void remember(const std::string& game) {
+  RECENTGAMES::ADD(game);
+  showRecent();
+}
 
 // The caption and the Edit menu follow the history.
 void showState() {
@@ -126,6 +152,7 @@ void startUp(DIALOG::WINDOW* dialog) {
     PANEL::REFRESH();
   }
   HISTORY::RESET();
+  showRecent();
   if (!APP::startGame.empty()) OPENGAME(APP::startGame);
 }
 
@@ -164,6 +191,7 @@ void setSizeFields() {
 bool saved(bool written) {
   if (!written) return false;
   gameShown = true;
+  remember(APP::documentPath);
   HISTORY::MARKSAVED();
   RECOVERY::REMOVE();
   return true;
@@ -246,7 +274,7 @@ void command(DIALOG::WINDOW* dialog, int32_t id) {
       std::string name = FILECHOOSER::OPENDIALOG(dialog, FILTER, "Open File");
       if (name.empty()) break;
       if (!hasDot(name)) name += ".hlv";
-      openDocument(name);
+      if (openDocument(name)) remember(name);
       break;
     }
     case CMD_SAVE: save(dialog); break;
@@ -254,7 +282,19 @@ void command(DIALOG::WINDOW* dialog, int32_t id) {
     case CMD_EXIT: DIALOG::SEND(dialog, DIALOG::MSG_CLOSE); break;
     case CMD_UNDO: HISTORY::UNDO(); break;
     case CMD_REDO: HISTORY::REDO(); break;
-    default: break;  // Enter and Escape (commands 1 and 2) do nothing
+    default:
+      if (id >= CMD_RECENT && id < CMD_RECENT + static_cast<int32_t>(RECENTGAMES::MOST)) {
+        const size_t index = static_cast<size_t>(id - CMD_RECENT);
+        if (index >= recentShown.size()) break;
+        const std::string game = recentShown[index];
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(game, ec)) {
+          showRecent();  // gone since the menu was filled
+          break;
+        }
+        if (keepWork(dialog)) OPENGAME(game);  // as File > Open would, the file then being the game's
+      }
+      break;  // Enter and Escape (commands 1 and 2) do nothing
   }
 }
 
@@ -282,6 +322,7 @@ bool OPENGAME(const std::string& name) {
     return false;
   }
   APP::documentPath = name;
+  remember(name);
   showState();  // the caption names the file
   return true;
 }

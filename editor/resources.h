@@ -18,6 +18,8 @@ constexpr int32_t CMD_OPEN = 10002;
 constexpr int32_t CMD_SAVE = 10003;
 constexpr int32_t CMD_SAVEAS = 10004;
 constexpr int32_t CMD_EXIT = 10005;
+// File > Recent: the recent games, newest first, in items CMD_RECENT .. CMD_RECENT + 7.
+constexpr int32_t CMD_RECENT = 10011;
 // Edit menu.
 constexpr int32_t CMD_UNDO = 10101;
 constexpr int32_t CMD_REDO = 10102;

@@ -316,6 +316,40 @@ int BARHEIGHT() {
   return static_cast<int>(std::ceil(font + ImGui::GetStyle().FramePadding.y * 2.0f));
 }
 
+namespace {
+
+// A popup's items; nested popups open to the side. An item whose text is empty is not shown (a list
+// the program fills, such as recent files, leaves its unused items empty), and a nested popup with
+// nothing to show is greyed.
+void menuItems(WINDOW* dialog, const std::vector<DIALOG::MENUITEMDEF>& items) {
+  for (const DIALOG::MENUITEMDEF& item : items) {
+    if (item.kind == DIALOG::MENUITEMDEF::SEPARATOR) {
+      ImGui::Separator();
+      continue;
+    }
+    if (item.kind == DIALOG::MENUITEMDEF::POPUP) {
+      const bool any = std::any_of(item.items.begin(), item.items.end(), [dialog](const DIALOG::MENUITEMDEF& i) {
+        return i.kind == DIALOG::MENUITEMDEF::POPUP ||
+               (i.kind == DIALOG::MENUITEMDEF::ITEM && !DIALOG::MENUITEMTEXT(dialog, i.command).empty());
+      });
+      if (ImGui::BeginMenu(item.text.c_str(), any)) {
+        menuItems(dialog, item.items);
+        ImGui::EndMenu();
+      }
+      continue;
+    }
+    const std::string text = DIALOG::MENUITEMTEXT(dialog, item.command);
+    if (text.empty()) continue;
+    const std::string shortcut = afterTab(text);
+    const int32_t command = item.command;
+    if (ImGui::MenuItem(beforeTab(text).c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false,
+                        DIALOG::MENUITEMENABLED(dialog, command)))
+      queue([dialog, command] { DIALOG::USERMENU(dialog, command); });
+  }
+}
+
+}  // namespace
+
 int MENUBAR(WINDOW* dialog) {
   if (!DIALOG::ISWINDOW(dialog) || dialog->menu == nullptr) return 0;
   int height = 0;
@@ -324,18 +358,7 @@ int MENUBAR(WINDOW* dialog) {
     height = static_cast<int>(std::ceil(ImGui::GetWindowSize().y));
     for (const DIALOG::MENUITEMDEF& popup : dialog->menu->popups) {
       if (popup.kind != DIALOG::MENUITEMDEF::POPUP || !ImGui::BeginMenu(popup.text.c_str())) continue;
-      for (const DIALOG::MENUITEMDEF& item : popup.items) {
-        if (item.kind == DIALOG::MENUITEMDEF::SEPARATOR) {
-          ImGui::Separator();
-          continue;
-        }
-        const std::string text = DIALOG::MENUITEMTEXT(dialog, item.command);
-        const std::string shortcut = afterTab(text);
-        const int32_t command = item.command;
-        if (ImGui::MenuItem(beforeTab(text).c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false,
-                            DIALOG::MENUITEMENABLED(dialog, command)))
-          queue([dialog, command] { DIALOG::USERMENU(dialog, command); });
-      }
+      menuItems(dialog, popup.items);
       ImGui::EndMenu();
     }
     ImGui::EndMainMenuBar();

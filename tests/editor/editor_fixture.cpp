@@ -31,6 +31,7 @@ const char* const GAME_ABC =
 void EditorFixture::SetUp() {
   // Recovery copies go to a state folder of the test's own, never the user's.
   setenv("XDG_STATE_HOME", dir.file("state").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);  // and recent games to its own settings
   DIALOG::RESETFORTESTS();
   MUSIC::SETAUDIOLAYER(&audio);
   TREE::CLEAR(APP::config);
