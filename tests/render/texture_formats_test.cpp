@@ -146,7 +146,7 @@ std::string tga(bool rle, int bits, int32_t width, int32_t height, uint8_t descr
   out += char(id.size());
   out += '\0';                  // no colour map
   out += char(rle ? 10 : 2);
-  out.append(5, '\0');          // colour map specification
+  out.append(5, '\0');          // colour map: first entry, length, entry size (unused)
   out.append(4, '\0');          // origin x, y
   put16(out, uint32_t(width));
   put16(out, uint32_t(height));
