@@ -143,12 +143,19 @@ void texturedQuad(uint32_t texture, int32_t W, int32_t H) {
   glDisable(GL_TEXTURE_2D);
 }
 
-// The passes inside the buffers read each texel at its own pixel, where the nearest texel is what
-// linear filtering gives too, for less work; the composition into the window scales and filters.
-void filtering(uint32_t texture, GLint filter) {
+constexpr GLint CLAMP_TO_EDGE = 0x812F;  // GL_CLAMP_TO_EDGE
+
+// How a pass reads a picture. The passes inside the buffers read texels at their centres, where the
+// nearest texel is what linear filtering gives too, for less work. Reads clamped to the edge texels
+// cost the driver far less than reads that mix in the border (GL_CLAMP); they differ only beyond
+// the texture's edge, which the blur program makes up for, and for linear reads within half a
+// texel of it, which only a magnifying composition makes.
+void sampling(uint32_t texture, GLint filter, GLint wrap) {
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 }
 
 // The scene with the glow added, in one pass: the glow on a second texture unit, added to the
@@ -240,10 +247,18 @@ void compose(int32_t originX, int32_t originY, int32_t right, int32_t bottom, in
   glEnable(GL_SCISSOR_TEST);  // the tools' overlays stay inside the view
   glScissor(originX, originY, right, bottom);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-  filtering(FBO::TEXTURE(scene, 1), GL_LINEAR);
   if (framebuffers()) {
+    // Shown at its own size, every pixel reads one texel at its centre; shown no larger, no pixel
+    // reads within half a texel of the edge.
+    const GLint filter = view.viewWidth == W && view.viewHeight == H ? GL_NEAREST : GL_LINEAR;
+    const GLint wrap = view.viewWidth <= W && view.viewHeight <= H ? CLAMP_TO_EDGE : GL_CLAMP;
+    sampling(FBO::TEXTURE(blurBuffer, 2), filter, wrap);
+    sampling(FBO::TEXTURE(scene, 1), filter, wrap);
     sceneWithGlow(FBO::TEXTURE(scene, 1), FBO::TEXTURE(blurBuffer, 2), W, H);
+    // The scene stays bound as the tools have always found it: filtered, border clamped.
+    sampling(FBO::TEXTURE(scene, 1), GL_LINEAR, GL_CLAMP);
   } else {
+    sampling(FBO::TEXTURE(scene, 1), GL_LINEAR, GL_CLAMP);
     texturedQuad(FBO::TEXTURE(scene, 1), W, H);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
@@ -321,8 +336,8 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   FBO::BIND(scene);
   glViewport(0, 0, W, H);
   gameProjection(W, H);
-  filtering(FBO::TEXTURE(previous, 1), GL_NEAREST);
-  filtering(FBO::TEXTURE(scene, 1), GL_NEAREST);
+  sampling(FBO::TEXTURE(previous, 1), GL_NEAREST, CLAMP_TO_EDGE);
+  sampling(FBO::TEXTURE(scene, 1), GL_NEAREST, CLAMP_TO_EDGE);
   SHADER::USE(trailProgram);
   texturedQuad(FBO::TEXTURE(previous, 1), W, H);
   SHADER::STOP();
@@ -353,6 +368,8 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   glDisable(GL_BLEND);
 
   // Vertical blur from texture 2 into texture 1, then horizontal back into texture 2.
+  sampling(FBO::TEXTURE(blurBuffer, 1), GL_NEAREST, CLAMP_TO_EDGE);
+  sampling(FBO::TEXTURE(blurBuffer, 2), GL_NEAREST, CLAMP_TO_EDGE);
   SHADER::USE(blurProgram);
   SHADER::SETVEC2(blurProgram, "ushift", VEC2(0.0f, static_cast<float>(1.0 / bufferHeight)));
   if (framebuffers()) glDrawBuffer(COLOR_ATTACHMENT0);

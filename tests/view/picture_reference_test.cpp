@@ -1,8 +1,9 @@
 // The picture of a fixed scene (a swarm of particles with their trails and glow, in a game with and
 // without white margins) drawn by the frame renderer and by the frame as it was drawn before the
 // speed work (reference_frame.cpp, with the 9-tap blur): every channel of every window pixel within
-// 2 of 255. One game fills its buffer exactly (512 wide), so that the blur meets the texture edge on
-// both sides.
+// 2 of 255. Two games fill their buffer's width exactly (512 and 1024 wide), so that the blur meets
+// the texture edge on both sides; the 1024-wide game is shown smaller than its size, the others
+// larger or at it.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -144,6 +145,6 @@ TEST_P(PictureReferenceTest, SameSwarmSamePictureWithinTwoOf255) {
 
 INSTANTIATE_TEST_SUITE_P(GameSizes, PictureReferenceTest,
                          ::testing::Values(std::make_pair(640, 400), std::make_pair(800, 600), std::make_pair(300, 500),
-                                           std::make_pair(512, 256)));
+                                           std::make_pair(512, 256), std::make_pair(1024, 640)));
 
 }  // namespace
