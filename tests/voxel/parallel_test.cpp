@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -153,38 +154,44 @@ struct View {
   double fog;
 };
 
+const View VIEWS[] = {
+    {"centre, start settings", 512, 512, 0, 0, 2, 60, 768},
+    {"turned, looking down", 500, 530, 2.5, 60, 2, 60, 768},
+    {"looking up, fine columns", 530, 480, 4.0, -120, 1, 60, 768},
+    {"groups that do not divide the width", 400, 600, 5.9, 0, 48, 75, 768},
+    {"wide view, far fog", 600, 420, 1.0, 10, 4, 100, 1200},
+    {"near the shore", 120, 512, 3.1, 0, 2, 60, 768},
+};
+
+// Draws the frame of view v over pictures filled with fixed colours.
+void drawView(ViewerState& vs, const View& v) {
+  vs.camX = v.x;
+  vs.camY = v.y;
+  vs.camZ = CellAt(vs, int64_t(v.x), int64_t(v.y)).height + vs.eyeHeight;
+  vs.heading = v.heading;
+  vs.horizonShift = v.horizonShift;
+  vs.colStep = v.colStep;
+  vs.fovDegrees = v.fov;
+  vs.fogDistance = v.fog;
+  vs.waterPhase = 1000.25;
+  RecomputeAngleStep(vs);
+  RecomputeProjDist(vs);
+  FillImage(*vs.renderImage, 0xFF102030u);
+  FillImage(*vs.spareImage, MASK_COLOUR);
+  FillImage(*vs.depthImage, 0);
+  RenderFrame(vs);
+}
+
 TEST(ParallelFrame, OneThreadAndSeveralDrawTheSamePictureBitForBit) {
   Threads restore(0);
   FrameScene scene;
   ViewerState& vs = scene.world.vs;
-  const View views[] = {
-      {"centre, start settings", 512, 512, 0, 0, 2, 60, 768},
-      {"turned, looking down", 500, 530, 2.5, 60, 2, 60, 768},
-      {"looking up, fine columns", 530, 480, 4.0, -120, 1, 60, 768},
-      {"groups that do not divide the width", 400, 600, 5.9, 0, 48, 75, 768},
-      {"wide view, far fog", 600, 420, 1.0, 10, 4, 100, 1200},
-      {"near the shore", 120, 512, 3.1, 0, 2, 60, 768},
-  };
-  for (const View& v : views) {
+  for (const View& v : VIEWS) {
     std::vector<uint32_t> reference, referenceScreen;
     std::vector<int32_t> referenceDepth;
     for (int32_t threads : {1, 2, 3}) {
       SetThreadCount(threads);
-      vs.camX = v.x;
-      vs.camY = v.y;
-      vs.camZ = CellAt(vs, int64_t(v.x), int64_t(v.y)).height + vs.eyeHeight;
-      vs.heading = v.heading;
-      vs.horizonShift = v.horizonShift;
-      vs.colStep = v.colStep;
-      vs.fovDegrees = v.fov;
-      vs.fogDistance = v.fog;
-      vs.waterPhase = 1000.25;
-      RecomputeAngleStep(vs);
-      RecomputeProjDist(vs);
-      FillImage(*vs.renderImage, 0xFF102030u);
-      FillImage(*vs.spareImage, MASK_COLOUR);
-      FillImage(*vs.depthImage, 0);
-      RenderFrame(vs);
+      drawView(vs, v);
       const uint32_t* picture = vs.renderImage->pixels;
       const int32_t* depth = DepthBuffer(vs);
       std::vector<uint32_t> pixels(picture, picture + 76800), screen(vs.screenImage->pixels, vs.screenImage->pixels + 640 * 480);
@@ -201,6 +208,36 @@ TEST(ParallelFrame, OneThreadAndSeveralDrawTheSamePictureBitForBit) {
       EXPECT_TRUE(pixels == reference) << v.what << ", " << threads << " threads";
       EXPECT_TRUE(depths == referenceDepth) << v.what << ", " << threads << " threads";
       EXPECT_TRUE(screen == referenceScreen) << v.what << ", " << threads << " threads";
+    }
+  }
+}
+
+// Checksums of these views as the straightforward renderer, one column and one pixel at a time,
+// drew them; the faster passes must keep every bit.
+TEST(ParallelFrame, ThePicturesAreTheSameAsThoseOfTheSimpleRenderer) {
+  Threads restore(0);
+  FrameScene scene;
+  ViewerState& vs = scene.world.vs;
+  struct Sums {
+    uint64_t pixels, depth, screen;
+  };
+  const Sums expected[std::size(VIEWS)] = {
+      {0x2936716db4c98ff5ull, 0x223cb331d4aebdf3ull, 0x8cfbf9216af6ff2dull},
+      {0x4c3d33b0eb766e61ull, 0x4ffee1b88b2572d6ull, 0x26989153025ac445ull},
+      {0xacb1caf52a919d34ull, 0x522ccd37f807c3e3ull, 0x6afd97abd0dd4125ull},
+      {0xa94114f7300ecb81ull, 0xc99cdb92d7481125ull, 0xc1d0529246808935ull},
+      {0x21bf30ffb3527d76ull, 0x7216eedb62943992ull, 0x68f89715c132ba35ull},
+      {0x08e12674341d0325ull, 0x156ed4086987e325ull, 0x23875dfeb40da325ull},
+  };
+  for (size_t k = 0; k < std::size(VIEWS); ++k) {
+    for (int32_t threads : {1, 2}) {
+      SetThreadCount(threads);
+      drawView(vs, VIEWS[k]);
+      const Sums got{hashBytes(vs.renderImage->pixels, 76800 * 4), hashBytes(DepthBuffer(vs), 76800 * 4),
+                     hashBytes(vs.screenImage->pixels, 640 * 480 * 4)};
+      EXPECT_EQ(got.pixels, expected[k].pixels) << VIEWS[k].what << ", " << threads << " threads";
+      EXPECT_EQ(got.depth, expected[k].depth) << VIEWS[k].what << ", " << threads << " threads";
+      EXPECT_EQ(got.screen, expected[k].screen) << VIEWS[k].what << ", " << threads << " threads";
     }
   }
 }
