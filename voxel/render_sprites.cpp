@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "voxel/blend.h"
 #include "voxel/render_terrain.h"
 #include "voxel/workers.h"
 
@@ -116,32 +117,41 @@ void bandStarts(const SpriteDraw& s, int64_t bands, double* uAt) {
 }
 
 // Draws the part of a placed sprite that falls in the picture columns [bandBegin, bandEnd), whose
-// first drawn column starts at texture column u.
+// first drawn column starts at texture column u. Texture columns advance per picture column and
+// texture rows per picture row independently of each other, so the rectangle is drawn row by row
+// (picture and texture memory in order) with the same texels, tests and writes as column by column.
 void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t bandEnd, double u) {
   if (u == ENDED || s.x1 < bandBegin || s.x0 >= bandEnd) return;
   const Image* image = s.image;
   const int64_t w = image->width, h = image->height;
   const int64_t renderWidth = vs.renderWidth;
-  uint32_t* pixels = vs.renderImage->pixels;
-  int32_t* depth = DepthBuffer(vs);
-  const double fog = vs.fogDistance;
-  const int64_t last = std::min(s.x1, bandEnd - 1);
-  for (int64_t c = std::max(s.x0, bandBegin); c <= last; ++c) {
-    const int64_t tu = int64_t(u);
-    double v = s.vStart;
-    for (int64_t r = s.y0; r <= s.y1; ++r) {
-      uint32_t texel = image->pixels[int64_t(v) * w + tu];
-      const int64_t at = r * renderWidth + c;
-      if (texel != MASK_COLOUR && (depth[at] == 0 || depth[at] > s.d)) {
-        if (s.fogged) texel = FogColour(texel, s.d, fog);
-        pixels[at] = texel;
-        depth[at] = s.depthValue;
-      }
-      v += s.t;
-      if (int64_t(v) > h - 1) break;
-    }
+  const int64_t first = std::max(s.x0, bandBegin), last = std::min(s.x1, bandEnd - 1);
+  int32_t texColumn[BAND];
+  int64_t columns = 0;
+  for (int64_t c = first; c <= last; ++c) {
+    texColumn[columns++] = int32_t(int64_t(u));
     u += s.t;
     if (int64_t(u) > w - 1) break;
+  }
+  // depth > d for a whole depth and 1 < d: the same as depth > trunc(d).
+  const int32_t nearer = int32_t(s.d);
+  // The fog of a sprite depends only on its distance (see FogColour).
+  const uint32_t fogWord = s.fogged ? (uint32_t(2 * RoundToInt(128 - vs.fogDistance + s.d)) << 24) | 0xFFFFFFu : 0;
+  double v = s.vStart;
+  for (int64_t r = s.y0; r <= s.y1; ++r) {
+    const uint32_t* texRow = image->pixels + int64_t(v) * w;
+    uint32_t* pixels = vs.renderImage->pixels + r * renderWidth + first;
+    int32_t* depth = DepthBuffer(vs) + r * renderWidth + first;
+    for (int64_t k = 0; k < columns; ++k) {
+      uint32_t texel = texRow[texColumn[k]];
+      if (texel != MASK_COLOUR && (depth[k] == 0 || depth[k] > nearer)) {
+        if (s.fogged) texel = BlendOver(fogWord, texel);
+        pixels[k] = texel;
+        depth[k] = s.depthValue;
+      }
+    }
+    v += s.t;
+    if (int64_t(v) > h - 1) break;
   }
 }
 

@@ -2,18 +2,26 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#include <immintrin.h>
+#define VOXEL_PAUSE() _mm_pause()
+#else
+#define VOXEL_PAUSE() ((void)0)
+#endif
 
 namespace voxel {
 
 namespace {
 
-// One loop at a time: the caller publishes it, wakes the workers, works itself and waits until the
-// last chunk is done. Workers sleep on a condition variable between loops.
+// One loop at a time: the caller publishes it, works itself and waits until the last chunk is done.
+// A frame hands out four loops within a millisecond, and waking a sleeping thread costs tens of
+// microseconds, so idle workers first watch for the next loop for a while and only then sleep.
 class Pool {
  public:
   ~Pool() { resize(1); }
@@ -27,22 +35,14 @@ class Pool {
     std::lock_guard lock(setupMutex_);
     wanted_ = threads;
     if (int32_t(workers_.size()) == threads - 1) return;
-    {
-      std::lock_guard state(mutex_);
-      stopping_ = true;
-      ++generation_;
-    }
-    wake_.notify_all();
+    stopping_.store(true);
+    publish(0);
     for (std::thread& t : workers_) t.join();
     workers_.clear();
-    uint64_t start;
-    {
-      std::lock_guard state(mutex_);
-      stopping_ = false;
-      start = generation_;
-    }
-    // Each worker starts from the generation of its creation, so a loop or a stop published before
-    // it first looks is still seen.
+    stopping_.store(false);
+    // Each worker starts from the generation of its creation, so a loop published before it first
+    // looks is still seen.
+    const uint64_t start = state_.load() >> GENERATION_SHIFT;
     for (int32_t k = 1; k < threads; ++k) workers_.emplace_back([this, start] { workerLoop(start); });
   }
 
@@ -53,60 +53,94 @@ class Pool {
       for (int64_t b = 0; b < count; b += grain) body(b, std::min(count, b + grain));
       return;
     }
-    Job job{&body, count, grain, chunks};
-    {
-      std::lock_guard state(mutex_);
-      current_ = &job;
-      ++generation_;
-    }
-    wake_.notify_all();
-    work(job);
-    // The job lives on this stack: it ends only when every chunk is done and no worker still
-    // holds it, and no worker can pick it up afterwards.
-    std::unique_lock state(mutex_);
-    finished_.wait(state, [&] { return job.done.load() == chunks && job.users == 0; });
-    current_ = nullptr;
+    // No worker is inside the previous loop (it was closed), so its fields can be rewritten.
+    body_ = &body;
+    count_ = count;
+    grain_ = grain;
+    chunks_ = chunks;
+    next_.store(0, std::memory_order_relaxed);
+    done_.store(0, std::memory_order_relaxed);
+    publish(OPEN);
+    work();
+    waitUntil([&] { return done_.load(std::memory_order_acquire) == chunks; });
+    // Close the loop once no worker is inside it; a worker that looks later finds it closed.
+    waitUntil([&] {
+      uint64_t s = state_.load();
+      return (s & USERS_MASK) == 0 && state_.compare_exchange_weak(s, s & ~OPEN);
+    });
   }
 
  private:
-  struct Job {
-    const std::function<void(int64_t, int64_t)>* body;
-    int64_t count, grain, chunks;
-    std::atomic<int64_t> next{0}, done{0};
-    int32_t users = 0;  // workers inside work(); guarded by mutex_
-  };
+  // The state word: generation of the last published loop, workers inside it, and whether it is
+  // still open to join. One word, so joining and closing cannot cross.
+  static constexpr uint64_t OPEN = 1, USER = 2, USERS_MASK = 0xFFFE;
+  static constexpr int GENERATION_SHIFT = 16;
 
-  void work(Job& job) {
-    for (;;) {
-      const int64_t chunk = job.next.fetch_add(1);
-      if (chunk >= job.chunks) return;
-      const int64_t begin = chunk * job.grain;
-      (*job.body)(begin, std::min(job.count, begin + job.grain));
-      if (job.done.fetch_add(1) + 1 == job.chunks) {
-        std::lock_guard state(mutex_);
-        finished_.notify_all();
+  void publish(uint64_t open) {
+    const uint64_t generation = (state_.load() >> GENERATION_SHIFT) + 1;
+    state_.store((generation << GENERATION_SHIFT) | open);
+    if (sleepers_.load() > 0) {
+      std::lock_guard state(sleepMutex_);
+      wake_.notify_all();
+    }
+  }
+
+  template <typename Ready>
+  static void waitUntil(Ready ready) {
+    for (int spins = 0; !ready(); ++spins) {
+      if (spins < 4096) {
+        VOXEL_PAUSE();
+      } else {
+        std::this_thread::yield();  // the thread we wait for may have lost its core
       }
     }
+  }
+
+  void work() {
+    for (;;) {
+      const int64_t chunk = next_.fetch_add(1, std::memory_order_relaxed);
+      if (chunk >= chunks_) return;
+      const int64_t begin = chunk * grain_;
+      (*body_)(begin, std::min(count_, begin + grain_));
+      done_.fetch_add(1, std::memory_order_release);
+    }
+  }
+
+  // The next state word with a generation other than seen: watched for about SPIN first, then slept for.
+  uint64_t nextLoop(uint64_t seen) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto SPIN = std::chrono::microseconds(300);
+    const Clock::time_point until = Clock::now() + SPIN;
+    for (int spins = 1;; ++spins) {
+      const uint64_t s = state_.load(std::memory_order_acquire);
+      if ((s >> GENERATION_SHIFT) != seen) return s;
+      VOXEL_PAUSE();
+      if (spins % 64 == 0 && Clock::now() > until) break;
+    }
+    std::unique_lock lock(sleepMutex_);
+    sleepers_.fetch_add(1);
+    uint64_t s;
+    wake_.wait(lock, [&] { return ((s = state_.load()) >> GENERATION_SHIFT) != seen; });
+    sleepers_.fetch_sub(1);
+    return s;
   }
 
   void workerLoop(uint64_t seen) {
     for (;;) {
-      Job* job;
-      {
-        std::unique_lock state(mutex_);
-        wake_.wait(state, [&] { return generation_ != seen; });
-        seen = generation_;
-        if (stopping_) return;
-        job = current_;
-        if (!job) continue;
-        ++job->users;
+      uint64_t s = nextLoop(seen);
+      seen = s >> GENERATION_SHIFT;
+      if (stopping_.load()) return;
+      // Join the loop if it is still open and still the one seen; its fields are then stable.
+      bool joined = false;
+      while ((s & OPEN) && (s >> GENERATION_SHIFT) == seen) {
+        if (state_.compare_exchange_weak(s, s + USER)) {
+          joined = true;
+          break;
+        }
       }
-      work(*job);
-      {
-        std::lock_guard state(mutex_);
-        --job->users;
-      }
-      finished_.notify_all();
+      if (!joined) continue;
+      work();
+      state_.fetch_sub(USER);
     }
   }
 
@@ -114,11 +148,16 @@ class Pool {
   int32_t wanted_ = 1;
   std::vector<std::thread> workers_;
 
-  std::mutex mutex_;
-  std::condition_variable wake_, finished_;
-  uint64_t generation_ = 0;
-  bool stopping_ = false;
-  Job* current_ = nullptr;
+  std::atomic<uint64_t> state_{0};
+  std::atomic<bool> stopping_{false};
+  const std::function<void(int64_t, int64_t)>* body_ = nullptr;
+  int64_t count_ = 0, grain_ = 1, chunks_ = 0;
+  alignas(64) std::atomic<int64_t> next_{0};
+  alignas(64) std::atomic<int64_t> done_{0};
+
+  std::mutex sleepMutex_;
+  std::condition_variable wake_;
+  std::atomic<int32_t> sleepers_{0};
 };
 
 int32_t coreCount() { return int32_t(std::max(1u, std::thread::hardware_concurrency())); }
