@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "voxel/blend.h"
 #include "voxel/render_terrain.h"
 #include "voxel/workers.h"
@@ -142,7 +146,26 @@ void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t
     const uint32_t* texRow = image->pixels + int64_t(v) * w;
     uint32_t* pixels = vs.renderImage->pixels + r * renderWidth + first;
     int32_t* depth = DepthBuffer(vs) + r * renderWidth + first;
-    for (int64_t k = 0; k < columns; ++k) {
+    int64_t k = 0;
+#ifdef __SSE2__
+    if (!s.fogged) {  // four pixels at a time: the tests become masks, the writes blends
+      const __m128i mask = _mm_set1_epi32(int32_t(MASK_COLOUR)), limit = _mm_set1_epi32(nearer);
+      const __m128i newDepth = _mm_set1_epi32(s.depthValue), zero = _mm_setzero_si128();
+      for (; k + 4 <= columns; k += 4) {
+        const __m128i texel = _mm_set_epi32(int32_t(texRow[texColumn[k + 3]]), int32_t(texRow[texColumn[k + 2]]),
+                                            int32_t(texRow[texColumn[k + 1]]), int32_t(texRow[texColumn[k]]));
+        auto* pixelAt = reinterpret_cast<__m128i*>(pixels + k);
+        auto* depthAt = reinterpret_cast<__m128i*>(depth + k);
+        const __m128i oldDepth = _mm_loadu_si128(depthAt);
+        const __m128i behind = _mm_or_si128(_mm_cmpeq_epi32(oldDepth, zero), _mm_cmpgt_epi32(oldDepth, limit));
+        const __m128i draw = _mm_andnot_si128(_mm_cmpeq_epi32(texel, mask), behind);
+        if (_mm_movemask_epi8(draw) == 0) continue;
+        _mm_storeu_si128(pixelAt, _mm_or_si128(_mm_and_si128(draw, texel), _mm_andnot_si128(draw, _mm_loadu_si128(pixelAt))));
+        _mm_storeu_si128(depthAt, _mm_or_si128(_mm_and_si128(draw, newDepth), _mm_andnot_si128(draw, oldDepth)));
+      }
+    }
+#endif
+    for (; k < columns; ++k) {
       uint32_t texel = texRow[texColumn[k]];
       if (texel != MASK_COLOUR && (depth[k] == 0 || depth[k] > nearer)) {
         if (s.fogged) texel = BlendOver(fogWord, texel);
