@@ -1,7 +1,10 @@
 #include "voxel/render_terrain.h"
 #include "voxel/rounding.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <vector>
 #include <numbers>
 
 #include "voxel/blend.h"
@@ -22,11 +25,18 @@ inline int32_t clampRow(double row, int32_t limit) {
 
 }  // namespace
 
-uint32_t FogColour(uint32_t colour, double d, double fogDistance) {
+namespace {
+
+// Inline for the renderer, which fogs every span it draws.
+inline uint32_t fogColour(uint32_t colour, double d, double fogDistance) {
   if (!(d > fogDistance - 128)) return colour;
   uint32_t weight = uint32_t(2 * RoundToInt(128 - fogDistance + d));
   return BlendOver((weight << 24) | 0xFFFFFFu, colour);
 }
+
+}  // namespace
+
+uint32_t FogColour(uint32_t colour, double d, double fogDistance) { return fogColour(colour, d, fogDistance); }
 
 uint32_t WaterColour(const ViewerState& vs, double px, double py) {
   const Image& water = *vs.textures[TEX_WATER];
@@ -53,6 +63,9 @@ struct RaySample {
 // loads, so the memory system can serve many at once), then the spans in painter's order.
 constexpr int BATCH = 256;
 
+constexpr int64_t CHUNK_COLUMNS = 16;  // one cache line of picture per row
+constexpr int32_t UNTOUCHED = INT32_MIN;  // no distance or sky: the row keeps its picture
+
 }  // namespace
 
 namespace {
@@ -76,11 +89,11 @@ struct FrameConstants {
   int32_t rowLimit;  // rows past this are treated alike by the span logic; it keeps the arithmetic in range
 };
 
-void renderColumn(const FrameConstants& f, int64_t col, double a) {
+// Draws one column group into colours and depths, one entry per picture row; rows it does not
+// reach are left as they are.
+void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, double a) {
   const ViewerState& vs = *f.vs;
-  const int64_t renderWidth = f.renderWidth;
   const int32_t renderHeight = f.renderHeight;
-  const int64_t colStep = f.colStep;
   const double fog = f.fog;
   const double halfH = f.halfH;
   RaySample batch[BATCH];
@@ -138,17 +151,13 @@ void renderColumn(const FrameConstants& f, int64_t col, double a) {
       if (prevRow == -1) prevRow = row;
       if (row >= prevRow) {
         if (row > renderHeight) row = renderHeight;
-        prevColour = FogColour(prevColour, sample.d, fog);
+        prevColour = fogColour(prevColour, sample.d, fog);
         if (row < top) top = row;
         if (prevRow < row) {
           const int32_t depthValue = int32_t(RoundToInt(sample.d));
           for (int32_t r = prevRow; r < row; ++r) {
-            uint32_t* p = f.pixels + r * renderWidth + col;
-            int32_t* z = f.depth + r * renderWidth + col;
-            for (int64_t j = 0; j < colStep; ++j) {
-              p[j] = prevColour;
-              z[j] = depthValue;
-            }
+            colours[r] = prevColour;
+            depths[r] = depthValue;
           }
         }
       }
@@ -161,13 +170,8 @@ void renderColumn(const FrameConstants& f, int64_t col, double a) {
     const int64_t u = RoundToInt(81.487 * a) & 511;
     for (int32_t j = 0; j < top; ++j) {
       const int32_t v = (j + 384 - vs.horizonShift) >> 1;
-      const uint32_t colour = (v >= 0 && v < 256) ? PixelAt(*f.sky, int32_t(u), v) : 0xFFFFFFFFu;
-      uint32_t* p = f.pixels + j * renderWidth + col;
-      int32_t* z = f.depth + j * renderWidth + col;
-      for (int64_t k = 0; k < colStep; ++k) {
-        p[k] = colour;
-        z[k] = 0;
-      }
+      colours[j] = (v >= 0 && v < 256) ? PixelAt(*f.sky, int32_t(u), v) : 0xFFFFFFFFu;
+      depths[j] = 0;
     }
   }
 }
@@ -201,12 +205,37 @@ void RenderTerrain(ViewerState& vs) {
   const double a0 = vs.heading - (vs.fovDegrees >> 1) * std::numbers::pi / 180.0;
   const double angleStep = vs.angleStep;
   const int64_t groups = (renderWidth - colStep) / colStep + 1;
-  ParallelFor(groups, 8, [&](int64_t begin, int64_t end) {
+  // Each piece of work is a block of groups at least CHUNK_COLUMNS wide. Its columns are drawn
+  // into buffers with one entry per row, then copied into the picture row by row: the picture's
+  // rows lie a fixed stride apart, and writing it column by column misses the cache at every row.
+  const int64_t height = f.renderHeight;
+  const int64_t grain = std::max<int64_t>(1, (CHUNK_COLUMNS + colStep - 1) / colStep);
+  ParallelFor(groups, grain, [&](int64_t begin, int64_t end) {
+    static thread_local std::vector<uint32_t> colourStore;
+    static thread_local std::vector<int32_t> depthStore;
+    const int64_t n = end - begin;
+    colourStore.resize(size_t(n * height));
+    depthStore.assign(size_t(n * height), UNTOUCHED);
+    uint32_t* colours = colourStore.data();
+    int32_t* depths = depthStore.data();
     double a = a0;
     for (int64_t g = 0; g < begin; ++g) a += angleStep;
     for (int64_t g = begin; g < end; ++g) {
-      renderColumn(f, g * colStep, a);
+      renderColumn(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
       a += angleStep;
+    }
+    for (int64_t r = 0; r < height; ++r) {
+      uint32_t* p = f.pixels + r * renderWidth + begin * colStep;
+      int32_t* z = f.depth + r * renderWidth + begin * colStep;
+      for (int64_t i = 0; i < n; ++i, p += colStep, z += colStep) {
+        const int32_t depthValue = depths[i * height + r];
+        if (depthValue == UNTOUCHED) continue;
+        const uint32_t colour = colours[i * height + r];
+        for (int64_t j = 0; j < colStep; ++j) {
+          p[j] = colour;
+          z[j] = depthValue;
+        }
+      }
     }
   });
 }
