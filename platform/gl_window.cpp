@@ -11,6 +11,8 @@ namespace platform {
 
 namespace {
 
+thread_local uint64_t currentSerial = 0;  // of the context made current last on this thread
+
 // Where an entry point comes from: a GL version (major * 10 + minor) or an extension.
 struct Provider {
   const char* name;
@@ -172,7 +174,10 @@ GlWindow::GlWindow(const GlWindowOptions& options, const APP::PIXELFORMATREQUEST
   if (context_ == nullptr) return;
   error_.clear();
 
+  static uint64_t contextsMade = 0;
+  serial_ = ++contextsMade;
   SDL_GL_MakeCurrent(window_, context_);
+  currentSerial = serial_;
   int value = 0;
   SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &value);
   depthBits_ = value;
@@ -190,14 +195,19 @@ GlWindow::GlWindow(const GlWindowOptions& options, const APP::PIXELFORMATREQUEST
 GlWindow::~GlWindow() {
   if (context_ != nullptr) {
     if (SDL_GL_GetCurrentContext() == context_) SDL_GL_MakeCurrent(window_, nullptr);
+    if (currentSerial == serial_) currentSerial = 0;
     SDL_GL_DeleteContext(context_);
   }
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+uint64_t currentGlContextSerial() { return currentSerial; }
+
 bool GlWindow::makeCurrent() {
-  return context_ != nullptr && SDL_GL_MakeCurrent(window_, context_) == 0;
+  if (context_ == nullptr || SDL_GL_MakeCurrent(window_, context_) != 0) return false;
+  currentSerial = serial_;
+  return true;
 }
 
 void GlWindow::swap() {

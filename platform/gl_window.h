@@ -1,6 +1,7 @@
 #pragma once
 // The editor's SDL2 window with an OpenGL compatibility-profile context (immediate mode, glOrtho,
 // the shader-object and framebuffer-object entry points), current on the one thread that renders.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,11 @@ using GlProcLookup = std::function<void*(const char* name)>;
 // for the ARB names, GL 2.0 for the core names; framebuffer objects: GL_EXT_framebuffer_object;
 // glDrawBuffers: GL 2.0). Names it cannot vouch for are answered null.
 void* lookupGlEntryPoint(const char* name);
+
+// A number for the GL context that is current on this thread, different for every context the
+// process ever made (0 when none of ours is current). Objects made in one context (a program, a
+// buffer) are reused only while the same number is current.
+uint64_t currentGlContextSerial();
 
 // The GL version of the current context as major * 10 + minor (20 for 2.0), 0 without a context.
 int currentGlVersion();
@@ -66,6 +72,7 @@ class GlWindow {
  private:
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
+  uint64_t serial_ = 0;
   std::string error_;
   bool videoStarted_ = false;
   int depthBits_ = 0;

@@ -12,6 +12,7 @@ namespace SHADER {
 namespace {
 
 constexpr GLenum COMPILE_STATUS = 0x8B81;   // GL_OBJECT_COMPILE_STATUS_ARB
+constexpr GLenum LINK_STATUS = 0x8B82;      // GL_OBJECT_LINK_STATUS_ARB
 constexpr GLenum INFO_LOG_LENGTH = 0x8B84;  // GL_OBJECT_INFO_LOG_LENGTH_ARB
 const char* const CRLF = "\r\n";
 
@@ -116,6 +117,26 @@ void COMPILE(SHADERPROGRAM& program, const std::string& name) {
 
   const std::string linkText = infoText(program.program);
   if (!linkText.empty()) LOG::INFO("SHADER.COMPILE", name + ":" + CRLF + linkText);
+}
+
+bool LINKSTRINGS(SHADERPROGRAM& program, const std::string& vertexSource, const std::string& fragmentSource,
+                 const std::string& label) {
+  program = SHADERPROGRAM{};
+  if (!supported()) return false;
+  program.vertexShader = COMPILESHADERSTRING(vertexSource, VERTEX_SHADER, label + " Vertex Shader");
+  program.fragmentShader = COMPILESHADERSTRING(fragmentSource, FRAGMENT_SHADER, label + " Fragment Shader");
+  if (program.vertexShader != 0 && program.fragmentShader != 0) program.program = GLEXT::glCreateProgramObjectARB();
+  if (program.program != 0) {
+    GLEXT::glAttachObjectARB(program.program, program.vertexShader);
+    GLEXT::glAttachObjectARB(program.program, program.fragmentShader);
+    GLEXT::glLinkProgram(program.program);
+    GLint linked = 0;
+    GLEXT::glGetObjectParameterivARB(program.program, LINK_STATUS, &linked);
+    if (linked != 0) return true;
+    LOG::ERROR("SHADER.LINKSTRINGS", label + ":" + CRLF + infoText(program.program));
+  }
+  DELETE(program);
+  return false;
 }
 
 void USE(const SHADERPROGRAM& program) {

@@ -32,6 +32,12 @@ void COMPILE(SHADERPROGRAM& program, const std::string& name);
 // label and the compiler's text) when it does not compile.
 uint32_t COMPILESHADERSTRING(const std::string& source, uint32_t type, const std::string& label);
 
+// A program linked from two sources held by the program itself; false (and the record all 0, with
+// an ERROR line for a shader that does not compile or a program that does not link) when it
+// cannot be used.
+bool LINKSTRINGS(SHADERPROGRAM& program, const std::string& vertexSource, const std::string& fragmentSource,
+                 const std::string& label);
+
 void USE(const SHADERPROGRAM& program);
 // Back to fixed-function drawing.
 void STOP();

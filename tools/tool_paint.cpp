@@ -3,10 +3,14 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gl_window.h"
 #include "platform/sim_clock.h"
+#include "render/gl_entry_points.h"
+#include "render/shader.h"
 #include "tools/tool_host.h"
 
 namespace TOOLPAINTING {
@@ -224,6 +228,172 @@ void drawHandles(const PAINTITEM& item, const VIEWSTATE& view, float alpha) {
   }
 }
 
+// The same disc, ring, halo and badge from four quads: each pixel of a quad works out what the
+// segments above give it (which segment it lies in, which side of that segment's chord, and how far
+// between the ring's chords), so a level of many instances costs the driver a few corners each
+// instead of some 1,700. The outline (a one-pixel line loop) and rings too small for their band keep
+// the segments.
+const char* const SHAPEVERTEXSOURCE = R"(#version 110
+// Each corner carries its layer's colour and, in its texture coordinate, where it lies from the
+// instance's centre (the badge: its texel), the layer and the segment count.
+varying vec4 shape;
+void main()
+{
+    gl_Position = ftransform();
+    gl_FrontColor = gl_Color;
+    shape = gl_MultiTexCoord0;
+}
+)";
+
+const char* const SHAPEFRAGMENTSOURCE = R"(#version 110
+// Layers: 0 disc, 1 ring, 2 halo, 3 badge. n segments of a circle of radius n: segment k runs from
+// angle k * step to (k + 1) * step, clockwise from straight up, with 3.141 for pi, so the last one
+// ends a little short of a full turn and the sliver beyond belongs to no segment. Inside a segment
+// every layer is bounded by chords parallel to the segment's outer chord and its colour varies
+// only across them, so the distance t along the segment's middle decides everything.
+uniform sampler2D badge;
+varying vec4 shape;
+
+void main()
+{
+    float layer = shape.z;
+    if (layer > 2.5) {
+        gl_FragColor = shape.w > 0.5 ? texture2D(badge, shape.xy) * gl_Color : gl_Color;
+        return;
+    }
+    vec2 q = shape.xy;
+    float n = shape.w;
+    float step = (360.0 / n) * (3.141 / 180.0);
+    float angle = dot(q, q) > 0.0 ? atan(q.x, q.y) : 0.0;
+    if (angle < 0.0) angle += 6.28318530718;
+    float k = floor(angle / step);
+    if (k >= n) discard;
+    float middle = (k + 0.5) * step;
+    float t = dot(q, vec2(sin(middle), cos(middle)));
+    float chord = cos(0.5 * step);  // how far a chord of a circle of radius 1 lies from its centre
+    if (layer < 0.5) {
+        if (t > n * chord) discard;
+        gl_FragColor = gl_Color;
+    } else if (layer < 1.5) {  // full on the circle's chord, clear on the chords 5 units in and out
+        float a = 1.0 - abs(t - n * chord) / (5.0 * chord);
+        if (a <= 0.0) discard;
+        gl_FragColor = vec4(gl_Color.rgb, gl_Color.a * a);
+    } else {  // white at the centre to grey on the inner circle, white from there to the edge
+        if (t > n * chord) discard;
+        float inner = 0.8 * n * chord;
+        float grey = t < inner ? 1.0 - 0.3 * t / inner : 1.0;
+        gl_FragColor = vec4(grey, grey, grey, gl_Color.a);
+    }
+}
+)";
+
+constexpr float LAYERDISC = 0.0f, LAYERRING = 1.0f, LAYERHALO = 2.0f, LAYERBADGE = 3.0f;
+// Below this radius the ring's inner chords cross the centre; the segments draw such rings.
+constexpr int32_t SMALLESTSHADEDRING = 6;
+
+struct SHAPEVERTEX {
+  float x, y;
+  float r, g, b, a;
+  float s, t, layer, segments;
+};
+
+std::vector<SHAPEVERTEX> shapes;
+
+// The painter's program of the current context, made on first use; null where there are no
+// shaders or it did not build (the segments are drawn then).
+const SHADERPROGRAM* shapeProgram() {
+  static std::unordered_map<uint64_t, SHADERPROGRAM> programs;  // by context
+  const uint64_t context = platform::currentGlContextSerial();
+  if (context == 0 || GLEXT::shaderSupport == 0) return nullptr;
+  auto found = programs.find(context);
+  if (found == programs.end()) {
+    SHADERPROGRAM program;
+    SHADER::LINKSTRINGS(program, SHAPEVERTEXSOURCE, SHAPEFRAGMENTSOURCE, "Painter");
+    found = programs.emplace(context, program).first;
+  }
+  return found->second.program != 0 ? &found->second : nullptr;
+}
+
+// A square of half-side `half` around (x, y) whose corners know their offset from the centre.
+void shapeQuad(float x, float y, float half, float r, float g, float b, float a, float layer, float segments) {
+  for (auto [dx, dy] : {std::pair{-half, -half}, {half, -half}, {half, half}, {-half, half}})
+    shapes.push_back({x + dx, y + dy, r, g, b, a, dx, dy, layer, segments});
+}
+
+// The badge as the fixed-function path places it: translated to (x, y), rotated by -angle degrees
+// with the rotation the driver builds (sine and cosine of the angle in radians as a float).
+void badgeQuad(float x, float y, int32_t angle, bool textured, float p, float alpha) {
+  const float radians = static_cast<float>(static_cast<double>(static_cast<float>(-angle)) * M_PI / 180.0);
+  const float s = std::sin(radians), c = std::cos(radians);
+  const float corners[4][4] = {{-BADGEHALF, -BADGEHALF, 0.0f, 0.0f},
+                               {BADGEHALF, -BADGEHALF, 1.0f, 0.0f},
+                               {BADGEHALF, BADGEHALF, 1.0f, 1.0f},
+                               {-BADGEHALF, BADGEHALF, 0.0f, 1.0f}};
+  for (const auto& k : corners)
+    shapes.push_back({c * k[0] - s * k[1] + x, s * k[0] + c * k[1] + y, 1.0f - p, 1.0f - p, 1.0f - p, alpha, k[2], k[3],
+                      LAYERBADGE, textured ? 1.0f : 0.0f});
+}
+
+bool modelviewIsIdentity() {
+  float m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  return std::memcmp(m, identity, sizeof m) == 0;
+}
+
+// Disc, ring, halo and badge through the painter's program in the order the segments draw them;
+// false when the program is not there or the instance needs the segments.
+bool paintShapes(const PAINTITEM& item, float p) {
+  const int32_t n = item.radius;
+  if (item.ringOn == 0 || n < SMALLESTSHADEDRING) return false;
+  const SHADERPROGRAM* program = shapeProgram();
+  if (program == nullptr) return false;
+
+  const float x = static_cast<float>(item.x), y = static_cast<float>(item.y), r = static_cast<float>(n);
+  const float alpha = item.alpha;
+  shapes.clear();
+  shapeQuad(x, y, r + 1.0f, 1.0f, 1.0f, 1.0f, DISCOPACITY * alpha, LAYERDISC, r);
+  shapeQuad(x, y, r + RINGHALFWIDTH + 1.0f, item.ringColor[0], item.ringColor[1], item.ringColor[2], alpha, LAYERRING, r);
+  const float h = alpha * p;
+  if (h != 0.0f) {  // a clear halo leaves every pixel as it is
+    const double bulge = 2.0 * p - 1.0;
+    const float m = static_cast<float>(std::nearbyint(16.0 * (2.0 - bulge * bulge) + 16.0));
+    shapeQuad(x, y, m + 1.0f, 1.0f, 1.0f, 1.0f, h, LAYERHALO, m);
+  }
+  const size_t shapeCorners = shapes.size();
+  badgeQuad(x, y, item.angle, item.texture != 0, p, alpha);
+
+  GLint previousProgram = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
+  const bool identity = modelviewIsIdentity();
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glClientActiveTexture(GL_TEXTURE0);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glVertexPointer(2, GL_FLOAT, sizeof(SHAPEVERTEX), &shapes[0].x);
+  glColorPointer(4, GL_FLOAT, sizeof(SHAPEVERTEX), &shapes[0].r);
+  glTexCoordPointer(4, GL_FLOAT, sizeof(SHAPEVERTEX), &shapes[0].s);
+  glBindTexture(GL_TEXTURE_2D, item.texture);
+  SHADER::USE(*program);
+  glMatrixMode(GL_MODELVIEW);
+  if (identity) {
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(shapes.size()));
+  } else {  // the shapes go through the tool's modelview, the badge through its own placing only
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(shapeCorners));
+    glLoadIdentity();
+    glDrawArrays(GL_QUADS, static_cast<GLint>(shapeCorners), static_cast<GLsizei>(shapes.size() - shapeCorners));
+  }
+  GLEXT::glUseProgramObjectARB(static_cast<GLhandleARB>(previousProgram));
+  glPopClientAttrib();
+  // What the segments' badge leaves behind for the tool: identity modelview, the badge's colour,
+  // its texture bound and texturing off.
+  glLoadIdentity();
+  glColor4f(1.0f - p, 1.0f - p, 1.0f - p, alpha);
+  glDisable(GL_TEXTURE_2D);
+  return true;
+}
+
 }  // namespace
 
 extern "C" void TOOLPAINT(PAINTITEM* item, VIEWSTATE* view) {
@@ -234,8 +404,14 @@ extern "C" void TOOLPAINT(PAINTITEM* item, VIEWSTATE* view) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-  // Disc, ring or outline, and halo go to GL from one vertex array in three draws.
   const float p = advancePulse(item->pulse, item->handles);
+  if (paintShapes(*item, p)) {
+    if (view->heldItem == 0 && item->handles != 0) drawHandles(*item, *view, item->alpha);
+    glDisable(GL_BLEND);
+    return;
+  }
+
+  // Disc, ring or outline, and halo go to GL from one vertex array in three draws.
   Batch batch;
   disc(batch, x, y, n, item->alpha);
   const size_t discEnd = batch.size();

@@ -12,6 +12,7 @@
 
 #include "gl_test_context.h"
 #include "platform/timer.h"
+#include "render/shader.h"
 #include "tools/tool_host.h"
 #include "tools/tool_paint.h"
 #include "reference_painter.h"
@@ -91,6 +92,19 @@ void BM_Paint1000Instances(benchmark::State& state) {
 }
 BENCHMARK(BM_Paint1000Instances)->Unit(benchmark::kMillisecond);
 
+// The same frame with its rasterising waited for: what a frame of such a level costs in wall time.
+void BM_Paint1000InstancesDrawn(benchmark::State& state) {
+  setUpView();
+  TOOLS::frameClock = 1.0 / 60.0;
+  for (auto _ : state) {
+    fakeNow += 1.0 / 60.0;
+    paintAll(state.range(0) == 0 ? TOOLPAINT : reference::TOOLPAINT);
+    glFinish();
+  }
+  state.SetLabel(state.range(0) == 0 ? "painter" : "painter as before");
+}
+BENCHMARK(BM_Paint1000InstancesDrawn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same with the painter as it was before (one GL call per vertex, a sine and a cosine per
 // circle point), kept in tests/tools/reference_painter.cpp.
 void BM_Paint1000InstancesAsBefore(benchmark::State& state) {
@@ -162,6 +176,7 @@ BENCHMARK(BM_SameTrianglesFromOnePreparedArray)->Unit(benchmark::kMillisecond);
 // painter's growth and not the benchmarks'.
 int main(int argc, char** argv) {
   testsupport::GlTestContext gl(WIDTH, HEIGHT);
+  SHADER::INIT(testsupport::GlTestContext::lookup());  // as the editor starts its renderer
   TIMER::SETCLOCKFORTESTS(fakeClock);
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);

@@ -1,8 +1,10 @@
 // The painter against the painter as it was before the speed work (reference_painter.cpp): the same
 // instances (outlines and rings of several sizes, every pulse, both kinds of handles, turned
 // badges, overlapping) painted over the same background give the same picture within 2 of 255 per
-// channel, and leave the same pulses, bit for bit.
+// channel, and leave the same pulses, bit for bit: with the painter's shader and without shaders
+// (the segments), and with a tool's own modelview in place when it paints.
 #include <GL/gl.h>
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,6 +14,8 @@
 #include "gl_test_context.h"
 #include "platform/timer.h"
 #include "reference_painter.h"
+#include "render/gl_entry_points.h"
+#include "render/shader.h"
 #include "tools/tool_host.h"
 #include "tools/tool_paint.h"
 
@@ -42,6 +46,7 @@ class PainterReferenceTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete gl;
     gl = nullptr;
+    GLEXT::RESET();
   }
   static inline testsupport::GlTestContext* gl = nullptr;
 
@@ -67,7 +72,7 @@ class PainterReferenceTest : public ::testing::Test {
   // Paints the scene over a gradient with the given painter, three frames running (the pulses
   // move); gives the picture and the pulses.
   template <class Painter>
-  std::vector<uint8_t> paint(Painter painter, int32_t heldItem, std::vector<float>& pulses) {
+  std::vector<uint8_t> paint(Painter painter, int32_t heldItem, bool toolModelview, std::vector<float>& pulses) {
     glViewport(0, 0, SIZE, SIZE);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -105,7 +110,12 @@ class PainterReferenceTest : public ::testing::Test {
         item.alpha = in.alpha;
         item.pulse = &pulses[i];
         item.handles = in.handles;
-        item.texture = texture;
+        item.texture = i == 4 ? 0 : texture;  // a tool without a picture
+        if (toolModelview) {
+          glMatrixMode(GL_MODELVIEW);
+          glLoadIdentity();
+          glTranslatef(13.0f, -7.0f, 0.0f);
+        }
         painter(&item, &view);
       }
     }
@@ -116,12 +126,26 @@ class PainterReferenceTest : public ::testing::Test {
   GLuint texture = 0;
 };
 
+struct Case {
+  bool shaders;
+  int32_t held;
+  bool toolModelview;
+};
+
 TEST_F(PainterReferenceTest, SamePictureAndPulsesAsBefore) {
-  for (int32_t held : {0, 1}) {
-    SCOPED_TRACE(::testing::Message() << "held item " << held);
+  for (const Case c : {Case{true, 0, false}, Case{true, 1, false}, Case{true, 0, true}, Case{false, 0, false},
+                       Case{false, 1, true}}) {
+    SCOPED_TRACE(::testing::Message() << (c.shaders ? "shaders" : "no shaders") << ", held item " << c.held
+                                      << (c.toolModelview ? ", tool's modelview" : ""));
+    if (c.shaders) {
+      SHADER::INIT(testsupport::GlTestContext::lookup());
+      ASSERT_NE(GLEXT::shaderSupport, 0);
+    } else {
+      GLEXT::RESET();
+    }
     std::vector<float> pulses, referencePulses;
-    const auto now = paint(TOOLPAINT, held, pulses);
-    const auto before = paint(reference::TOOLPAINT, held, referencePulses);
+    const auto now = paint(TOOLPAINT, c.held, c.toolModelview, pulses);
+    const auto before = paint(reference::TOOLPAINT, c.held, c.toolModelview, referencePulses);
     ASSERT_EQ(pulses.size(), referencePulses.size());
     for (size_t i = 0; i < pulses.size(); ++i)
       EXPECT_EQ(std::bit_cast<uint32_t>(pulses[i]), std::bit_cast<uint32_t>(referencePulses[i])) << "instance " << i;
@@ -136,6 +160,47 @@ TEST_F(PainterReferenceTest, SamePictureAndPulsesAsBefore) {
     EXPECT_LE(worst, 2) << "at pixel (" << worstAt % SIZE << ", " << worstAt / SIZE << "); " << differing
                         << " channels differ";
   }
+  EXPECT_EQ(testsupport::GlTestContext::takeGlError(), 0u);
+}
+
+// With shaders a ringed instance is a handful of triangles for the driver; the segments of the
+// same instance are hundreds. An outline keeps its segments.
+TEST_F(PainterReferenceTest, ARingedInstanceReachesTheDriverAsAFewTriangles) {
+  using BeginQuery = void (*)(GLenum, GLuint);
+  using EndQuery = void (*)(GLenum);
+  using GenQueries = void (*)(GLsizei, GLuint*);
+  using GetQueryObjectuiv = void (*)(GLuint, GLenum, GLuint*);
+  const auto begin = reinterpret_cast<BeginQuery>(SDL_GL_GetProcAddress("glBeginQuery"));
+  const auto end = reinterpret_cast<EndQuery>(SDL_GL_GetProcAddress("glEndQuery"));
+  const auto gen = reinterpret_cast<GenQueries>(SDL_GL_GetProcAddress("glGenQueries"));
+  const auto result = reinterpret_cast<GetQueryObjectuiv>(SDL_GL_GetProcAddress("glGetQueryObjectuiv"));
+  ASSERT_TRUE(begin && end && gen && result);
+  GLuint query = 0;
+  gen(1, &query);
+  auto primitives = [&](int32_t ringOn) {
+    float pulse = 0.5f;
+    VIEWSTATE view{};
+    PAINTITEM item{};
+    item.x = 200;
+    item.y = 200;
+    item.radius = 120;
+    item.ringOn = ringOn;
+    item.ringColor[0] = 1.0f;
+    item.alpha = 1.0f;
+    item.pulse = &pulse;
+    item.texture = texture;
+    begin(GL_PRIMITIVES_GENERATED, query);
+    TOOLPAINT(&item, &view);
+    end(GL_PRIMITIVES_GENERATED);
+    GLuint count = 0;
+    result(query, GL_QUERY_RESULT, &count);
+    return count;
+  };
+  SHADER::INIT(testsupport::GlTestContext::lookup());
+  EXPECT_LE(primitives(1), 8u);
+  EXPECT_GE(primitives(0), 120u);
+  GLEXT::RESET();
+  EXPECT_GE(primitives(1), 360u);
   EXPECT_EQ(testsupport::GlTestContext::takeGlError(), 0u);
 }
 
