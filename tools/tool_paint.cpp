@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -314,10 +316,40 @@ const SHADERPROGRAM* shapeProgram() {
   return found->second.program != 0 ? &found->second : nullptr;
 }
 
-// A square of half-side `half` around (x, y) whose corners know their offset from the centre.
-void shapeQuad(float x, float y, float half, float r, float g, float b, float a, float layer, float segments) {
-  for (auto [dx, dy] : {std::pair{-half, -half}, {half, -half}, {half, half}, {-half, half}})
-    shapes.push_back({x + dx, y + dy, r, g, b, a, dx, dy, layer, segments});
+void corner(float x, float y, float dx, float dy, const float rgba[4], float layer, float segments) {
+  shapes.push_back({x + dx, y + dy, rgba[0], rgba[1], rgba[2], rgba[3], dx, dy, layer, segments});
+}
+
+// A band of SIDES trapezoids around (x, y) between the radii inner and outer of a polygon whose
+// sides touch the circle of radius outer, so the whole circle lies inside (inner 0: a fan), with
+// corners that know their offset from the centre.
+constexpr int SIDES = 8;
+void shapeBand(float x, float y, float inner, float outer, const float rgba[4], float layer, float segments) {
+  static const auto unit = [] {
+    std::array<std::pair<float, float>, SIDES + 1> u{};
+    for (int k = 0; k <= SIDES; ++k) {
+      const double a = 2.0 * M_PI * (k % SIDES) / SIDES;
+      u[static_cast<size_t>(k)] = {static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a))};
+    }
+    return u;
+  }();
+  const float out = outer / static_cast<float>(std::cos(M_PI / SIDES)) + 0.5f;
+  for (int k = 0; k < SIDES; ++k) {
+    const auto [s0, c0] = unit[static_cast<size_t>(k)];
+    const auto [s1, c1] = unit[static_cast<size_t>(k) + 1];
+    if (inner > 0.0f) {
+      corner(x, y, inner * s0, inner * c0, rgba, layer, segments);
+      corner(x, y, out * s0, out * c0, rgba, layer, segments);
+      corner(x, y, out * s1, out * c1, rgba, layer, segments);
+      corner(x, y, inner * s0, inner * c0, rgba, layer, segments);
+      corner(x, y, out * s1, out * c1, rgba, layer, segments);
+      corner(x, y, inner * s1, inner * c1, rgba, layer, segments);
+    } else {
+      corner(x, y, 0.0f, 0.0f, rgba, layer, segments);
+      corner(x, y, out * s0, out * c0, rgba, layer, segments);
+      corner(x, y, out * s1, out * c1, rgba, layer, segments);
+    }
+  }
 }
 
 // The badge as the fixed-function path places it: translated to (x, y), rotated by -angle degrees
@@ -329,9 +361,11 @@ void badgeQuad(float x, float y, int32_t angle, bool textured, float p, float al
                                {BADGEHALF, -BADGEHALF, 1.0f, 0.0f},
                                {BADGEHALF, BADGEHALF, 1.0f, 1.0f},
                                {-BADGEHALF, BADGEHALF, 0.0f, 1.0f}};
-  for (const auto& k : corners)
-    shapes.push_back({c * k[0] - s * k[1] + x, s * k[0] + c * k[1] + y, 1.0f - p, 1.0f - p, 1.0f - p, alpha, k[2], k[3],
+  for (int k : {0, 1, 2, 0, 2, 3}) {
+    const auto& v = corners[k];
+    shapes.push_back({c * v[0] - s * v[1] + x, s * v[0] + c * v[1] + y, 1.0f - p, 1.0f - p, 1.0f - p, alpha, v[2], v[3],
                       LAYERBADGE, textured ? 1.0f : 0.0f});
+  }
 }
 
 bool modelviewIsIdentity() {
@@ -352,13 +386,17 @@ bool paintShapes(const PAINTITEM& item, float p) {
   const float x = static_cast<float>(item.x), y = static_cast<float>(item.y), r = static_cast<float>(n);
   const float alpha = item.alpha;
   shapes.clear();
-  shapeQuad(x, y, r + 1.0f, 1.0f, 1.0f, 1.0f, DISCOPACITY * alpha, LAYERDISC, r);
-  shapeQuad(x, y, r + RINGHALFWIDTH + 1.0f, item.ringColor[0], item.ringColor[1], item.ringColor[2], alpha, LAYERRING, r);
+  const float disc[4] = {1.0f, 1.0f, 1.0f, DISCOPACITY * alpha};
+  shapeBand(x, y, 0.0f, r, disc, LAYERDISC, r);
+  // The ring's inner chords lie at least (r - 5) cos(pi / 6) from the centre, more than r - 7.
+  const float ring[4] = {item.ringColor[0], item.ringColor[1], item.ringColor[2], alpha};
+  shapeBand(x, y, std::max(0.0f, r - RINGHALFWIDTH - 2.0f), r + RINGHALFWIDTH, ring, LAYERRING, r);
   const float h = alpha * p;
   if (h != 0.0f) {  // a clear halo leaves every pixel as it is
     const double bulge = 2.0 * p - 1.0;
     const float m = static_cast<float>(std::nearbyint(16.0 * (2.0 - bulge * bulge) + 16.0));
-    shapeQuad(x, y, m + 1.0f, 1.0f, 1.0f, 1.0f, h, LAYERHALO, m);
+    const float halo[4] = {1.0f, 1.0f, 1.0f, h};
+    shapeBand(x, y, 0.0f, m, halo, LAYERHALO, m);
   }
   const size_t shapeCorners = shapes.size();
   badgeQuad(x, y, item.angle, item.texture != 0, p, alpha);
@@ -378,11 +416,11 @@ bool paintShapes(const PAINTITEM& item, float p) {
   SHADER::USE(*program);
   glMatrixMode(GL_MODELVIEW);
   if (identity) {
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(shapes.size()));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(shapes.size()));
   } else {  // the shapes go through the tool's modelview, the badge through its own placing only
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(shapeCorners));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(shapeCorners));
     glLoadIdentity();
-    glDrawArrays(GL_QUADS, static_cast<GLint>(shapeCorners), static_cast<GLsizei>(shapes.size() - shapeCorners));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(shapeCorners), static_cast<GLsizei>(shapes.size() - shapeCorners));
   }
   GLEXT::glUseProgramObjectARB(static_cast<GLhandleARB>(previousProgram));
   glPopClientAttrib();
@@ -408,6 +446,7 @@ extern "C" void TOOLPAINT(PAINTITEM* item, VIEWSTATE* view) {
   if (paintShapes(*item, p)) {
     if (view->heldItem == 0 && item->handles != 0) drawHandles(*item, *view, item->alpha);
     glDisable(GL_BLEND);
+    glFlush();  // handed on instance by instance, as below
     return;
   }
 

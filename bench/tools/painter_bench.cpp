@@ -187,24 +187,31 @@ int main(int argc, char** argv) {
   setUpView();
   makeInstances();
 
-  // One instance first, so that the driver's and the painter's set-up are not counted.
-  std::vector<Instance> all = instances;
-  instances.resize(1);
-  for (int frame = 0; frame < 3; ++frame) {
-    paintAll();
-    glFinish();
+  // One instance first, so that the driver's and the painter's set-up are not counted; then 1,000
+  // and 3,000 (memory that grows with the count shows as the same figure per instance in both).
+  const std::vector<Instance> all = instances;
+  for (int count : {INSTANCES, 3 * INSTANCES}) {
+    instances.assign(1, all[0]);
+    instances[0].item.pulse = &instances[0].pulse;
+    for (int frame = 0; frame < 3; ++frame) {
+      paintAll();
+      glFinish();
+    }
+    const long before = residentKilobytes();
+    instances.clear();
+    for (int i = 0; i < count; ++i) instances.push_back(all[static_cast<size_t>(i) % all.size()]);
+    for (Instance& in : instances) in.item.pulse = &in.pulse;
+    for (int frame = 0; frame < 5; ++frame) {
+      TOOLS::frameClock = 1.0 / 60.0;
+      paintAll();
+      glFinish();
+    }
+    const long after = residentKilobytes();
+    std::printf("painter: resident memory %ld KB with 1 painted instance, %ld KB with %d: %.2f KB per instance\n",
+                before, after, count, static_cast<double>(after - before) / (count - 1));
   }
-  const long before = residentKilobytes();
   instances = all;
   for (Instance& in : instances) in.item.pulse = &in.pulse;
-  for (int frame = 0; frame < 5; ++frame) {
-    TOOLS::frameClock = 1.0 / 60.0;
-    paintAll();
-    glFinish();
-  }
-  const long after = residentKilobytes();
-  std::printf("painter: resident memory %ld KB with 1 painted instance, %ld KB with %d: %.2f KB per instance\n",
-              before, after, INSTANCES, static_cast<double>(after - before) / (INSTANCES - 1));
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -163,7 +163,7 @@ TEST_F(PainterReferenceTest, SamePictureAndPulsesAsBefore) {
   EXPECT_EQ(testsupport::GlTestContext::takeGlError(), 0u);
 }
 
-// With shaders a ringed instance is a handful of triangles for the driver; the segments of the
+// With shaders a ringed instance is a few dozen triangles for the driver; the segments of the
 // same instance are hundreds. An outline keeps its segments.
 TEST_F(PainterReferenceTest, ARingedInstanceReachesTheDriverAsAFewTriangles) {
   using BeginQuery = void (*)(GLenum, GLuint);
@@ -197,7 +197,7 @@ TEST_F(PainterReferenceTest, ARingedInstanceReachesTheDriverAsAFewTriangles) {
     return count;
   };
   SHADER::INIT(testsupport::GlTestContext::lookup());
-  EXPECT_LE(primitives(1), 8u);
+  EXPECT_LE(primitives(1), 40u);
   EXPECT_GE(primitives(0), 120u);
   GLEXT::RESET();
   EXPECT_GE(primitives(1), 360u);
