@@ -109,6 +109,9 @@ void startUp(DIALOG::WINDOW* dialog) {
   const std::string shaders = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "ShaderFile"));
   SHADER::COMPILE(RENDER::blurProgram, shaders + "Blur");
   SHADER::COMPILE(RENDER::trailProgram, shaders + "Schweif");
+  // Optional: a shader folder without it only costs the frame one more pass.
+  if (std::filesystem::is_regular_file(shaders + "BlurScene.GLFS"))
+    SHADER::COMPILE(RENDER::blurSceneProgram, shaders + "BlurScene");
   LIVETOOLS::START();
   LOADTOOLS();
 

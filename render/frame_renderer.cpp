@@ -19,6 +19,7 @@ namespace RENDER {
 TREE::HEADER* currentLevel = nullptr;
 SHADERPROGRAM blurProgram;
 SHADERPROGRAM trailProgram;
+SHADERPROGRAM blurSceneProgram;
 MUSIC::PLAYER* musicPlayer = nullptr;
 
 namespace {
@@ -248,10 +249,11 @@ void compose(int32_t originX, int32_t originY, int32_t right, int32_t bottom, in
   glScissor(originX, originY, right, bottom);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   if (framebuffers()) {
-    // Shown at its own size, every pixel reads one texel at its centre; shown no larger, no pixel
-    // reads within half a texel of the edge.
+    // Shown at its own size, every pixel reads one texel at its centre. Scaled, the reads stay
+    // border clamped: the driver's faster path for edge-clamped filtered reads rounds its weights
+    // to 8 bits, which costs the picture too much.
     const GLint filter = view.viewWidth == W && view.viewHeight == H ? GL_NEAREST : GL_LINEAR;
-    const GLint wrap = view.viewWidth <= W && view.viewHeight <= H ? CLAMP_TO_EDGE : GL_CLAMP;
+    const GLint wrap = filter == GL_NEAREST ? CLAMP_TO_EDGE : GL_CLAMP;
     sampling(FBO::TEXTURE(blurBuffer, 2), filter, wrap);
     sampling(FBO::TEXTURE(scene, 1), filter, wrap);
     sceneWithGlow(FBO::TEXTURE(scene, 1), FBO::TEXTURE(blurBuffer, 2), W, H);
@@ -361,19 +363,38 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
     glDisable(GL_SCISSOR_TEST);
   }
   TOOLS::BLURPASS();
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColor3f(1.0f, 1.0f, 1.0f);
-  texturedQuad(FBO::TEXTURE(scene, 1), W, H);
-  glDisable(GL_BLEND);
-
-  // Vertical blur from texture 2 into texture 1, then horizontal back into texture 2.
   sampling(FBO::TEXTURE(blurBuffer, 1), GL_NEAREST, CLAMP_TO_EDGE);
   sampling(FBO::TEXTURE(blurBuffer, 2), GL_NEAREST, CLAMP_TO_EDGE);
+  const bool sceneInBlur =
+      framebuffers() && blurSceneProgram.vertexShader != 0 && blurSceneProgram.fragmentShader != 0;
+  if (sceneInBlur) {
+    // The scene over what the tools drew, and the vertical blur of that, from texture 2 and the
+    // scene into texture 1 in one pass (the scene on texture unit 1).
+    SHADER::USE(blurSceneProgram);
+    SHADER::SETVEC2(blurSceneProgram, "ushift", VEC2(0.0f, static_cast<float>(1.0 / bufferHeight)));
+    GLEXT::glUniform1i(GLEXT::glGetUniformLocation(blurSceneProgram.program, "scene"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(scene, 1));
+    glActiveTexture(GL_TEXTURE0);
+    glDrawBuffer(COLOR_ATTACHMENT0);
+    texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+  } else {
+    // The scene over what the tools drew, then the vertical blur from texture 2 into texture 1.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    texturedQuad(FBO::TEXTURE(scene, 1), W, H);
+    glDisable(GL_BLEND);
+    SHADER::USE(blurProgram);
+    SHADER::SETVEC2(blurProgram, "ushift", VEC2(0.0f, static_cast<float>(1.0 / bufferHeight)));
+    if (framebuffers()) glDrawBuffer(COLOR_ATTACHMENT0);
+    texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
+  }
+  // Horizontal blur back into texture 2.
   SHADER::USE(blurProgram);
-  SHADER::SETVEC2(blurProgram, "ushift", VEC2(0.0f, static_cast<float>(1.0 / bufferHeight)));
-  if (framebuffers()) glDrawBuffer(COLOR_ATTACHMENT0);
-  texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
   SHADER::SETVEC2(blurProgram, "ushift", VEC2(static_cast<float>(1.0 / bufferWidth), 0.0f));
   if (framebuffers()) glDrawBuffer(COLOR_ATTACHMENT1);
   texturedQuad(FBO::TEXTURE(blurBuffer, 1), W, H);
@@ -403,6 +424,7 @@ void RELEASE() {
   refusedSide = 0;
   SHADER::DELETE(blurProgram);
   SHADER::DELETE(trailProgram);
+  SHADER::DELETE(blurSceneProgram);
 }
 
 int32_t CURRENTSIDE() { return bufferWidth == bufferHeight ? bufferWidth : 0; }

@@ -9,10 +9,13 @@
 //   is null. Clear it before the document's content is replaced.
 // - RENDER::blurProgram and RENDER::trailProgram are filled by the main window at start-up with
 //   SHADER::COMPILE (ShaderFile + "Blur" and + "Schweif").
+// - RENDER::blurSceneProgram may be filled the same way (+ "BlurScene"): the scene drawn over the
+//   tools' glow and the vertical blur in one pass instead of two, for the same picture. Without it
+//   (no shaders, or none that compiled) the frame takes the two passes.
 // - RENDER::musicPlayer is the player the main window made with MUSIC::CREATE; null skips the
 //   music step.
 // - The main window calls RENDER::RELEASE at close while the GL context is still current: it
-//   deletes the buffers and the two programs.
+//   deletes the buffers and the programs.
 #include <cstdint>
 
 #include "foundation/tree.h"
@@ -25,6 +28,7 @@ namespace RENDER {
 extern TREE::HEADER* currentLevel;
 extern SHADERPROGRAM blurProgram;
 extern SHADERPROGRAM trailProgram;
+extern SHADERPROGRAM blurSceneProgram;
 extern MUSIC::PLAYER* musicPlayer;
 
 // The game area inside the view, in the order the view record stores it: pixels from the view's
@@ -49,7 +53,7 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
 // Empties the scene and glow pictures: the trails start again (a restarted level).
 void CLEARTRAILS();
 
-// Deletes the buffers and the two programs; the next frame makes new buffers.
+// Deletes the buffers and the programs; the next frame makes new buffers.
 void RELEASE();
 
 // The smallest power of two that is at least W and at least H (1 for sizes below 1).

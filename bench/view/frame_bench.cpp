@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
   INIT_GL(testsupport::GlTestContext::lookup());
   SHADER::COMPILE(RENDER::blurProgram, std::string(SHADER_DIR) + "/Blur");
   SHADER::COMPILE(RENDER::trailProgram, std::string(SHADER_DIR) + "/Schweif");
+  SHADER::COMPILE(RENDER::blurSceneProgram, std::string(SHADER_DIR) + "/BlurScene");
   APP::document = TREE::INIT();
   TREE::SETINT(APP::document, "width", WIDTH);
   TREE::SETINT(APP::document, "hight", HEIGHT);

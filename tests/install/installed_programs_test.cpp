@@ -165,7 +165,8 @@ TEST_F(Installed, EachProgramsFolderIsWholeUnderLibWithARelativeLinkInBin) {
   const fs::path editor = usr() / "lib/halcyra-editor";
   for (const char* file :
        {"Config.hlc", "tools/emitter.so", "tools/vortex.so", "tools/resonator.so", "textures/emitter.tga",
-        "shaders/Blur.GLVS", "shaders/Blur.GLFS", "shaders/Schweif.GLVS", "shaders/Schweif.GLFS", "music/aurora.mid",
+        "shaders/Blur.GLVS", "shaders/Blur.GLFS", "shaders/BlurScene.GLVS", "shaders/BlurScene.GLFS",
+        "shaders/Schweif.GLVS", "shaders/Schweif.GLFS", "music/aurora.mid",
         "music/pulse.mid", "music/tide.mid", "games/nebula.hlv", "games/fireflies.hlv", "sdk/halcyra_tool.h",
         "sdk/halcyra-tool.pc", "sdk/fountain.c", "sdk/Makefile", "sdk/CMakeLists.txt"})
     EXPECT_TRUE(fs::is_regular_file(editor / file)) << file;

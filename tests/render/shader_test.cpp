@@ -91,7 +91,7 @@ class ShaderTest : public GlFixture {
 };
 
 TEST_F(ShaderTest, ShippedPairsCompileAndLinkWithoutComplaint) {
-  for (const char* name : {"Blur", "Schweif"}) {
+  for (const char* name : {"Blur", "BlurScene", "Schweif"}) {
     SCOPED_TRACE(name);
     SHADERPROGRAM program;
     SHADER::COMPILE(program, shipped(name));

@@ -121,6 +121,7 @@ class FrameRendererTest : public ::testing::Test {
     log = std::make_unique<testsupport::LogCapture>();
     SHADER::COMPILE(RENDER::blurProgram, std::string(SHADER_DIR) + "/Blur");
     SHADER::COMPILE(RENDER::trailProgram, std::string(SHADER_DIR) + "/Schweif");
+    SHADER::COMPILE(RENDER::blurSceneProgram, std::string(SHADER_DIR) + "/BlurScene");
     ASSERT_EQ(0, LOG::HASERROR()) << log->text();
 
     void* tool = TOOLS::toolList->library;

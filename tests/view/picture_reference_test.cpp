@@ -1,9 +1,9 @@
 // The picture of a fixed scene (a swarm of particles with their trails and glow, in a game with and
 // without white margins) drawn by the frame renderer and by the frame as it was drawn before the
-// speed work (reference_frame.cpp, with the 9-tap blur): every channel of every window pixel within
-// 2 of 255. Two games fill their buffer's width exactly (512 and 1024 wide), so that the blur meets
-// the texture edge on both sides; the 1024-wide game is shown smaller than its size, the others
-// larger or at it.
+// speed work (reference_frame.cpp, with the 9-tap blur), with and without the scene drawn into the
+// glow's first pass: every channel of every window pixel within 2 of 255. Two games fill their
+// buffer's width exactly (512 and 1024 wide), so that the blur meets the texture edge on both
+// sides; the 1024-wide game is shown smaller than its size, the others larger or at it.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -96,6 +96,8 @@ class PictureReferenceTest : public ::testing::TestWithParam<std::pair<int, int>
     TIMER::SETCLOCKFORTESTS(nullptr);
   }
 
+  void compare(bool sceneInBlur);
+
   // The window after FRAMES frames of the swarm, 1/60 s apart, from empty buffers.
   template <class DrawFrame>
   std::vector<uint8_t> run(DrawFrame drawFrame) {
@@ -115,13 +117,16 @@ class PictureReferenceTest : public ::testing::TestWithParam<std::pair<int, int>
   }
 };
 
-TEST_P(PictureReferenceTest, SameSwarmSamePictureWithinTwoOf255) {
+// The renderer with the scene drawn into the glow's first pass (BlurScene), and without it (two
+// passes), against the reference.
+void PictureReferenceTest::compare(bool sceneInBlur) {
   const int W = GetParam().first, H = GetParam().second;
   testsupport::LogCapture log;
   const std::string shaders = SHADER_DIR;
   const std::string referenceShaders = REFERENCE_SHADER_DIR;
   SHADER::COMPILE(RENDER::blurProgram, shaders + "/Blur");
   SHADER::COMPILE(RENDER::trailProgram, shaders + "/Schweif");
+  if (sceneInBlur) SHADER::COMPILE(RENDER::blurSceneProgram, shaders + "/BlurScene");
   reference::FRAMESETUP(referenceShaders + "/Blur", shaders + "/Schweif");
   ASSERT_EQ(0, LOG::HASERROR()) << log.text();
 
@@ -142,6 +147,10 @@ TEST_P(PictureReferenceTest, SameSwarmSamePictureWithinTwoOf255) {
   EXPECT_LE(worst, 2) << "at pixel (" << worstAt % WINDOW_W << ", " << worstAt / WINDOW_W << ")";
   EXPECT_GT(lit, 1000) << "the scene shows too little to compare";
 }
+
+TEST_P(PictureReferenceTest, SameSwarmSamePictureWithinTwoOf255) { compare(true); }
+
+TEST_P(PictureReferenceTest, SameSwarmSamePictureWithinTwoOf255WithoutTheSceneInTheBlurPass) { compare(false); }
 
 INSTANTIATE_TEST_SUITE_P(GameSizes, PictureReferenceTest,
                          ::testing::Values(std::make_pair(640, 400), std::make_pair(800, 600), std::make_pair(300, 500),
