@@ -5,6 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <numbers>
 
 #include "voxel/blend.h"
@@ -51,12 +55,13 @@ uint32_t WaterColour(const ViewerState& vs, double px, double py) {
 
 namespace {
 
-// One step of a ray: where it is and, when inside the map, what the cell there holds.
+// One step of a ray: where it is, and the height and colour there (water marked, its colour
+// worked out only when a span shows it).
 struct RaySample {
   double d, px, py;
   int32_t height;
   uint32_t colour;
-  bool inside;
+  bool water;
 };
 
 // Rays are marched in batches: first the positions and cell reads of a batch (independent
@@ -101,6 +106,8 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
   int32_t lod = 0;
   double nextLod = double(RoundToInt(fog - double(f.quarter)));
   uint32_t prevColour = 0xFFFFFFFFu;
+  bool prevWater = false;  // the previous sample is water at (waterX, waterY); prevColour is then not yet known
+  double waterX = 0, waterY = 0;
   int32_t top = renderHeight;
   int32_t prevRow = -1;
 
@@ -124,45 +131,75 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
       sample.d = d;
       sample.px = px;
       sample.py = py;
-      sample.inside = px >= 0 && px < f.mapW && py >= 0 && py < f.mapH;
-      if (sample.inside) {
+      // Low ground, and all outside the map, is water.
+      sample.height = f.waterLevel;
+      sample.colour = 0;
+      sample.water = true;
+      if (px >= 0 && px < f.mapW && py >= 0 && py < f.mapH) {
         const MapCell& cell = f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
-        sample.height = cell.height;
-        sample.colour = lod == 3 ? cell.colour : cell.coarseColour;
+        if (cell.height > f.waterLevel) {
+          sample.height = cell.height;
+          sample.colour = lod == 3 ? cell.colour : cell.coarseColour;
+          sample.water = false;
+        }
       }
       d -= s;
       px -= sx;
       py -= sy;
     }
 
-    for (int k = 0; k < count; ++k) {
-      const RaySample& sample = batch[k];
-      int32_t h;
-      uint32_t colour;
-      if (sample.inside && sample.height > f.waterLevel) {
-        h = sample.height;
-        colour = sample.colour;
-      } else {  // low ground, and all outside the map, is water
-        h = f.waterLevel;
-        colour = WaterColour(vs, sample.px, sample.py);
+    // The rows of the whole batch, two at a time where the processor can: the same operations
+    // in the same order as clampRow, so the same bits.
+    int32_t rows[BATCH];
+    int k = 0;
+#ifdef __SSE2__
+    {
+      const __m128d halfHV = _mm_set1_pd(halfH), camZ = _mm_set1_pd(vs.camZ), corrV = _mm_set1_pd(corr);
+      const __m128d shift = _mm_set1_pd(double(vs.horizonShift)), limit = _mm_set1_pd(double(f.rowLimit));
+      const __m128d magic = _mm_set1_pd(6755399441055744.0), zero = _mm_setzero_pd();
+      for (; k + 2 <= count; k += 2) {
+        const __m128d dv = _mm_set_pd(batch[k + 1].d, batch[k].d);
+        const __m128d h = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, batch[k + 1].height, batch[k].height));
+        const __m128d row = _mm_add_pd(_mm_add_pd(halfHV, _mm_div_pd(_mm_mul_pd(_mm_sub_pd(camZ, h), halfHV), _mm_mul_pd(corrV, dv))), shift);
+        const __m128d rounded = _mm_sub_pd(_mm_add_pd(row, magic), magic);
+        const __m128d beyond = _mm_cmpgt_pd(row, limit);
+        const __m128d held = _mm_and_pd(_mm_cmpgt_pd(row, zero), _mm_or_pd(_mm_and_pd(beyond, limit), _mm_andnot_pd(beyond, rounded)));
+        const __m128i whole = _mm_cvttpd_epi32(held);
+        rows[k] = _mm_cvtsi128_si32(whole);
+        rows[k + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
       }
+    }
+#endif
+    for (; k < count; ++k) {
+      rows[k] = clampRow(halfH + (vs.camZ - batch[k].height) * halfH / (corr * batch[k].d) + vs.horizonShift, f.rowLimit);
+    }
 
-      int32_t row = clampRow(halfH + (vs.camZ - h) * halfH / (corr * sample.d) + vs.horizonShift, f.rowLimit);
+    for (k = 0; k < count; ++k) {
+      const RaySample& sample = batch[k];
+      int32_t row = rows[k];
       if (prevRow == -1) prevRow = row;
       if (row >= prevRow) {
         if (row > renderHeight) row = renderHeight;
-        prevColour = fogColour(prevColour, sample.d, fog);
         if (row < top) top = row;
         if (prevRow < row) {
+          if (prevWater) prevColour = WaterColour(vs, waterX, waterY);
+          prevWater = false;
+          const uint32_t colour = fogColour(prevColour, sample.d, fog);
           const int32_t depthValue = int32_t(RoundToInt(sample.d));
           for (int32_t r = prevRow; r < row; ++r) {
-            colours[r] = prevColour;
+            colours[r] = colour;
             depths[r] = depthValue;
           }
         }
       }
       prevRow = row;
-      prevColour = colour;
+      prevWater = sample.water;
+      if (sample.water) {
+        waterX = sample.px;
+        waterY = sample.py;
+      } else {
+        prevColour = sample.colour;
+      }
     }
   }
 
