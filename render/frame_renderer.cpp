@@ -38,8 +38,6 @@ int32_t bufferHeight = 0;
 // The last side that was too large for the driver, so that it is reported once, not every frame.
 int64_t refusedSide = 0;
 constexpr int64_t MAXSIDE = 8192;
-// How many texels beyond a pixel the blur's outermost fetch reads.
-constexpr int32_t BLURREACH = 4;
 
 bool framebuffers() { return GLEXT::framebufferSupport != 0; }
 
@@ -352,15 +350,12 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   // Texture 2 still holds the last frame's glow. Where the scene is transparent the scene quad
   // below leaves it be, so without a clean start every glow would be blurred again frame after
   // frame and stay as a haze long after its particles are gone.
-  // Only what the blur passes read is cleared: the game area and the four rows above it that the
-  // vertical pass reaches (nothing is ever drawn beside it).
+  // The whole texture is cleared, not just the part the blur reads: the driver clears a whole
+  // picture much faster than part of one, which it fills like a drawn quad.
   if (framebuffers()) {
     glDrawBuffer(COLOR_ATTACHMENT1);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, W, std::min(H + BLURREACH, bufferHeight));
     glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
   }
   TOOLS::BLURPASS();
   sampling(FBO::TEXTURE(blurBuffer, 1), GL_NEAREST, CLAMP_TO_EDGE);

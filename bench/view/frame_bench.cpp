@@ -1,6 +1,6 @@
 // Whole frames of the level view at 800 x 600 (trail pass, particles, glow passes, composition)
 // with 20,000 live particles, beside the same frames with none, and beside their parts drawn alone:
-// the six full-quad passes with the renderer's own programs and buffers, and 20,000 lines of the
+// the four full-quad passes with the renderer's own programs and buffers, and 20,000 lines of the
 // particles' length drawn in one call. Each frame is finished (glFinish), so the figure is the
 // drawing, not the queueing. Times are the CPU of the whole process (the driver's rasterising
 // threads included), which a busy machine disturbs far less than the wall clock; the wall clock
@@ -120,14 +120,22 @@ void projection() {
   glLoadIdentity();
 }
 
-// The six full-quad passes of a frame and nothing else, with the renderer's programs and buffers:
-// the trail copy, the scene into the glow, the two blur passes, the scene and the glow into the
-// window.
-void BM_SixPassesAlone(benchmark::State& state) {
+// The frame's four full-quad passes and nothing else, read as the renderer reads them, with its
+// programs and buffers: the trail pass, the scene with the vertical blur, the horizontal blur, the
+// scene and the glow into the window.
+void BM_FourPassesAlone(benchmark::State& state) {
   RENDER::FRAME(0, 0, WIDTH, HEIGHT);  // makes the buffers
   glFinish();
   const FBO& scene = RENDER::SCENEBUFFER();
   const FBO& blur = RENDER::BLURBUFFER();
+  // At the game's own size every pass reads the nearest texel, clamped to the edge.
+  for (uint32_t texture : {FBO::TEXTURE(scene, 1), FBO::TEXTURE(blur, 1), FBO::TEXTURE(blur, 2)}) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 0x812F);  // GL_CLAMP_TO_EDGE
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, 0x812F);
+  }
   const int32_t side = FBO::WIDTH(blur);
   const float s = static_cast<float>(WIDTH) / side, t = static_cast<float>(HEIGHT) / side;
   for (auto _ : state) {
@@ -135,21 +143,20 @@ void BM_SixPassesAlone(benchmark::State& state) {
     glViewport(0, 0, WIDTH, HEIGHT);
     projection();
     glEnable(GL_TEXTURE_2D);
-    glDrawBuffer(0x8CE0);
+    glDrawBuffer(0x8CE1);
     SHADER::USE(RENDER::trailProgram);
     glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(scene, 1));
     fullQuad(s, t);
-    SHADER::STOP();
-    glDrawBuffer(0x8CE1);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    fullQuad(s, t);
-    glDisable(GL_BLEND);
-    SHADER::USE(RENDER::blurProgram);
-    SHADER::SETVEC2(RENDER::blurProgram, "ushift", VEC2(0.0f, 1.0f / side));
+    SHADER::USE(RENDER::blurSceneProgram);
+    SHADER::SETVEC2(RENDER::blurSceneProgram, "ushift", VEC2(0.0f, 1.0f / side));
+    GLEXT::glUniform1i(GLEXT::glGetUniformLocation(RENDER::blurSceneProgram.program, "scene"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(scene, 1));
+    glActiveTexture(GL_TEXTURE0);
     glDrawBuffer(0x8CE0);
     glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(blur, 2));
     fullQuad(s, t);
+    SHADER::USE(RENDER::blurProgram);
     SHADER::SETVEC2(RENDER::blurProgram, "ushift", VEC2(1.0f / side, 0.0f));
     glDrawBuffer(0x8CE1);
     glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(blur, 1));
@@ -157,19 +164,33 @@ void BM_SixPassesAlone(benchmark::State& state) {
     SHADER::STOP();
     FBO::UNBIND();
     glViewport(0, 0, WIDTH, HEIGHT);
-    glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(scene, 1));
-    fullQuad(s, t);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
+    glActiveTexture(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(blur, 2));
-    fullQuad(s, t);
-    glDisable(GL_BLEND);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(scene, 1));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    const float corners[4][4] = {{0, 0, 0, 0}, {s, 0, WIDTH, 0}, {s, t, WIDTH, HEIGHT}, {0, t, 0, HEIGHT}};
+    for (const auto& c : corners) {
+      glMultiTexCoord2f(GL_TEXTURE0, c[0], c[1]);
+      glMultiTexCoord2f(GL_TEXTURE1, c[0], c[1]);
+      glVertex2f(c[2], c[3]);
+    }
+    glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glActiveTexture(GL_TEXTURE1);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
     glDisable(GL_TEXTURE_2D);
     glFinish();
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SixPassesAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FourPassesAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // 20,000 lines as long as the particles' steps (2.5 to 4 units), with their colours, drawn into the
 // scene buffer in one call: what the driver alone takes for the particles' lines.
