@@ -268,6 +268,11 @@ void RenderTerrain(ViewerState& vs) {
         const int32_t depthValue = depths[i * height + r];
         if (depthValue == UNTOUCHED) continue;
         const uint32_t colour = colours[i * height + r];
+        if (colStep == 2) {  // the usual width, without the loop
+          p[0] = p[1] = colour;
+          z[0] = z[1] = depthValue;
+          continue;
+        }
         for (int64_t j = 0; j < colStep; ++j) {
           p[j] = colour;
           z[j] = depthValue;
