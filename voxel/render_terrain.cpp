@@ -136,12 +136,13 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
       sample.colour = 0;
       sample.water = true;
       if (px >= 0 && px < f.mapW && py >= 0 && py < f.mapH) {
+        // No branch on the cell read: the loop goes on to the next samples' reads meanwhile.
         const MapCell& cell = f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
-        if (cell.height > f.waterLevel) {
-          sample.height = cell.height;
-          sample.colour = lod == 3 ? cell.colour : cell.coarseColour;
-          sample.water = false;
-        }
+        const int32_t height = cell.height;
+        const bool land = height > f.waterLevel;
+        sample.height = land ? height : f.waterLevel;
+        sample.colour = lod == 3 ? cell.colour : cell.coarseColour;
+        sample.water = !land;
       }
       d -= s;
       px -= sx;
