@@ -76,7 +76,10 @@ class Editor {
     if (pid_ != 0) return;
     if (chdir(folder.c_str()) != 0) _exit(126);
     setenv("DISPLAY", display.c_str(), 1);
-    setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);  // its recovery copies stay in the folder
+    // Its recovery copies, recent games and user games stay in the folder, not in the user's own.
+    setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     const int out = open((folder + "/editor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(out, 2);

@@ -329,7 +329,10 @@ std::vector<std::string> lines(const std::string& text) {
 TEST(EditorSoak, PlaysTheExampleGamesWhileTheUserEditsWithinTheParticleBoundSteadyMemoryAndNoError) {
   const double seconds = soakSeconds();
   testsupport::TempDir dir;
-  setenv("XDG_STATE_HOME", dir.file("state").c_str(), 1);  // recovery copies stay in the test's folder
+  // Recovery copies, recent games and user games stay in the test's folder.
+  setenv("XDG_STATE_HOME", dir.file("state").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+  setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
   // The shipped configuration in the working folder, as the editor is started.
   fs::copy_file(fs::path(RUN_EDITOR_DIR) / "Config.hlc", dir.path() / "Config.hlc");
   std::vector<std::string> games;
