@@ -19,36 +19,6 @@ namespace {
 
 using namespace RESOURCE;
 
-// A copy of a tree with the same nodes in the same order, so that it is written byte for byte as
-// the original. Iterative: a file can nest sections deeper than the stack would allow.
-TREE::HEADER copyOf(const TREE::HEADER& from) {
-  TREE::HEADER to = TREE::INIT();
-  to.separator[0] = from.separator != nullptr ? from.separator[0] : '.';
-  to.ignoreCase = from.ignoreCase;
-  std::vector<std::pair<const TREE::HEADER*, TREE::HEADER*>> pending{{&from, &to}};
-  while (!pending.empty()) {
-    auto [source, target] = pending.back();
-    pending.pop_back();
-    std::vector<const TREE::NODE*> nodes;
-    for (const TREE::NODE* n = source->first; n != nullptr; n = n->next) nodes.push_back(n);
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {  // oldest first, as they were made
-      const TREE::NODE* n = *it;
-      TREE::NODE* made = TREE::CREATE(*target, n->name);
-      made->kind = n->kind;
-      made->text = n->text;
-      made->integer = n->integer;
-      made->real = n->real;
-      if (n->kind == TREE::KIND_SUBTREE) {
-        made->subtree = TREE::INIT();
-        made->subtree.separator[0] = n->subtree.separator != nullptr ? n->subtree.separator[0] : '.';
-        made->subtree.ignoreCase = n->subtree.ignoreCase;
-        pending.emplace_back(&n->subtree, &made->subtree);
-      }
-    }
-  }
-  return to;
-}
-
 // One state of the document, and the step that led to it (unused for the first state).
 struct STATE {
   TREE::HEADER document;
@@ -94,7 +64,7 @@ void changed() {
 void ensureStarted() {
   if (states.empty()) {
     STATE first;
-    first.document = copyOf(APP::document);
+    first.document = TREE::COPY(APP::document);
     states.push_back(std::move(first));
     cursor = 0;
     savedAt = 0;
@@ -116,7 +86,7 @@ void restore(const STATE& state, const SELECTION& selection) {
   QUIET quiet;
   PANEL::FORGET();
   TREE::CLEAR(APP::document);
-  APP::document = copyOf(state.document);
+  APP::document = TREE::COPY(state.document);
   if (PANEL::window == nullptr) return;
   DIALOG::SETTEXT(PANEL::window, IDC_WIDTH, TREE::GETSTRING(APP::document, "width"));
   DIALOG::SETTEXT(PANEL::window, IDC_HIGHT, TREE::GETSTRING(APP::document, "hight"));
@@ -149,7 +119,7 @@ SELECTION CURRENTSELECTION() {
 void RESET(bool saved) {
   states.clear();
   STATE first;
-  first.document = copyOf(APP::document);
+  first.document = TREE::COPY(APP::document);
   states.push_back(std::move(first));
   cursor = 0;
   savedAt = saved ? 0 : -1;
@@ -178,7 +148,7 @@ void commit(const std::string& label, int32_t key) {
   if (key != 0 && key == mergeKey && cursor > 0) {
     STATE& top = states[cursor];
     TREE::CLEAR(top.document);
-    top.document = copyOf(APP::document);
+    top.document = TREE::COPY(APP::document);
     top.after = CURRENTSELECTION();
     changed();
     return;
@@ -187,7 +157,7 @@ void commit(const std::string& label, int32_t key) {
   while (states.size() > cursor + 1) states.pop_back();
   if (savedAt > static_cast<long>(cursor)) savedAt = -1;
   STATE step;
-  step.document = copyOf(APP::document);
+  step.document = TREE::COPY(APP::document);
   step.label = label;
   step.before = haveBefore ? before : CURRENTSELECTION();
   step.after = CURRENTSELECTION();

@@ -3,6 +3,9 @@
 // dialogs and the status line over it, presents, and then carries out what the user's input asked
 // for. Modal dialogs run the same pass as their loop, so the view keeps running while they are open.
 #include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -220,10 +223,25 @@ void pass() {
   if (DIALOG::ISWINDOW(mainWindow)) RECOVERY::TICK(TIMER::SECONDS());
   LIVETOOLS::PASS(TIMER::SECONDS());
   PANEL::SYNCVALUES();  // values the tools changed in this frame (drags in the view)
+  RETURNFREEDMEMORY(TIMER::SECONDS());
   if (passHook && DIALOG::ISWINDOW(mainWindow)) passHook();
 }
 
 }  // namespace
+
+void RETURNFREEDMEMORY(double now) {
+#if defined(__GLIBC__)
+  // The driver's frames and every open, undo or reload allocate and free megabytes at a time; the
+  // allocator keeps the freed pages for the process, so over hours the editor's resident memory
+  // would creep up to its highest moment. Twice a minute they go back to the system.
+  static double lastReturned = -1.0;
+  if (lastReturned >= 0.0 && now - lastReturned < 30.0 && now >= lastReturned) return;
+  lastReturned = now;
+  malloc_trim(0);
+#else
+  (void)now;
+#endif
+}
 
 VIEW::AREA VIEWAREA() { return glWindow != nullptr ? viewArea() : VIEW::AREA{0, 0, 0, 0}; }
 

@@ -25,6 +25,10 @@ extern std::function<void()> passHook;
 // The level view's rectangle in the SDL window while RUN runs (mouse events use its pixels).
 VIEW::AREA VIEWAREA();
 
+// Gives the pages the allocator holds free back to the system, at most twice a minute (now: seconds
+// of the program clock); the main loop calls it every pass.
+void RETURNFREEDMEMORY(double now);
+
 // The open and save choosers' filter: one description and its pattern.
 extern const std::string FILTER;
 

@@ -262,6 +262,42 @@ void CLEAR(HEADER& tree) {
   tree.separator = nullptr;
 }
 
+HEADER COPY(const HEADER& from) {
+  auto emptyLike = [](const HEADER& original) {
+    HEADER copy;
+    copy.separator = new char[2]{original.separator != nullptr ? original.separator[0] : '.', '\0'};
+    copy.ignoreCase = original.ignoreCase;
+    return copy;
+  };
+  HEADER to = emptyLike(from);
+  // Iterative, so that very deep trees cannot exhaust the stack.
+  std::vector<std::pair<const HEADER*, HEADER*>> pending{{&from, &to}};
+  std::vector<const NODE*> level;
+  while (!pending.empty()) {
+    auto [source, target] = pending.back();
+    pending.pop_back();
+    level.clear();
+    for (const NODE* n = source->first; n != nullptr; n = n->next) level.push_back(n);
+    for (auto it = level.rbegin(); it != level.rend(); ++it) {  // oldest first, as they were made
+      const NODE* n = *it;
+      NODE* made = new NODE;
+      made->name = n->name;
+      made->kind = n->kind;
+      made->text = n->text;
+      made->integer = n->integer;
+      made->real = n->real;
+      made->order = nextOrder++;
+      made->next = target->first;
+      target->first = made;
+      if (n->kind == KIND_SUBTREE) {
+        made->subtree = emptyLike(n->subtree);
+        pending.emplace_back(&n->subtree, &made->subtree);
+      }
+    }
+  }
+  return to;
+}
+
 HEADER* SUBTREE(NODE* node) {
   return node != nullptr && node->kind == KIND_SUBTREE ? &node->subtree : nullptr;
 }

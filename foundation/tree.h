@@ -45,6 +45,9 @@ int32_t EXISTS(const HEADER& tree, std::string_view path);  // -1 or 0
 NODE* CHILD(const HEADER& tree, uint32_t n);                 // 1 = newest
 void DELETE(HEADER& tree, std::string_view path);
 void CLEAR(HEADER& tree);
+// A copy with the same nodes, kinds, values and order at every level (written byte for byte as
+// the original), made without name look-up tables: they are built when the copy is first changed.
+HEADER COPY(const HEADER& tree);
 HEADER* SUBTREE(NODE* node);
 void RENAME(NODE* node, std::string_view name);
 std::string NODENAME(const NODE* node);

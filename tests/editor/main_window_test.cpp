@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editor/document.h"
 #include "editor/live_view.h"
@@ -20,6 +23,7 @@
 #include "foundation/log.h"
 #include "foundation/tree_text.h"
 #include "gl_test_context.h"
+#include "test_support.h"
 #include "platform/sim_clock.h"
 #include "render/frame_renderer.h"
 #include "tools/particles.h"
@@ -495,6 +499,39 @@ TEST_F(EditorRunTest, AToolLibraryThatFailsToLoadEndsTheEditorAfterItsStartUp) {
   ASSERT_GE(text.size(), end.size());
   EXPECT_EQ(text.substr(text.size() - end.size()), end);
   EXPECT_EQ(MAINWINDOW::mainWindow, nullptr);
+}
+
+// Pages freed below memory still in use stay with the process until the loop hands them back, at
+// most twice a minute of the program clock.
+TEST(ReturnFreedMemory, FreedPagesGoBackToTheSystemAtMostTwiceAMinute) {
+  if (HALCYRA_UNDER_ASAN) GTEST_SKIP() << "the sanitizer's allocator holds freed memory in its quarantine";
+  auto residentMegabytes = [] {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+      std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  };
+  MAINWINDOW::RETURNFREEDMEMORY(1000.0);
+  const double base = residentMegabytes();
+  std::vector<char*> pieces;
+  for (int i = 0; i < 4096; ++i) {  // 32 MB in pieces the allocator keeps in its heap
+    pieces.push_back(static_cast<char*>(std::malloc(8192)));
+    std::memset(pieces.back(), 1, 8192);
+  }
+  char* held = static_cast<char*>(std::malloc(64));  // above them, so freeing them cannot shrink the heap
+  for (char* piece : pieces) std::free(piece);
+  const double freed = residentMegabytes();
+  MAINWINDOW::RETURNFREEDMEMORY(1010.0);
+  const double tooSoon = residentMegabytes();
+  MAINWINDOW::RETURNFREEDMEMORY(1030.5);
+  const double returned = residentMegabytes();
+  std::free(held);
+  ASSERT_GT(freed - base, 8.0) << "freeing alone gave the pages back: " << base << " MB before, " << freed << " after";
+  EXPECT_LT(freed - tooSoon, 4.0) << freed << " MB resident, " << tooSoon << " MB after a call 10 s later";
+  EXPECT_LT(returned - base, 4.0) << base << " MB before, " << freed << " MB with the pieces freed, " << returned
+                                  << " MB after a call 30.5 s later";
 }
 
 }  // namespace

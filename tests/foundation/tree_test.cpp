@@ -107,6 +107,60 @@ TEST_F(TreeTest, RenameMovesTheLookupToTheNewName) {
   EXPECT_EQ(TREE::GETINT(tree, "new[1].v"), 4);
 }
 
+// A copy keeps names (renamed duplicates too), kinds, values, order, separators and case rules at
+// every level, is looked up as the original is, and is independent of it; very deep trees copy.
+TEST_F(TreeTest, CopyIsTheSameTreeAndIndependent) {
+  TREE::SETINT(tree, "Level[1].x", 5);
+  TREE::SETSTRING(tree, "Level[1].Name", "Aurora");
+  TREE::SETDOUBLE(tree, "Level[2].speed", 1.5);
+  TREE::SETINT(tree, "width", 800);
+  TREE::SETINT(tree, "dup", 1);
+  TREE::SETINT(tree, "other", 2);
+  TREE::RENAME(TREE::FIND(tree, "other"), "Dup");  // two nodes of one name: the newer one matches
+  TREE::FIND(tree, "Level[2]")->subtree.ignoreCase = 0;
+  TREE::FIND(tree, "Level[2]")->subtree.separator[0] = '/';
+
+  TREE::HEADER copy = TREE::COPY(tree);
+  EXPECT_EQ(levelNames(copy), levelNames(tree));
+  EXPECT_EQ(levelNames(*TREE::SUBTREE(TREE::FIND(copy, "level[1]"))), std::vector<std::string>({"Name", "x"}));
+  EXPECT_EQ(TREE::GETSTRING(copy, "level[1].name"), "Aurora");
+  EXPECT_EQ(TREE::NODEKIND(TREE::FIND(copy, "Level[1].x")), TREE::KIND_INT);
+  EXPECT_EQ(TREE::NODEKIND(TREE::FIND(copy, "width")), TREE::KIND_INT);
+  EXPECT_EQ(TREE::GETINT(copy, "dup"), 2);
+  const TREE::HEADER* second = TREE::SUBTREE(TREE::FIND(copy, "Level[2]"));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->ignoreCase, 0);
+  EXPECT_EQ(second->separator[0], '/');
+  EXPECT_EQ(TREE::NODEDOUBLE(TREE::FIND(*second, "speed")), 1.5);
+  EXPECT_EQ(TREE::FIND(*second, "Speed"), nullptr);
+
+  TREE::SETINT(copy, "Level[1].x", 9);  // the first change builds the copy's look-up as needed
+  TREE::SETINT(copy, "Level[1].y", 3);
+  TREE::DELETE(copy, "width");
+  EXPECT_EQ(TREE::GETINT(tree, "Level[1].x"), 5);
+  EXPECT_EQ(TREE::FIND(tree, "Level[1].y"), nullptr);
+  EXPECT_EQ(TREE::GETINT(tree, "width"), 800);
+  EXPECT_EQ(TREE::GETINT(copy, "level[1].X"), 9);
+  TREE::CLEAR(copy);
+
+  TREE::HEADER deep = TREE::INIT();
+  TREE::HEADER* at = &deep;
+  for (int i = 0; i < 100000; ++i) {
+    TREE::NODE* node = TREE::CREATE(*at, "d");
+    node->kind = TREE::KIND_SUBTREE;
+    node->subtree = TREE::INIT();
+    at = &node->subtree;
+  }
+  TREE::SETINT(*at, "bottom", 7);
+  TREE::HEADER deepCopy = TREE::COPY(deep);
+  const TREE::HEADER* down = &deepCopy;
+  for (int i = 0; i < 100000 && down != nullptr; ++i) down = TREE::SUBTREE(TREE::FIND(*down, "d"));
+  ASSERT_NE(down, nullptr);
+  EXPECT_EQ(TREE::GETINT(*down, "bottom"), 7);
+  TREE::CLEAR(deepCopy);
+  TREE::CLEAR(deep);
+}
+
 TEST_F(TreeTest, ClearReleasesEverything) {
   TREE::SETINT(tree, "a.b.c", 1);
   TREE::CLEAR(tree);
