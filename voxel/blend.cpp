@@ -37,22 +37,20 @@ bool DoubleImage(Image* dst, const Image* src) {
   if (dst->width != src->width * 2 || dst->height != src->height * 2) return false;
   if (dst->width % 32 != 0 || src->width % 16 != 0) return false;
   const int32_t sw = src->width, dw = dst->width;
-  [[maybe_unused]] const bool streamable = (uintptr_t(dst->pixels) & 15) == 0;
+  [[maybe_unused]] const bool aligned = (uintptr_t(dst->pixels) & 15) == 0;
   ParallelFor(src->height, 16, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
       const uint32_t* in = src->pixels + size_t(y) * sw;
       uint32_t* out = dst->pixels + size_t(2 * y) * dw;
 #ifdef __SSE2__
-      // The doubled picture is not read again here; streaming it past the cache saves reading
-      // every line before it is overwritten.
-      if (streamable) {
+      if (aligned) {
         for (int32_t x = 0; x < sw; x += 4) {
           const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
           const __m128i low = _mm_unpacklo_epi32(four, four), high = _mm_unpackhi_epi32(four, four);
-          _mm_stream_si128(reinterpret_cast<__m128i*>(out + 2 * x), low);
-          _mm_stream_si128(reinterpret_cast<__m128i*>(out + 2 * x + 4), high);
-          _mm_stream_si128(reinterpret_cast<__m128i*>(out + dw + 2 * x), low);
-          _mm_stream_si128(reinterpret_cast<__m128i*>(out + dw + 2 * x + 4), high);
+          _mm_store_si128(reinterpret_cast<__m128i*>(out + 2 * x), low);
+          _mm_store_si128(reinterpret_cast<__m128i*>(out + 2 * x + 4), high);
+          _mm_store_si128(reinterpret_cast<__m128i*>(out + dw + 2 * x), low);
+          _mm_store_si128(reinterpret_cast<__m128i*>(out + dw + 2 * x + 4), high);
         }
         continue;
       }
@@ -63,9 +61,6 @@ bool DoubleImage(Image* dst, const Image* src) {
       }
       std::memcpy(out + dw, out, size_t(dw) * sizeof(uint32_t));
     }
-#ifdef __SSE2__
-    _mm_sfence();  // streamed rows are complete before the loop reports this chunk done
-#endif
   });
   return true;
 }

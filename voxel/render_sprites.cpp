@@ -2,6 +2,7 @@
 #include "voxel/rounding.h"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <algorithm>
 #include <utility>
@@ -183,20 +184,29 @@ void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t
 void RenderSprites(ViewerState& vs) {
   // Placed in list order first; then each band of picture columns draws every sprite in list
   // order, so each pixel sees the same sequence of depth tests as with one thread.
-  static thread_local std::vector<SpriteDraw> placedStore;
+  static thread_local std::vector<SpriteDraw> placedStore, slotStore;
+  static thread_local std::vector<uint8_t> seenStore;
   static thread_local std::vector<double> bandStore;
   std::vector<SpriteDraw>& placed = placedStore;  // the workers must see this thread's lists, not their own
+  std::vector<SpriteDraw>& slots = slotStore;
+  std::vector<uint8_t>& seen = seenStore;
   std::vector<double>& uAt = bandStore;
+  // Each sprite placed into its own slot, on all threads; the seen ones are then kept in list order.
+  slots.resize(vs.spriteCount);
+  seen.resize(vs.spriteCount);
+  ParallelFor(vs.spriteCount, 256, [&](int64_t begin, int64_t end) {
+    for (int64_t k = begin; k < end; ++k) seen[size_t(k)] = placeSprite(vs, vs.sprites[k], slots[size_t(k)]);
+  });
   placed.clear();
-  for (uint32_t k = 0; k < vs.spriteCount; ++k) {
-    SpriteDraw draw;
-    if (placeSprite(vs, vs.sprites[k], draw)) placed.push_back(draw);
-  }
+  for (uint32_t k = 0; k < vs.spriteCount; ++k)
+    if (seen[k]) placed.push_back(slots[k]);
   if (placed.empty()) return;
   const int64_t width = vs.renderWidth;
   const int64_t bands = (width + BAND - 1) / BAND;
   uAt.resize(placed.size() * size_t(bands));
-  for (size_t k = 0; k < placed.size(); ++k) bandStarts(placed[k], bands, &uAt[k * size_t(bands)]);
+  ParallelFor(int64_t(placed.size()), 16, [&](int64_t begin, int64_t end) {
+    for (int64_t k = begin; k < end; ++k) bandStarts(placed[size_t(k)], bands, &uAt[size_t(k * bands)]);
+  });
   ParallelFor(bands, 1, [&](int64_t begin, int64_t end) {
     for (int64_t band = begin; band < end; ++band) {
       for (size_t k = 0; k < placed.size(); ++k) {
