@@ -38,7 +38,7 @@ bool DoubleImage(Image* dst, const Image* src) {
   if (dst->width % 32 != 0 || src->width % 16 != 0) return false;
   const int32_t sw = src->width, dw = dst->width;
   [[maybe_unused]] const bool aligned = (uintptr_t(dst->pixels) & 15) == 0;
-  ParallelFor(src->height, 16, [&](int64_t begin, int64_t end) {
+  ParallelForSplit(src->height, 16, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
       const uint32_t* in = src->pixels + size_t(y) * sw;
       uint32_t* out = dst->pixels + size_t(2 * y) * dw;

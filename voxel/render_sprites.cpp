@@ -207,7 +207,7 @@ void RenderSprites(ViewerState& vs) {
   ParallelFor(int64_t(placed.size()), 16, [&](int64_t begin, int64_t end) {
     for (int64_t k = begin; k < end; ++k) bandStarts(placed[size_t(k)], bands, &uAt[size_t(k * bands)]);
   });
-  ParallelFor(bands, 1, [&](int64_t begin, int64_t end) {
+  ParallelForSplit(bands, 1, [&](int64_t begin, int64_t end) {
     for (int64_t band = begin; band < end; ++band) {
       for (size_t k = 0; k < placed.size(); ++k) {
         drawSprite(vs, placed[k], band * BAND, std::min(width, (band + 1) * BAND), uAt[k * size_t(bands) + size_t(band)]);
@@ -229,7 +229,7 @@ void ApplyDepthOfField(ViewerState& vs) {
 
   const int64_t groups = count >= step ? (count - step) / step + 1 : 0;
   const int64_t threshold = vs.dofThreshold;
-  ParallelFor(groups, 2048 / step + 1, [&](int64_t begin, int64_t end) {
+  ParallelForSplit(groups, 2048 / step + 1, [&](int64_t begin, int64_t end) {
     for (int64_t g = begin; g < end; ++g) {
       const int64_t i = g * step;
       const double e = double(depth[i] - focus);

@@ -248,7 +248,7 @@ void RenderTerrain(ViewerState& vs) {
   // rows lie a fixed stride apart, and writing it column by column misses the cache at every row.
   const int64_t height = f.renderHeight;
   const int64_t grain = std::max<int64_t>(1, (CHUNK_COLUMNS + colStep - 1) / colStep);
-  ParallelFor(groups, grain, [&](int64_t begin, int64_t end) {
+  ParallelForSplit(groups, grain, [&](int64_t begin, int64_t end) {
     static thread_local std::vector<uint32_t> colourStore;
     static thread_local std::vector<int32_t> depthStore;
     const int64_t n = end - begin;

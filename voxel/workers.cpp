@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,10 +44,11 @@ class Pool {
     // Each worker starts from the generation of its creation, so a loop published before it first
     // looks is still seen.
     const uint64_t start = state_.load() >> GENERATION_SHIFT;
-    for (int32_t k = 1; k < threads; ++k) workers_.emplace_back([this, start] { workerLoop(start); });
+    blocks_ = std::make_unique<Block[]>(size_t(threads));
+    for (int32_t k = 1; k < threads; ++k) workers_.emplace_back([this, start, k] { workerLoop(start, k); });
   }
 
-  void run(int64_t count, int64_t grain, const std::function<void(int64_t, int64_t)>& body) {
+  void run(int64_t count, int64_t grain, const std::function<void(int64_t, int64_t)>& body, bool split) {
     std::lock_guard lock(setupMutex_);  // one loop at a time, also from several callers
     const int64_t chunks = (count + grain - 1) / grain;
     if (workers_.empty() || chunks <= 1) {
@@ -58,10 +60,14 @@ class Pool {
     count_ = count;
     grain_ = grain;
     chunks_ = chunks;
-    next_.store(0, std::memory_order_relaxed);
+    blockCount_ = split ? int32_t(std::min<int64_t>(chunks, int64_t(workers_.size()) + 1)) : 1;
+    for (int32_t b = 0; b < blockCount_; ++b) {
+      blocks_[b].next.store(chunks * b / blockCount_, std::memory_order_relaxed);
+      blocks_[b].end = chunks * (b + 1) / blockCount_;
+    }
     done_.store(0, std::memory_order_relaxed);
     publish(OPEN);
-    work();
+    work(0);
     waitUntil([&] { return done_.load(std::memory_order_acquire) == chunks; });
     // Close the loop once no worker is inside it; a worker that looks later finds it closed.
     waitUntil([&] {
@@ -96,13 +102,17 @@ class Pool {
     }
   }
 
-  void work() {
-    for (;;) {
-      const int64_t chunk = next_.fetch_add(1, std::memory_order_relaxed);
-      if (chunk >= chunks_) return;
-      const int64_t begin = chunk * grain_;
-      (*body_)(begin, std::min(count_, begin + grain_));
-      done_.fetch_add(1, std::memory_order_release);
+  // Thread self works through its own block first, then helps with the others'.
+  void work(int32_t self) {
+    for (int32_t k = 0; k < blockCount_; ++k) {
+      Block& block = blocks_[(self + k) % blockCount_];
+      for (;;) {
+        const int64_t chunk = block.next.fetch_add(1, std::memory_order_relaxed);
+        if (chunk >= block.end) break;
+        const int64_t begin = chunk * grain_;
+        (*body_)(begin, std::min(count_, begin + grain_));
+        done_.fetch_add(1, std::memory_order_release);
+      }
     }
   }
 
@@ -125,7 +135,7 @@ class Pool {
     return s;
   }
 
-  void workerLoop(uint64_t seen) {
+  void workerLoop(uint64_t seen, int32_t self) {
     for (;;) {
       uint64_t s = nextLoop(seen);
       seen = s >> GENERATION_SHIFT;
@@ -139,7 +149,7 @@ class Pool {
         }
       }
       if (!joined) continue;
-      work();
+      work(self);
       state_.fetch_sub(USER);
     }
   }
@@ -152,7 +162,13 @@ class Pool {
   std::atomic<bool> stopping_{false};
   const std::function<void(int64_t, int64_t)>* body_ = nullptr;
   int64_t count_ = 0, grain_ = 1, chunks_ = 0;
-  alignas(64) std::atomic<int64_t> next_{0};
+  // The chunks in one block per thread (one block for all when the loop is not split).
+  struct Block {
+    alignas(64) std::atomic<int64_t> next{0};
+    int64_t end = 0;
+  };
+  std::unique_ptr<Block[]> blocks_ = std::make_unique<Block[]>(1);
+  int32_t blockCount_ = 1;
   alignas(64) std::atomic<int64_t> done_{0};
 
   std::mutex sleepMutex_;
@@ -179,7 +195,12 @@ int32_t ThreadCount() { return pool().size(); }
 
 void ParallelFor(int64_t count, int64_t grain, const std::function<void(int64_t, int64_t)>& body) {
   if (count <= 0) return;
-  pool().run(count, std::max<int64_t>(grain, 1), body);
+  pool().run(count, std::max<int64_t>(grain, 1), body, false);
+}
+
+void ParallelForSplit(int64_t count, int64_t grain, const std::function<void(int64_t, int64_t)>& body) {
+  if (count <= 0) return;
+  pool().run(count, std::max<int64_t>(grain, 1), body, true);
 }
 
 }  // namespace voxel

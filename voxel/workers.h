@@ -16,4 +16,9 @@ int32_t ThreadCount();
 // too. Chunks run concurrently: a body may wait for an earlier chunk, never for a later one.
 void ParallelFor(int64_t count, int64_t grain, const std::function<void(int64_t begin, int64_t end)>& body);
 
+// As ParallelFor for chunks that never wait for each other, split into one contiguous block per
+// thread: each thread works through its own block before it helps with the others, so a pass run
+// frame after frame gives the same part of the picture to the same thread, whose cache holds it.
+void ParallelForSplit(int64_t count, int64_t grain, const std::function<void(int64_t begin, int64_t end)>& body);
+
 }  // namespace voxel

@@ -40,15 +40,21 @@ TEST(Workers, EveryIndexRunsOnceWhateverTheThreadsAndChunks) {
   for (const auto& c : cases) {
     Threads threads(c.threads);
     EXPECT_EQ(ThreadCount(), c.threads);
-    std::vector<std::atomic<int>> hits(static_cast<size_t>(c.count));
-    std::atomic<int> chunks{0};
-    ParallelFor(c.count, c.grain, [&](int64_t begin, int64_t end) {
-      EXPECT_LE(end - begin, c.grain);
-      ++chunks;
-      for (int64_t i = begin; i < end; ++i) ++hits[size_t(i)];
-    });
-    for (int64_t i = 0; i < c.count; ++i) ASSERT_EQ(hits[size_t(i)].load(), 1) << c.threads << " threads, index " << i;
-    EXPECT_EQ(chunks.load(), (c.count + c.grain - 1) / c.grain);
+    for (auto* loop : {&ParallelFor, &ParallelForSplit}) {
+      const char* name = loop == &ParallelFor ? "ParallelFor" : "ParallelForSplit";
+      for (int round = 0; round < 20; ++round) {  // loops back to back, as a frame's passes come
+        std::vector<std::atomic<int>> hits(static_cast<size_t>(c.count));
+        std::atomic<int> chunks{0};
+        (*loop)(c.count, c.grain, [&](int64_t begin, int64_t end) {
+          EXPECT_LE(end - begin, c.grain);
+          EXPECT_EQ(begin % c.grain, 0);
+          ++chunks;
+          for (int64_t i = begin; i < end; ++i) ++hits[size_t(i)];
+        });
+        for (int64_t i = 0; i < c.count; ++i) ASSERT_EQ(hits[size_t(i)].load(), 1) << name << ", " << c.threads << " threads, index " << i;
+        EXPECT_EQ(chunks.load(), (c.count + c.grain - 1) / c.grain) << name;
+      }
+    }
   }
 }
 
