@@ -8,10 +8,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 #include "voxel/blend.h"
 #include "voxel/workers.h"
 
@@ -20,19 +16,6 @@ namespace voxel {
 namespace {
 
 void* (*gAllocator)(size_t, size_t) = std::calloc;
-
-// The renderer's rays read cells far apart all over the map; with 2 MiB pages their addresses
-// stay in the translation cache instead of missing it at nearly every sample.
-void adviseLargePages(void* start, size_t bytes) {
-#ifdef __linux__
-  const uintptr_t page = 4096, begin = (uintptr_t(start) + page - 1) & ~(page - 1);
-  const uintptr_t end = (uintptr_t(start) + bytes) & ~(page - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)start;
-  (void)bytes;
-#endif
-}
 
 constexpr int32_t TOP_STEP = 256;
 constexpr int32_t AMPLITUDE = 768;
@@ -197,7 +180,6 @@ bool GenerateWorld(ViewerState& vs, const WorldRandom& random, const ConsoleFn& 
                   std::to_string(vs.mapHeight) + " cells need " + std::to_string(need >> 20) + " MiB.");
   }
   vs.cells = cells;
-  adviseLargePages(cells, cellCount * sizeof(MapCell));
 
   const int32_t n = int32_t(vs.mapWidth);
   GenerateHeights(heights, n, random);
