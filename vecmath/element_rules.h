@@ -174,10 +174,14 @@ template <int32_t Columns, int32_t Inner>
 __attribute__((target("avx"))) inline void productOfFourRows(float *scratch, const float *a, const float *b) {
   __m256d columns[Inner];
   for (int32_t k = 0; k < Inner; ++k) columns[k] = _mm256_cvtps_pd(_mm_loadu_ps(a + k * 4));
+  // The factors as doubles in memory, so that each is spread over the four lanes by a load rather
+  // than by a shuffle: the shuffle unit is what the roundings below keep busy.
+  double factors[Columns * Inner];
+  for (int32_t c = 0; c < Columns * Inner; ++c) factors[c] = static_cast<double>(b[c]);
   for (int32_t i = 0; i < Columns; ++i) {
     __m256d sum = _mm256_setzero_pd();
     for (int32_t k = 0; k < Inner; ++k) {
-      const __m256d factor = _mm256_set1_pd(static_cast<double>(b[i * Inner + k]));
+      const __m256d factor = _mm256_broadcast_sd(&factors[i * Inner + k]);
       sum = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(sum, _mm256_mul_pd(columns[k], factor))));
     }
     _mm_storeu_ps(scratch + i * 4, _mm256_cvtpd_ps(sum));
