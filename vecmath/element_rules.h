@@ -192,12 +192,42 @@ inline bool avxAvailable() {
   static const bool available = __builtin_cpu_supports("avx");
   return available;
 }
+
+// Four by four by four with AVX-512: two columns of the result side by side in eight lanes, so each
+// rounding converts eight sums at once; the same sums in the same order as above.
+__attribute__((target("avx512f"))) inline void productFourByFourWide(float *scratch, const float *a, const float *b) {
+  __m512d columns[4];
+  for (int32_t k = 0; k < 4; ++k) columns[k] = _mm512_broadcast_f64x4(_mm256_cvtps_pd(_mm_loadu_ps(a + k * 4)));
+  const __m512d factors[2] = {_mm512_cvtps_pd(_mm256_loadu_ps(b)), _mm512_cvtps_pd(_mm256_loadu_ps(b + 8))};
+  __m512d sums[2] = {_mm512_setzero_pd(), _mm512_setzero_pd()};
+  for (int32_t k = 0; k < 4; ++k) {
+    const __m512i spread = _mm512_set_epi64(4 + k, 4 + k, 4 + k, 4 + k, k, k, k, k);  // lanes 7 .. 0
+    for (int32_t h = 0; h < 2; ++h) {
+      const __m512d factor = _mm512_permutexvar_pd(spread, factors[h]);
+      sums[h] = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_add_pd(sums[h], _mm512_mul_pd(columns[k], factor))));
+    }
+  }
+  _mm256_storeu_ps(scratch, _mm512_cvtpd_ps(sums[0]));
+  _mm256_storeu_ps(scratch + 8, _mm512_cvtpd_ps(sums[1]));
+}
+
+inline bool avx512Available() {
+  static const bool available = __builtin_cpu_supports("avx512f");
+  return available;
+}
 #endif
 
 template <int32_t Columns, int32_t Rows, int32_t Inner>
 inline void product(float *out, const float *a, const float *b) {
   float scratch[Columns * Rows];
 #if defined(HALCYRA_AVX_PRODUCT)
+  if constexpr (Rows == 4 && Columns == 4 && Inner == 4) {
+    if (avx512Available()) {
+      productFourByFourWide(scratch, a, b);
+      for (int32_t c = 0; c < Columns * Rows; ++c) out[c] = scratch[c];
+      return;
+    }
+  }
   if constexpr (Rows == 4) {
     if (avxAvailable()) {
       productOfFourRows<Columns, Inner>(scratch, a, b);
