@@ -230,11 +230,11 @@ void drawHandles(const PAINTITEM& item, const VIEWSTATE& view, float alpha) {
   }
 }
 
-// The same disc, ring, halo and badge from four quads: each pixel of a quad works out what the
-// segments above give it (which segment it lies in, which side of that segment's chord, and how far
-// between the ring's chords), so a level of many instances costs the driver a few corners each
-// instead of some 1,700. The outline (a one-pixel line loop) and rings too small for their band keep
-// the segments.
+// The same disc, ring, halo and badge from a few dozen triangles: octagon bands that cover each
+// layer and the badge's quad, each pixel working out what the segments above give it (which segment
+// it lies in, which side of that segment's chord, and how far between the ring's chords), so a level
+// of many instances costs the driver a few dozen corners each instead of some 1,700. The outline (a
+// one-pixel line loop) and rings too small for their band keep the segments.
 const char* const SHAPEVERTEXSOURCE = R"(#version 110
 // Each corner carries its layer's colour and, in its texture coordinate, where it lies from the
 // instance's centre (the badge: its texel), the layer and the segment count.
