@@ -91,8 +91,9 @@ class Dunmark : public ::testing::Test {
     o.stderrFile = dir.file("stderr.txt");
     return o;
   }
+  // The window can take seconds to come up under the sanitizers on a busy machine.
   std::string windowId() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 600; ++attempt) {
       std::string id = e2e::runOnDisplay(x.display(), "xdotool search --name '^Dunmark' 2>/dev/null | head -1");
       while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
       if (!id.empty()) return id;
