@@ -405,6 +405,7 @@ TEST_F(Installed, DunmarkRunsFromAnotherFolderShowsItsIslandAndEndsOnEsc) {
   Home home(false);
   Launch launch;
   launch.program = (usr() / "bin/dunmark").string();
+  launch.arguments = {"--seed", "2"};  // an island seen with land and sky from where the walk starts
   launch.folder = home.elsewhere().string();
   launch.environment = home.environment(x.display());
   launch.stdoutFile = home.file("stdout.txt");
