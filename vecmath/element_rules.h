@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -194,21 +195,35 @@ inline bool avxAvailable() {
 }
 
 // Four by four by four with AVX-512: two columns of the result side by side in eight lanes, so each
-// rounding converts eight sums at once; the same sums in the same order as above.
-__attribute__((target("avx512f"))) inline void productFourByFourWide(float *scratch, const float *a, const float *b) {
-  __m512d columns[4];
-  for (int32_t k = 0; k < 4; ++k) columns[k] = _mm512_broadcast_f64x4(_mm256_cvtps_pd(_mm_loadu_ps(a + k * 4)));
-  const __m512d factors[2] = {_mm512_cvtps_pd(_mm256_loadu_ps(b)), _mm512_cvtps_pd(_mm256_loadu_ps(b + 8))};
-  __m512d sums[2] = {_mm512_setzero_pd(), _mm512_setzero_pd()};
-  for (int32_t k = 0; k < 4; ++k) {
-    const __m512i spread = _mm512_set_epi64(4 + k, 4 + k, 4 + k, 4 + k, k, k, k, k);  // lanes 7 .. 0
-    for (int32_t h = 0; h < 2; ++h) {
-      const __m512d factor = _mm512_permutexvar_pd(spread, factors[h]);
-      sums[h] = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_add_pd(sums[h], _mm512_mul_pd(columns[k], factor))));
-    }
+// rounding converts eight sums at once; the same sums in the same order as above. The product of two
+// floats is exact in double, so a fused multiply-add rounds exactly as the multiply then the add, and
+// the first partial sum, 0 + a * b rounded to float, is the float product plus zero (which turns -0
+// into +0, as the double sum does). Every load of a and b comes before the stores, so out may be a or b.
+__attribute__((target("avx512f,fma"))) inline void productFourByFourWide(float *out, const float *a, const float *b) {
+  // Column k of a in both halves, spread by the load itself rather than by a shuffle after it.
+  __m256 columns[4];
+  for (int32_t k = 0; k < 4; ++k) columns[k] = _mm256_broadcast_ps(reinterpret_cast<const __m128 *>(a + k * 4));
+  const __m256 factors[2] = {_mm256_loadu_ps(b), _mm256_loadu_ps(b + 8)};
+  const __m512d wideFactors[2] = {_mm512_cvtps_pd(factors[0]), _mm512_cvtps_pd(factors[1])};
+  const __m256i firstSpread = _mm256_set_epi32(4, 4, 4, 4, 0, 0, 0, 0);  // lanes 7 .. 0
+  __m256 rounded[2];
+  for (int32_t h = 0; h < 2; ++h) {
+    const __m256 factor = _mm256_permutevar8x32_ps(factors[h], firstSpread);
+    rounded[h] = _mm256_add_ps(_mm256_mul_ps(columns[0], factor), _mm256_setzero_ps());
   }
-  _mm256_storeu_ps(scratch, _mm512_cvtpd_ps(sums[0]));
-  _mm256_storeu_ps(scratch + 8, _mm512_cvtpd_ps(sums[1]));
+  const auto step = [&](const __m256 &columnOfA, auto spread) __attribute__((target("avx512f,fma"))) {
+    const __m512d column = _mm512_cvtps_pd(columnOfA);
+    for (int32_t h = 0; h < 2; ++h) {
+      const __m512d factor = _mm512_permutex_pd(wideFactors[h], decltype(spread)::value);
+      rounded[h] = _mm512_cvtpd_ps(_mm512_fmadd_pd(column, factor, _mm512_cvtps_pd(rounded[h])));
+    }
+  };
+  // Element k of each half of the factors (an immediate, hence spelt out).
+  step(columns[1], std::integral_constant<int, 0x55>());
+  step(columns[2], std::integral_constant<int, 0xAA>());
+  step(columns[3], std::integral_constant<int, 0xFF>());
+  _mm256_storeu_ps(out, rounded[0]);
+  _mm256_storeu_ps(out + 8, rounded[1]);
 }
 
 inline bool avx512Available() {
@@ -223,8 +238,7 @@ inline void product(float *out, const float *a, const float *b) {
 #if defined(HALCYRA_AVX_PRODUCT)
   if constexpr (Rows == 4 && Columns == 4 && Inner == 4) {
     if (avx512Available()) {
-      productFourByFourWide(scratch, a, b);
-      for (int32_t c = 0; c < Columns * Rows; ++c) out[c] = scratch[c];
+      productFourByFourWide(out, a, b);
       return;
     }
   }
