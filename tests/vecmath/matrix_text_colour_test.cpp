@@ -59,6 +59,15 @@ TEST(MatrixTypes, Operators) {
   F += A;
   F /= 2.0f;
   F -= 1.0f;
+  const MAT4 counting(VEC4(1, 2, 3, 4), VEC4(5, 6, 7, 8), VEC4(9, 10, 11, 12), VEC4(13, 14, 15, 16));
+  MAT4 squared = counting;
+  squared *= squared;
+  const MAT4 ones(VEC4(1, 1, 1, 1), VEC4(1, 1, 1, 1), VEC4(1, 1, 1, 1), VEC4(1, 1, 1, 1));
+  const VEC4 minusZero(-0.0f, -0.0f, -0.0f, -0.0f);
+  const MAT4 minusZeros(minusZero, minusZero, minusZero, minusZero);
+  // Row 0 is 1e8, 1, -1e8, 0: the 1 is lost in the first partial sum, stored as a float.
+  const MAT4 cancelling(VEC4(1e8f, 0, 0, 0), VEC4(1, 0, 0, 0), VEC4(-1e8f, 0, 0, 0), VEC4(0, 0, 0, 0));
+  const std::vector<float> plusZeros(16, 0.0f);
   // Columns of this MAT3 are e1, e2, e0: it moves component 0 to row 1, 1 to row 2, 2 to row 0.
   const MAT3 rotate(VEC3(0, 1, 0), VEC3(0, 0, 1), VEC3(1, 0, 0));
   const MAT3 scale(VEC3(1, 0, 0), VEC3(0, 2, 0), VEC3(0, 0, 3));
@@ -88,6 +97,11 @@ TEST(MatrixTypes, Operators) {
       {"MAT4 * MAT4() ", floatsOf(MAT4(VEC4(1, 2, 3, 4), VEC4(5, 6, 7, 8), VEC4(9, 10, 11, 12),
                                        VEC4(13, 14, 15, 16)) * MAT4()),
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+      {"MAT4 *= itself", floatsOf(squared), {90, 100, 110, 120, 202, 228, 254, 280, 314, 356, 398, 440, 426, 484, 542, 600}},
+      // Each sum starts from +0, and +0 + -0 is +0.
+      {"MAT4 products of -0 sum to +0", floatsOf(minusZeros * ones), plusZeros},
+      {"MAT2 products of -0 sum to +0", floatsOf(MAT2(-0.0f, -0.0f, -0.0f, -0.0f) * A), {0, 0, 0, 0}},
+      {"MAT4 partial sums rounded to float", floatsOf(cancelling * ones), plusZeros},
   });
 }
 
