@@ -52,6 +52,10 @@ const Provider PROVIDERS[] = {
     {"glGenerateMipmapEXT", 0, "GL_EXT_framebuffer_object"},
     {"glDeleteFramebuffersEXT", 0, "GL_EXT_framebuffer_object"},
     {"glDeleteRenderbuffersEXT", 0, "GL_EXT_framebuffer_object"},
+    // Fence objects.
+    {"glFenceSync", 32, "GL_ARB_sync"},
+    {"glClientWaitSync", 32, "GL_ARB_sync"},
+    {"glDeleteSync", 32, "GL_ARB_sync"},
 };
 
 // Major * 10 + minor from a version text such as "4.5 (Compatibility Profile) Mesa 22.3.6".

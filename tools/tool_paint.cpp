@@ -1,6 +1,7 @@
 #include "tools/tool_paint.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <array>
@@ -432,6 +433,59 @@ bool paintShapes(const PAINTITEM& item, float p) {
   return true;
 }
 
+// The software rasteriser keeps every triangle it is given, set up and binned, until it is handed
+// on, and each hand-over wakes its threads. Handed over every few instances, with at most two
+// hand-overs still being drawn (a fence each), a level of a thousand instances costs a wake-up per
+// sixteen instances and a queue of a few megabytes at most. Without fences each instance is handed
+// over alone, and the driver's own limit on its queue bounds the memory.
+constexpr int HANDOVERINSTANCES = 16;
+constexpr int QUEUEDHANDOVERS = 2;
+constexpr GLuint64 HANDOVERWAIT = 1000000000;  // nanoseconds: never hang on a driver that stalls
+
+struct HANDOVERS {
+  uint64_t context = 0;
+  // The fence entry points of that context (GL 3.2 or ARB_sync); null where it has none.
+  PFNGLFENCESYNCPROC fenceSync = nullptr;
+  PFNGLCLIENTWAITSYNCPROC clientWaitSync = nullptr;
+  PFNGLDELETESYNCPROC deleteSync = nullptr;
+  int painted = 0;
+  GLsync fences[QUEUEDHANDOVERS] = {};
+  int oldest = 0;
+};
+HANDOVERS handovers;
+
+// A new context starts afresh: fences of another are not this one's to wait for.
+void followContext() {
+  const uint64_t context = platform::currentGlContextSerial();
+  if (context == handovers.context && handovers.context != 0) return;
+  handovers = HANDOVERS{context};
+  auto* fenceSync = reinterpret_cast<PFNGLFENCESYNCPROC>(platform::lookupGlEntryPoint("glFenceSync"));
+  auto* clientWaitSync = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(platform::lookupGlEntryPoint("glClientWaitSync"));
+  auto* deleteSync = reinterpret_cast<PFNGLDELETESYNCPROC>(platform::lookupGlEntryPoint("glDeleteSync"));
+  if (fenceSync == nullptr || clientWaitSync == nullptr || deleteSync == nullptr) return;
+  handovers.fenceSync = fenceSync;
+  handovers.clientWaitSync = clientWaitSync;
+  handovers.deleteSync = deleteSync;
+}
+
+void handOver() {
+  followContext();
+  if (handovers.fenceSync == nullptr) {
+    glFlush();
+    return;
+  }
+  if (++handovers.painted < HANDOVERINSTANCES) return;
+  handovers.painted = 0;
+  GLsync& fence = handovers.fences[handovers.oldest];
+  handovers.oldest = (handovers.oldest + 1) % QUEUEDHANDOVERS;
+  if (fence != nullptr) {
+    handovers.clientWaitSync(fence, 0, HANDOVERWAIT);  // flushed when it was made
+    handovers.deleteSync(fence);
+  }
+  fence = handovers.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
+}
+
 }  // namespace
 
 extern "C" void TOOLPAINT(PAINTITEM* item, VIEWSTATE* view) {
@@ -446,7 +500,7 @@ extern "C" void TOOLPAINT(PAINTITEM* item, VIEWSTATE* view) {
   if (paintShapes(*item, p)) {
     if (view->heldItem == 0 && item->handles != 0) drawHandles(*item, *view, item->alpha);
     glDisable(GL_BLEND);
-    glFlush();  // handed on instance by instance, as below
+    handOver();
     return;
   }
 
@@ -476,8 +530,5 @@ extern "C" void TOOLPAINT(PAINTITEM* item, VIEWSTATE* view) {
   drawBadge(x, y, item->angle, item->texture, p, item->alpha);
   if (view->heldItem == 0 && item->handles != 0) drawHandles(*item, *view, item->alpha);
   glDisable(GL_BLEND);
-  // The software rasteriser keeps every triangle of a frame, set up and binned, until the frame is
-  // handed on: a level of a thousand instances held some 200 KB for each. Handed on instance by
-  // instance, the triangles are drawn while the next instance is set up and their memory is reused.
-  glFlush();
+  handOver();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gl_test_context.h"
+#include "platform/gl_window.h"
 #include "platform/timer.h"
 #include "reference_painter.h"
 #include "render/gl_entry_points.h"
@@ -202,6 +203,51 @@ TEST_F(PainterReferenceTest, ARingedInstanceReachesTheDriverAsAFewTriangles) {
   GLEXT::RESET();
   EXPECT_GE(primitives(1), 360u);
   EXPECT_EQ(testsupport::GlTestContext::takeGlError(), 0u);
+}
+
+// The painter hands its drawing over every few instances and waits for the hand-over two before,
+// by a fence. Fences made in a context that is gone are not waited for in the next one: painting
+// on in a new context raises no GL error, and every instance is drawn.
+TEST(PainterHandOvers, ANewContextStartsWithoutTheOldOnesFences) {
+  const auto paintRow = [](int count) {
+    glViewport(0, 0, 256, 256);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 256, 0, 256, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<float> pulses(static_cast<size_t>(count), 0.0f);
+    VIEWSTATE view{};
+    for (int i = 0; i < count; ++i) {
+      PAINTITEM item{};
+      item.x = 8 + (i % 16) * 16;
+      item.y = 8 + (i / 16) * 16;
+      item.radius = 7;
+      item.ringOn = 1;
+      item.ringColor[0] = 1.0f;
+      item.alpha = 1.0f;
+      item.pulse = &pulses[static_cast<size_t>(i)];
+      TOOLPAINT(&item, &view);
+    }
+    glFinish();
+    return testsupport::GlTestContext::readPixels(0, 0, 256, 256);
+  };
+  const int count = 48;  // three hand-overs
+  for (int context = 0; context < 2; ++context) {
+    SCOPED_TRACE(::testing::Message() << "context " << context);
+    testsupport::GlTestContext gl(256, 256);
+    SHADER::INIT(testsupport::GlTestContext::lookup());
+    ASSERT_NE(platform::lookupGlEntryPoint("glFenceSync"), nullptr);
+    const std::vector<uint8_t> picture = paintRow(count);
+    for (int i = 0; i < count; ++i) {  // the red ring of each instance, on its right
+      const size_t at = 4 * (static_cast<size_t>(8 + (i / 16) * 16) * 256 + static_cast<size_t>(8 + (i % 16) * 16 + 7));
+      EXPECT_GT(picture[at], 100) << "instance " << i;
+    }
+    EXPECT_EQ(testsupport::GlTestContext::takeGlError(), 0u);
+    GLEXT::RESET();
+  }
 }
 
 }  // namespace
