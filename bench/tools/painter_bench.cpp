@@ -37,12 +37,7 @@ VIEWSTATE view{};
 GLuint texture = 0;
 
 void setUpView() {
-  glViewport(0, 0, WIDTH, HEIGHT);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, WIDTH, 0, HEIGHT, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  testsupport::GlTestContext::drawInPixels(WIDTH, HEIGHT);
 }
 
 void makeInstances() {

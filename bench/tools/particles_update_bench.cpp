@@ -49,12 +49,7 @@ void clear() {
 }
 
 void setUpView() {
-  glViewport(0, 0, 640, 480);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 640, 0, 480, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  testsupport::GlTestContext::drawInPixels(640, 480);
 }
 
 void BM_ParticlesUpdate(benchmark::State& state) {

@@ -54,12 +54,7 @@ void drawPass(const FBO& target, int attachment, GLuint source) {
   FBO::BIND(target);
   GLenum buffer = COLOR_ATTACHMENT0 + GLenum(attachment);
   GLEXT::glDrawBuffers(1, &buffer);
-  glViewport(0, 0, target.width, target.height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, target.width, 0, target.height, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  testsupport::GlTestContext::drawInPixels(target.width, target.height);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, source);
   glColor4f(1, 1, 1, 1);

@@ -37,6 +37,15 @@ GlTestContext::GlTestContext(int width, int height) {
 
 GlTestContext::~GlTestContext() = default;
 
+void GlTestContext::drawInPixels(int width, int height) {
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, 0, height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
 std::vector<uint8_t> GlTestContext::readPixels(int x, int y, int width, int height) {
   std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
   GLint oldAlignment = 4;

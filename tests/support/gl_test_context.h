@@ -21,6 +21,9 @@ class GlTestContext {
   // The real entry-point lookup of the program.
   static platform::GlProcLookup lookup() { return platform::lookupGlEntryPoint; }
 
+  // Viewport, projection and an identity model-view for drawing in pixels (game units) over the
+  // width x height bottom-left corner of the picture.
+  static void drawInPixels(int width, int height);
   // RGBA bytes of a rectangle of the current read buffer, bottom row first.
   static std::vector<uint8_t> readPixels(int x, int y, int width, int height);
   // RGBA bytes of level 0 of a 2D texture, bottom row first; leaves texture 0 bound.

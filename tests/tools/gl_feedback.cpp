@@ -4,15 +4,12 @@
 
 #include <stdexcept>
 
+#include "gl_test_context.h"
+
 namespace testsupport {
 
 std::vector<FeedbackPrimitive> captureFeedback(int width, int height, const std::function<void()>& draw) {
-  glViewport(0, 0, width, height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, width, 0, height, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  testsupport::GlTestContext::drawInPixels(width, height);
 
   std::vector<GLfloat> buffer(1 << 22);
   glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());

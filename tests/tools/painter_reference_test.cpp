@@ -74,12 +74,7 @@ class PainterReferenceTest : public ::testing::Test {
   // move); gives the picture and the pulses.
   template <class Painter>
   std::vector<uint8_t> paint(Painter painter, int32_t heldItem, bool toolModelview, std::vector<float>& pulses) {
-    glViewport(0, 0, SIZE, SIZE);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, SIZE, 0, SIZE, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    testsupport::GlTestContext::drawInPixels(SIZE, SIZE);
     glBegin(GL_QUADS);
     glColor3f(0.1f, 0.0f, 0.3f);
     glVertex2f(0, 0);
@@ -210,12 +205,7 @@ TEST_F(PainterReferenceTest, ARingedInstanceReachesTheDriverAsAFewTriangles) {
 // on in a new context raises no GL error, and every instance is drawn.
 TEST(PainterHandOvers, ANewContextStartsWithoutTheOldOnesFences) {
   const auto paintRow = [](int count) {
-    glViewport(0, 0, 256, 256);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 256, 0, 256, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    testsupport::GlTestContext::drawInPixels(256, 256);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     std::vector<float> pulses(static_cast<size_t>(count), 0.0f);

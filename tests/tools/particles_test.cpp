@@ -226,12 +226,7 @@ TEST_F(ParticlesTest, LineReachesThePicture) {
   p->color[0] = 1.0f;
   p->color[1] = 0.0f;
   p->color[2] = 0.0f;
-  glViewport(0, 0, 256, 256);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 256, 0, 256, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  testsupport::GlTestContext::drawInPixels(256, 256);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   fakeNow += 0.1;

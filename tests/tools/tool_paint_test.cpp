@@ -351,12 +351,7 @@ TEST_F(ToolPaintTest, WithoutPulseStateTheBadgeStaysSteady) {
 
 TEST_F(ToolPaintTest, DrawsIntoThePicture) {
   // The badge (no texture: plain white at pulse 0) shows on black; outside the disc nothing changes.
-  glViewport(0, 0, 64, 64);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 64, 0, 64, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  testsupport::GlTestContext::drawInPixels(64, 64);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   item.x = 32;
