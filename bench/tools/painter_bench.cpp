@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tools/tool_host.h"
 #include "tools/tool_paint.h"
 #include "reference_painter.h"
+#include "test_support.h"
 
 namespace {
 
@@ -62,15 +64,6 @@ void makeInstances() {
 
 void paintAll(void (*painter)(PAINTITEM*, VIEWSTATE*) = TOOLPAINT) {
   for (Instance& in : instances) painter(&in.item, &view);
-}
-
-long residentKilobytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * 4;
 }
 
 void BM_Paint1000Instances(benchmark::State& state) {
@@ -192,7 +185,7 @@ int main(int argc, char** argv) {
       paintAll();
       glFinish();
     }
-    const long before = residentKilobytes();
+    const long before = std::lround(1024.0 * testsupport::residentMegabytes());
     instances.clear();
     for (int i = 0; i < count; ++i) instances.push_back(all[static_cast<size_t>(i) % all.size()]);
     for (Instance& in : instances) in.item.pulse = &in.pulse;
@@ -201,7 +194,7 @@ int main(int argc, char** argv) {
       paintAll();
       glFinish();
     }
-    const long after = residentKilobytes();
+    const long after = std::lround(1024.0 * testsupport::residentMegabytes());
     std::printf("painter: resident memory %ld KB with 1 painted instance, %ld KB with %d: %.2f KB per instance\n",
                 before, after, count, static_cast<double>(after - before) / (count - 1));
   }

@@ -272,19 +272,6 @@ TEST_F(MainWindowTest, ALevelWithoutASongStopsTheLastSongAndAMissingSongStillGiv
   EXPECT_NE(LOG::HASERROR(), 0);
 }
 
-// The recorded messages, split at ";".
-std::vector<std::string> messagesOf(const std::string& recording) {
-  std::vector<std::string> all;
-  size_t at = 0;
-  while (at < recording.size()) {
-    size_t end = recording.find(';', at);
-    if (end == std::string::npos) end = recording.size();
-    all.push_back(recording.substr(at, end - at));
-    at = end + 1;
-  }
-  return all;
-}
-
 TEST_F(MainWindowTest, TheToolbarPausesStepsRestartsAndSetsTheSpeed) {
   openGame(writeGame("abc.hlv", GAME_ABC));  // level A: two Recorder instances and a.mid
   DIALOG::WINDOW* bar = LIVEVIEW::toolbar;
@@ -311,7 +298,7 @@ TEST_F(MainWindowTest, TheToolbarPausesStepsRestartsAndSetsTheSpeed) {
   audio.clear();
   DIALOG::USERCLICK(bar, IDC_RESTART);
   EXPECT_EQ(PARTICLES::particleList, nullptr);
-  const std::vector<std::string> messages = messagesOf(recording());
+  const std::vector<std::string> messages = testsupport::splitText(recording(), ";");
   EXPECT_EQ(std::count(messages.begin(), messages.end(), "3"), 1);
   EXPECT_EQ(std::count(messages.begin(), messages.end(), "4"), 2);  // Recorder[1] and Recorder[2]
   EXPECT_THAT(messages, Contains("5 2 size=2"));
@@ -505,16 +492,8 @@ TEST_F(EditorRunTest, AToolLibraryThatFailsToLoadEndsTheEditorAfterItsStartUp) {
 // most twice a minute of the program clock.
 TEST(ReturnFreedMemory, FreedPagesGoBackToTheSystemAtMostTwiceAMinute) {
   if (HALCYRA_UNDER_ASAN) GTEST_SKIP() << "the sanitizer's allocator holds freed memory in its quarantine";
-  auto residentMegabytes = [] {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-      std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-  };
   MAINWINDOW::RETURNFREEDMEMORY(1000.0);
-  const double base = residentMegabytes();
+  const double base = testsupport::residentMegabytes();
   std::vector<char*> pieces;
   for (int i = 0; i < 4096; ++i) {  // 32 MB in pieces the allocator keeps in its heap
     pieces.push_back(static_cast<char*>(std::malloc(8192)));
@@ -522,11 +501,11 @@ TEST(ReturnFreedMemory, FreedPagesGoBackToTheSystemAtMostTwiceAMinute) {
   }
   char* held = static_cast<char*>(std::malloc(64));  // above them, so freeing them cannot shrink the heap
   for (char* piece : pieces) std::free(piece);
-  const double freed = residentMegabytes();
+  const double freed = testsupport::residentMegabytes();
   MAINWINDOW::RETURNFREEDMEMORY(1010.0);
-  const double tooSoon = residentMegabytes();
+  const double tooSoon = testsupport::residentMegabytes();
   MAINWINDOW::RETURNFREEDMEMORY(1030.5);
-  const double returned = residentMegabytes();
+  const double returned = testsupport::residentMegabytes();
   std::free(held);
   ASSERT_GT(freed - base, 8.0) << "freeing alone gave the pages back: " << base << " MB before, " << freed << " after";
   EXPECT_LT(freed - tooSoon, 4.0) << freed << " MB resident, " << tooSoon << " MB after a call 10 s later";

@@ -47,18 +47,6 @@ int dpkg(const std::string& arguments, std::string* output) {
   }
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  return out;
-}
-
 // The packages are removed at the end of the scope, however the test ends.
 struct Removal {
   ~Removal() {
@@ -100,7 +88,7 @@ TEST(DebianPackages, ScriptsPackageBuildsTwoPackagesThatInstallRunAndRemoveClean
     ASSERT_EQ(shell("dpkg-deb --field " + quoted(p.deb.string()) + " Depends", &output), 0) << output;
     for (const std::string& d : p.depends) EXPECT_THAT(output, HasSubstr(d));
     ASSERT_EQ(shell("dpkg-deb --field " + quoted(p.deb.string()) + " Description", &output), 0) << output;
-    const std::vector<std::string> description = lines(output);
+    const std::vector<std::string> description = testsupport::splitText(output, "\n");
     ASSERT_GE(description.size(), 3u) << output;
     EXPECT_THAT(description[0], HasSubstr(p.summary));
     EXPECT_EQ(description[1].substr(0, 1), " ") << "long description lines start with a blank";
@@ -112,7 +100,7 @@ TEST(DebianPackages, ScriptsPackageBuildsTwoPackagesThatInstallRunAndRemoveClean
       << output;
 
   ASSERT_EQ(shell("dpkg --listfiles halcyra-editor", &output), 0) << output;
-  const std::vector<std::string> editorFiles = lines(output);
+  const std::vector<std::string> editorFiles = testsupport::splitText(output, "\n");
   for (const char* file : {"/usr/bin/halcyra-editor", "/usr/lib/halcyra-editor/halcyra-editor", "/usr/bin/halcyra-toolcheck",
                            "/usr/lib/halcyra-editor/Config.hlc", "/usr/lib/halcyra-editor/tools/emitter.so",
                            "/usr/lib/halcyra-editor/games/nebula.hlv", "/usr/lib/halcyra-editor/TimGM6mb.sf2",
@@ -124,7 +112,7 @@ TEST(DebianPackages, ScriptsPackageBuildsTwoPackagesThatInstallRunAndRemoveClean
                            "/usr/share/metainfo/io.github.halcyra.editor.metainfo.xml"})
     EXPECT_THAT(editorFiles, ::testing::Contains(std::string(file)));
   ASSERT_EQ(shell("dpkg --listfiles dunmark", &output), 0) << output;
-  const std::vector<std::string> dunmarkFiles = lines(output);
+  const std::vector<std::string> dunmarkFiles = testsupport::splitText(output, "\n");
   for (const char* file : {"/usr/bin/dunmark", "/usr/lib/dunmark/dunmark", "/usr/lib/dunmark/grass.bmp",
                            "/usr/share/applications/dunmark.desktop", "/usr/share/icons/hicolor/48x48/apps/dunmark.png",
                            "/usr/share/icons/hicolor/256x256/apps/dunmark.png",

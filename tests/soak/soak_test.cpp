@@ -49,15 +49,6 @@ double soakSeconds() {
   return HALCYRA_UNDER_ASAN ? 60.0 : 180.0;
 }
 
-double residentMegabytes() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
 int liveParticles() {
   int n = 0;
   for (const PARTICLE* p = PARTICLES::particleList; p != nullptr; p = p->next) ++n;
@@ -277,7 +268,7 @@ class SoakUser {
     }
     if (t - lastSample_ >= 1.0) {
       lastSample_ = t;
-      memory.emplace_back(t - start_, residentMegabytes());
+      memory.emplace_back(t - start_, testsupport::residentMegabytes());
     }
   }
 
@@ -314,18 +305,6 @@ void runEditor() {
   MAINWINDOW::passHook = nullptr;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> all;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    all.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return all;
-}
-
 TEST(EditorSoak, PlaysTheExampleGamesWhileTheUserEditsWithinTheParticleBoundSteadyMemoryAndNoError) {
   const double seconds = soakSeconds();
   testsupport::TempDir dir;
@@ -355,7 +334,7 @@ TEST(EditorSoak, PlaysTheExampleGamesWhileTheUserEditsWithinTheParticleBoundStea
   MUSIC::SETAUDIOLAYER(nullptr);
 
   EXPECT_EQ(code, 0);
-  const std::vector<std::string> log = lines(testsupport::readFile(dir.file("halcyra.log")));
+  const std::vector<std::string> log = testsupport::splitText(testsupport::readFile(dir.file("halcyra.log")), "\r\n");
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), END_BANNER);
   for (const std::string& line : log) EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("[ERROR]")));

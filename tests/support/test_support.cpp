@@ -1,5 +1,8 @@
 #include "test_support.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -42,6 +45,27 @@ void writeFile(const std::string& fileName, const std::string& bytes) {
   out << bytes;
 }
 
+std::vector<std::string> splitText(const std::string& text, const std::string& separator) {
+  std::vector<std::string> pieces;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(separator, at);
+    if (end == std::string::npos) end = text.size();
+    pieces.push_back(text.substr(at, end - at));
+    at = end + separator.size();
+  }
+  return pieces;
+}
+
+double residentMegabytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 LogCapture::LogCapture() {
   LOG::RESETFORTESTS();
   LOG::OPEN(fileName());
@@ -51,21 +75,7 @@ LogCapture::~LogCapture() { LOG::RESETFORTESTS(); }
 
 std::string LogCapture::text() const { return readFile(fileName()); }
 
-std::vector<std::string> LogCapture::lines() const {
-  std::vector<std::string> result;
-  std::string all = text();
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t end = all.find("\r\n", start);
-    if (end == std::string::npos) {
-      result.push_back(all.substr(start));
-      break;
-    }
-    result.push_back(all.substr(start, end - start));
-    start = end + 2;
-  }
-  return result;
-}
+std::vector<std::string> LogCapture::lines() const { return splitText(text(), "\r\n"); }
 
 std::vector<std::string> LogCapture::messages(const std::string& tag) const {
   std::vector<std::string> result;

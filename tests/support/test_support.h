@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers shared by the test programs: temporary folders, whole-file reads, and a log
-// that a test can read back line by line.
+// Small helpers shared by the test programs: temporary folders, whole-file reads, text split into
+// lines, resident memory, and a log that a test can read back line by line.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +35,10 @@ class TempDir {
 };
 
 std::string readFile(const std::string& fileName);
+// The pieces of text between separators; a separator at the very end opens no empty piece.
+std::vector<std::string> splitText(const std::string& text, const std::string& separator);
+// This process's resident memory in megabytes (/proc/self/statm; 0 where it cannot be read).
+double residentMegabytes();
 void writeFile(const std::string& fileName, const std::string& bytes);
 
 // Points the editor's log at a file in its own temporary folder (error flag cleared) and reads
