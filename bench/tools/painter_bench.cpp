@@ -1,8 +1,9 @@
 // TOOLPAINT over 1,000 instances the size of a Vortex's (radius 120, coloured ring, texture, pulse) as
 // the tools paint them in one frame: main-thread CPU per frame (the "CPU" column; the rasterising in
 // the driver's threads is left out), beside the painter as it was and the same disc, ring and halo
-// triangles drawn from one array prepared beforehand (what the driver alone costs for them), and the
-// resident memory each painted instance adds.
+// triangles drawn from one array prepared beforehand (what the driver alone costs for them), one
+// quad per instance drawn by itself (the driver's cost for a draw per instance), and the resident
+// memory each painted instance adds.
 #include <benchmark/benchmark.h>
 #include <GL/gl.h>
 
@@ -157,6 +158,37 @@ void BM_SameTrianglesFromOnePreparedArray(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * INSTANCES);
 }
 BENCHMARK(BM_SameTrianglesFromOnePreparedArray)->Unit(benchmark::kMillisecond);
+
+// The least a painter that draws each instance by itself can cost the driver: one draw of one quad
+// the size of the instance, per instance, with nothing else changed between the draws.
+void BM_OneQuadPerInstanceAlone(benchmark::State& state) {
+  struct V {
+    float x, y;
+  };
+  std::vector<V> quads;
+  for (const Instance& in : instances) {
+    const float x = static_cast<float>(in.item.x), y = static_cast<float>(in.item.y), n = RADIUS + 6.0f;
+    quads.insert(quads.end(), {{x - n, y - n}, {x + n, y - n}, {x + n, y + n}, {x - n, y + n}});
+  }
+  setUpView();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(1.0f, 1.0f, 1.0f, 0.1f);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  for (auto _ : state) {
+    for (size_t i = 0; i < instances.size(); ++i) {
+      glVertexPointer(2, GL_FLOAT, sizeof(V), &quads[4 * i].x);
+      glDrawArrays(GL_QUADS, 0, 4);
+    }
+    state.PauseTiming();
+    glFinish();
+    state.ResumeTiming();
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisable(GL_BLEND);
+  state.SetItemsProcessed(state.iterations() * INSTANCES);
+}
+BENCHMARK(BM_OneQuadPerInstanceAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
