@@ -87,6 +87,11 @@ bool OPEN(const std::string& fileName) {
   return readable;
 }
 
+void REPLACE(TREE::HEADER tree) {
+  TREE::CLEAR(APP::document);
+  APP::document = tree;
+}
+
 bool SAVE(const std::string& fileName) {
   if (TREE::SAVE(fileName, APP::document)) return true;
   LOG::ERROR("DOCUMENT.SAVE", "Save " + LOG::QUOTED(fileName) + " failed");

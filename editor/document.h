@@ -61,6 +61,8 @@ void NEW();
 // Replaces the document by the tree read from the file; a file that cannot be read gives the
 // empty document. Returns whether the file could be opened.
 bool OPEN(const std::string& fileName);
+// Replaces the document by a tree already read (and checked) by the caller, which hands it over.
+void REPLACE(TREE::HEADER tree);
 // Writes the whole document; the old file stays as it was when the write fails. Returns whether
 // the file was written; a failure is also logged.
 bool SAVE(const std::string& fileName);

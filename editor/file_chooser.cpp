@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/message_box.h"
 #include "editor/resources.h"
 #include "editor/user_games.h"
 #include "foundation/app_state.h"
@@ -68,9 +69,28 @@ bool isFolder(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
-// The folder the chooser starts in: the document path's folder (or the nearest one above it that
-// exists), or the user's games folder when the user cannot write there (an installed editor).
+// The folder the chooser starts in: the game's folder (or the nearest one above it that exists), or
+// the user's games folder for an untitled game or when the user cannot write there (an installed
+// editor).
 std::string startFolder() { return USERGAMES::STARTFOLDER(APP::documentPath).string(); }
+
+bool endsWithCaseBlind(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         std::equal(tail.begin(), tail.end(), text.end() - static_cast<long>(tail.size()), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+// The extension a saved name gets: that of the chosen type's pattern ("*.hlv" gives ".hlv"), none for
+// a pattern that names no single extension.
+std::string saveExtension(DIALOG::WINDOW* dialog) {
+  const int32_t type = std::max(0, DIALOG::GETSELECTION(dialog, IDC_FILETYPE));
+  const std::string& pattern =
+      chooser.filters[std::min<size_t>(static_cast<size_t>(type), chooser.filters.size() - 1)].second;
+  if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0 || pattern.find_first_of("*?[;", 2) != std::string::npos)
+    return "";
+  return pattern.substr(1);
+}
 
 // Patterns may be lists separated by ";" ("*.hlv;*.txt").
 bool matches(const std::string& patterns, const std::string& name) {
@@ -138,6 +158,20 @@ void confirm(DIALOG::WINDOW* dialog) {
     DIALOG::SETTEXT(dialog, IDC_FILEMESSAGE, "The folder " + parent.string() + " does not exist.");
     return;
   }
+  if (chooser.save) {
+    // What is saved is the name shown everywhere afterwards, so the extension goes on here, and an
+    // existing file is replaced only when the user says so.
+    const std::string extension = saveExtension(dialog);
+    if (!extension.empty() && !endsWithCaseBlind(path.filename().string(), extension)) path += extension;
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+      if (isFolder(path)) {
+        DIALOG::SETTEXT(dialog, IDC_FILEMESSAGE, path.filename().string() + " is a folder.");
+        return;
+      }
+      if (MESSAGEBOX::ASK(dialog, "Replace " + path.filename().string() + "?", {"Replace", "Cancel"}) != 0) return;
+    }
+  }
   chooser.chosen = path.lexically_normal().string();
   DIALOG::ENDDIALOG(dialog, DIALOG::IDOK);
 }
@@ -165,7 +199,6 @@ std::string run(DIALOG::WINDOW* owner, const std::string& filter, const std::str
   def.caption = title;
   const int32_t result = DIALOG::MODAL(def, PROC, owner);
   if (result != DIALOG::IDOK || chooser.chosen.empty()) return "";
-  APP::documentPath = chooser.chosen;
   return chooser.chosen;
 }
 

@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 #include <GL/gl.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <algorithm>
 #include <system_error>
@@ -13,6 +16,7 @@
 #include "editor/file_chooser.h"
 #include "editor/live_tools.h"
 #include "editor/live_view.h"
+#include "editor/message_box.h"
 #include "editor/panel.h"
 #include "editor/recent_games.h"
 #include "editor/recovery.h"
@@ -20,6 +24,8 @@
 #include "editor/save_question.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
+#include "foundation/tree_check.h"
+#include "foundation/tree_text.h"
 #include "music/music_player.h"
 #include "music/music_volumes.h"
 #include "platform/gl_window.h"
@@ -42,13 +48,45 @@ namespace {
 using namespace RESOURCE;
 
 bool musicStarted = false;
-bool gameShown = false;  // a game was made, opened or recovered: the caption names its file
 bool closingAtOnce = false;
 std::string caption;
 
 const std::string TITLE = "Halcyra Particle Editor";
 
-std::string gameName() { return std::filesystem::path(APP::documentPath).filename().string(); }
+// The game's file is APP::documentPath, changed here only and only once an open or a save has
+// succeeded; "" while the game has no file (new, or the readable part of a damaged file), when it is
+// shown by this name.
+std::string untitledName = "Untitled";
+
+// What the game's file was when it was last opened or saved, to tell whether something else has
+// written it since.
+struct FILESTAMP {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified = 0;  // nanoseconds
+  bool operator==(const FILESTAMP&) const = default;
+};
+FILESTAMP fileStamp;
+
+FILESTAMP stampOf(const std::string& file) {
+  struct stat info {};
+  if (file.empty() || stat(file.c_str(), &info) != 0) return FILESTAMP{};
+  return FILESTAMP{true, info.st_dev, info.st_ino, info.st_size,
+                   static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+std::string gameName() {
+  return APP::documentPath.empty() ? untitledName : std::filesystem::path(APP::documentPath).filename().string();
+}
+
+// From now on the game is this file's ("" for none: then it is shown as label).
+void setGameFile(const std::string& file, const std::string& label = "Untitled") {
+  APP::documentPath = file;
+  untitledName = label;
+  fileStamp = stampOf(file);
+}
 
 static_assert(RECENTGAMES::MOST == 8, "File > Recent has eight items");
 std::vector<std::string> recentShown;  // the games behind File > Recent's items, in their order
@@ -75,8 +113,7 @@ void remember(const std::string& game) {
 
 // The caption and the Edit menu follow the history.
 void showState() {
-  std::string text = TITLE;
-  if (gameShown || HISTORY::MODIFIED()) text += " - " + gameName() + (HISTORY::MODIFIED() ? " *" : "");
+  const std::string text = TITLE + " - " + gameName() + (HISTORY::MODIFIED() ? " *" : "");
   if (text != caption) {
     caption = text;
     if (sdlWindow != nullptr) SDL_SetWindowTitle(sdlWindow, caption.c_str());
@@ -99,7 +136,7 @@ void layout(DIALOG::WINDOW* dialog) {
   DIALOG::MOVECONTROL(dialog, IDC_VIEW, 0, T, W - P, H - T);
 }
 
-void newDocument();
+void showNewGame();
 
 void startUp(DIALOG::WINDOW* dialog) {
   mainWindow = dialog;
@@ -138,22 +175,14 @@ void startUp(DIALOG::WINDOW* dialog) {
   RENDER::musicPlayer = MUSIC::CREATE();
   TOOLS::SETMUSIC(MUSICVOLUMES);
 
-  gameShown = false;
   closingAtOnce = false;
   caption.clear();
   HISTORY::onChange = showState;
 
-  // The editor starts with a whole new game, as File > New makes it (a recovery copy waiting to be
-  // offered stays); a game named on the command line opens now instead, with tools, panel and
-  // music all there.
-  {
-    HISTORY::QUIET quiet;
-    PANEL::FORGET();
-    DOCUMENT::NEW();
-    DIALOG::SETTEXT(panelWindow, IDC_WIDTH, "0");
-    DIALOG::SETTEXT(panelWindow, IDC_HIGHT, "0");
-    PANEL::REFRESH();
-  }
+  // The editor starts with a whole new game, untitled, as File > New makes it (a recovery copy
+  // waiting to be offered stays); a game named on the command line opens now instead, with tools,
+  // panel and music all there.
+  showNewGame();
   HISTORY::RESET();
   showRecent();
   if (!APP::startGame.empty()) OPENGAME(APP::startGame);
@@ -185,32 +214,52 @@ void closeDown(DIALOG::WINDOW* dialog) {
 
 bool hasDot(const std::string& name) { return name.find('.') != std::string::npos; }
 
-void setSizeFields() {
+// The panel shows the game that was just put in place, and its own writing of its fields is not an
+// edit. A game without levels shows no level's Next and Music either.
+void showGame() {
+  HISTORY::QUIET quiet;
   DIALOG::SETTEXT(panelWindow, IDC_WIDTH, TREE::GETSTRING(APP::document, "width"));
   DIALOG::SETTEXT(panelWindow, IDC_HIGHT, TREE::GETSTRING(APP::document, "hight"));
+  PANEL::REFRESH();
+  if (RENDER::currentLevel == nullptr) {
+    DIALOG::SETTEXT(panelWindow, IDC_NEXT, "");
+    DIALOG::SETTEXT(panelWindow, IDC_MUSIC, "");
+    if (RENDER::musicPlayer != nullptr) MUSIC::UNLOAD(RENDER::musicPlayer);  // no level, no song
+  }
 }
 
-// A written file is what the game now is: no longer modified, no recovery copy needed.
-bool saved(bool written) {
+// A written file is what the game now is: its file, no longer modified, no recovery copy needed.
+bool saved(bool written, const std::string& file) {
   if (!written) return false;
-  gameShown = true;
-  remember(APP::documentPath);
+  setGameFile(file);
+  remember(file);
   HISTORY::MARKSAVED();
   RECOVERY::REMOVE();
+  showState();
   return true;
 }
 
 bool saveAs(DIALOG::WINDOW* dialog) {
-  std::string name = FILECHOOSER::SAVEDIALOG(dialog, FILTER, "Save File");
+  // The chooser gives the name its ".hlv" and asks before an existing file is replaced.
+  const std::string name = FILECHOOSER::SAVEDIALOG(dialog, FILTER, "Save File");
   if (name.empty()) return false;
-  if (!hasDot(name)) name += ".hlv";
-  return saved(DOCUMENT::SAVE(name));
+  return saved(DOCUMENT::SAVE(name), name);
 }
 
 bool save(DIALOG::WINDOW* dialog) {
-  if (APP::documentPath == APP::PROGRAMDIR() + "/Unnamed.hlv") return saveAs(dialog);
-  if (!hasDot(APP::documentPath)) APP::documentPath += ".hlv";
-  return saved(DOCUMENT::SAVE(APP::documentPath));
+  if (APP::documentPath.empty()) return saveAs(dialog);
+  const std::string file = APP::documentPath;
+  const FILESTAMP now = stampOf(file);
+  // Written by something else since it was opened or saved here: another editor, a text editor, a
+  // sync program. A file that is gone is simply written again.
+  if (now.exists && now != fileStamp) {
+    const int32_t answer =
+        MESSAGEBOX::ASK(dialog, gameName() + " was changed on disk since it was opened or saved here. Overwrite it?",
+                        {"Overwrite", "Save As...", "Cancel"});
+    if (answer == 1) return saveAs(dialog);
+    if (answer != 0) return false;
+  }
+  return saved(DOCUMENT::SAVE(file), file);
 }
 
 // Before unsaved changes would be lost: asks, and saves when told to. False when the user
@@ -224,47 +273,77 @@ bool keepWork(DIALOG::WINDOW* dialog) {
   }
 }
 
-// The panel's own writing of its fields while a game is shown is not an edit; the game shown
-// starts a new history.
-void shown(bool savedGame) {
-  gameShown = true;
-  HISTORY::RESET(savedGame);
-}
-
-void newDocument() {
+void showNewGame() {
   {
     HISTORY::QUIET quiet;
     PANEL::FORGET();
     DOCUMENT::NEW();
-    DIALOG::SETTEXT(panelWindow, IDC_WIDTH, "0");
-    DIALOG::SETTEXT(panelWindow, IDC_HIGHT, "0");
-    PANEL::REFRESH();
   }
-  RECOVERY::REMOVE();
-  shown(true);
+  showGame();
+  setGameFile("");
 }
 
-// Open's work once the name is known; false when the file could not be read (the document is then
-// the empty tree).
-bool openDocument(const std::string& name) {
-  bool readable = false;
+void newDocument() {
+  showNewGame();
+  RECOVERY::REMOVE();
+  HISTORY::RESET(true);
+}
+
+// Puts a tree read from a file in place of the game and shows it; savedGame: the tree is what its
+// file holds.
+void showTree(TREE::HEADER tree, bool savedGame) {
   {
     HISTORY::QUIET quiet;
     PANEL::FORGET();
-    readable = DOCUMENT::OPEN(name);
-    setSizeFields();
-    PANEL::REFRESH();
+    DOCUMENT::REPLACE(tree);
   }
+  showGame();
   RECOVERY::REMOVE();
-  shown(true);
-  return readable;
+  HISTORY::RESET(savedGame);
+}
+
+// Opens a game file when it is a whole game. Anything else is not opened, and the game shown stays
+// exactly as it was: the user hears why, the log has one ERROR line, and a damaged game whose first
+// levels are whole can be opened as that part, as a new game without a file.
+bool openGame(DIALOG::WINDOW* owner, const std::string& name) {
+  const std::string file = std::filesystem::path(name).filename().string();
+  std::string bytes, problem;
+  TREE::CHECKRESULT check;
+  errno = 0;
+  if (!TREE::READFILE(name, bytes)) {
+    problem = file + " cannot be opened: " + std::string(errno != 0 ? std::strerror(errno) : "read failed");
+  } else if (bytes.find_first_not_of(" \t\r\n\v\f") == std::string::npos) {
+    problem = file + " is not a game the editor can read: the file is empty";
+  } else {
+    check = TREE::CHECK(bytes);
+    if (!check.whole)
+      problem = file + " is not a game the editor can read: line " + std::to_string(check.line) + ": " + check.problem;
+  }
+  if (problem.empty()) {
+    showTree(TREE::READ(bytes), true);
+    setGameFile(name);
+    remember(name);
+    showState();
+    return true;
+  }
+  LOG::ERROR("DOCUMENT.OPEN", problem);
+  std::vector<std::string> buttons{"OK"};
+  if (!check.whole && check.readableSections > 0) buttons.push_back("Open Readable Part");
+  if (MESSAGEBOX::ASK(owner, problem, buttons) == 1) {
+    showTree(TREE::READ(std::string_view(bytes).substr(0, check.readable)), false);
+    setGameFile("", file + " (recovered)");
+    showState();
+  }
+  return false;
 }
 
 void openRecovered(const std::string& file) {
-  openDocument(file);
+  std::string bytes;
+  TREE::HEADER tree = TREE::READFILE(file, bytes) ? TREE::READ(bytes) : TREE::INIT();
+  showTree(tree, false);
   // A game without a file of its own: Save asks for a name.
-  APP::documentPath = APP::PROGRAMDIR() + "/Unnamed.hlv";
-  shown(false);
+  setGameFile("", "Untitled (recovered)");
+  showState();
 }
 
 void command(DIALOG::WINDOW* dialog, int32_t id) {
@@ -277,7 +356,7 @@ void command(DIALOG::WINDOW* dialog, int32_t id) {
       std::string name = FILECHOOSER::OPENDIALOG(dialog, FILTER, "Open File");
       if (name.empty()) break;
       if (!hasDot(name)) name += ".hlv";
-      if (openDocument(name)) remember(name);
+      openGame(dialog, name);
       break;
     }
     case CMD_SAVE: save(dialog); break;
@@ -319,15 +398,7 @@ bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
 
 bool OPENGAME(const std::string& name) {
   if (panelWindow == nullptr) return false;
-  if (!openDocument(name)) {
-    LOG::ERROR("DOCUMENT.OPEN", "Open " + LOG::QUOTED(name) + " failed");
-    newDocument();
-    return false;
-  }
-  APP::documentPath = name;
-  remember(name);
-  showState();  // the caption names the file
-  return true;
+  return openGame(mainWindow, name);
 }
 
 void CLOSEATONCE() {

@@ -41,9 +41,10 @@ extern SDL_Window* sdlWindow;
 // The dialog procedure of dialog 1000.
 bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code);
 
-// Opens a game file as File > Open does once its chooser has given the name, and makes it the
-// document path. A file that cannot be read logs an ERROR line (the status line shows it) and
-// leaves a new document; false then.
+// Opens a game file as File > Open does once its chooser has given the name: a whole game becomes
+// the game shown, with this file. Anything else (a file that cannot be read, is empty or is not tree
+// text to its last byte) is not opened: a message says why, an ERROR line is logged, and the game
+// shown stays as it was; false then.
 bool OPENGAME(const std::string& name);
 
 // Makes dialog 1000 over a client area of this size and runs its start-up; a GL context must be
@@ -55,8 +56,8 @@ DIALOG::WINDOW* OPEN(int32_t clientWidth, int32_t clientHeight);
 void CLOSEATONCE();
 // Offers a recovery copy left by an earlier run (the loop does it once the window shows).
 void OFFERRECOVERY();
-// The window's caption: "Halcyra Particle Editor", then " - " and the game's file name once a game
-// is shown, and " *" while it has unsaved changes.
+// The window's caption: "Halcyra Particle Editor - " and the game's file name ("Untitled" for a
+// game without a file), and " *" while it has unsaved changes.
 const std::string& CAPTION();
 
 // The command a key with these modifiers gives (Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+Q,

@@ -79,6 +79,11 @@ constexpr int32_t IDC_RECOVERYTEXT = 1501;
 constexpr int32_t IDC_OPENRECOVERED = 1502;
 constexpr int32_t IDC_DISCARD = 1503;
 
+// A message with buttons (editor/message_box.h): its text, and buttons IDOK, IDC_MESSAGEBUTTON + 1 ...
+constexpr int32_t IDD_MESSAGE = 1600;
+constexpr int32_t IDC_MESSAGETEXT = 1601;
+constexpr int32_t IDC_MESSAGEBUTTON = 1610;
+
 const DIALOG::DIALOGDEF& MAINDIALOG();
 const DIALOG::MENUDEF& MAINMENU();
 const DIALOG::DIALOGDEF& PANELDIALOG();

@@ -39,6 +39,11 @@ bool WRITABLE(const fs::path& folder) { return !folder.empty() && access(folder.
 
 fs::path STARTFOLDER(const std::string& documentPath) {
   std::error_code ec;
+  // An untitled game belongs in the user's own games folder, never where the editor happened to start.
+  if (documentPath.empty()) {
+    const fs::path games = FOLDER(fs::path(APP::PROGRAMDIR()) / "games");
+    if (!games.empty()) return games;
+  }
   fs::path p = fs::absolute(fs::path(documentPath), ec).parent_path();
   while (!p.empty() && !fs::is_directory(p, ec) && p != p.parent_path()) p = p.parent_path();
   if (p.empty() || !fs::is_directory(p, ec)) p = fs::current_path(ec);

@@ -17,7 +17,8 @@ bool WRITABLE(const std::filesystem::path& folder);
 
 // The folder the open and save choosers start in for a document path: its own folder (or the
 // nearest one above that exists) when that is writable, else the user's games folder (made with
-// the examples from the program folder's "games"), else that same folder anyway.
+// the examples from the program folder's "games"), else that same folder anyway. An untitled game
+// (no path) starts in the user's games folder.
 std::filesystem::path STARTFOLDER(const std::string& documentPath);
 
 // Run at start-up: makes the user's games folder when the editor's own folder cannot take games.

@@ -346,7 +346,8 @@ double NODEDOUBLE(const NODE* node) {
 
 NODE* NEXT(const NODE* node) { return node != nullptr ? node->next : nullptr; }
 
-double TEXTTONUMBER(std::string_view text) {
+double TEXTTONUMBER(std::string_view text, size_t& used) {
+  used = 0;
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   if (i < text.size() && text[i] == '&') {
@@ -361,6 +362,7 @@ double TEXTTONUMBER(std::string_view text) {
     }
     if (base == 0) return 0.0;
     double value = 0.0;
+    const size_t first = i;
     for (; i < text.size(); ++i) {
       int digit;
       char c = text[i];
@@ -371,6 +373,7 @@ double TEXTTONUMBER(std::string_view text) {
       if (digit >= base) break;
       value = value * base + digit;
     }
+    if (i > first) used = i;
     return value;
   }
   // The longest prefix that forms a decimal number: sign, digits, point, digits, exponent.
@@ -390,9 +393,18 @@ double TEXTTONUMBER(std::string_view text) {
     if (k < text.size() && (text[k] == '+' || text[k] == '-')) exponent += text[k++];
     size_t expDigits = 0;
     while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) { exponent += text[k++]; ++expDigits; }
-    if (expDigits > 0) number += exponent;
+    if (expDigits > 0) {
+      number += exponent;
+      j = k;
+    }
   }
+  used = j;
   return std::strtod(number.c_str(), nullptr);
+}
+
+double TEXTTONUMBER(std::string_view text) {
+  size_t used = 0;
+  return TEXTTONUMBER(text, used);
 }
 
 int32_t ROUNDTOINT(double value) {

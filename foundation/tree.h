@@ -60,6 +60,8 @@ NODE* NEXT(const NODE* node);
 // Number texts. TEXTTONUMBER: leading blanks skipped; &H, &O (or & and a digit), &B prefixes;
 // else the longest decimal prefix (exponent with E or D); else 0.
 double TEXTTONUMBER(std::string_view text);
+// The same, and how many characters of the text the number took (0 when none: the value is then 0).
+double TEXTTONUMBER(std::string_view text, size_t& used);
 // Nearest integer, a half to the even neighbour; outside the 32-bit range (or NaN) -2147483648.
 int32_t ROUNDTOINT(double value);
 // "%.16g" with at least three exponent digits (1e+020).

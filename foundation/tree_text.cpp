@@ -17,22 +17,18 @@ namespace {
 
 constexpr int32_t MAX_SECTION_DEPTH = 1000;
 
-std::string readJoinedLines(const std::string& fileName, bool& opened) {
-  std::ifstream in(fileName, std::ios::binary);
-  opened = static_cast<bool>(in);
-  if (!opened) return {};
-  std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // Lines are joined without their ends (CR LF or LF); nothing is put between them.
+// Lines are joined without their ends (CR LF or LF); nothing is put between them.
+std::string joinLines(std::string_view raw) {
   std::string text;
   text.reserve(raw.size());
   size_t start = 0;
   while (start < raw.size()) {
     size_t end = raw.find('\n', start);
-    size_t stop = end == std::string::npos ? raw.size() : end;
+    size_t stop = end == std::string_view::npos ? raw.size() : end;
     size_t len = stop - start;
-    if (end != std::string::npos && len > 0 && raw[stop - 1] == '\r') --len;
+    if (end != std::string_view::npos && len > 0 && raw[stop - 1] == '\r') --len;
     text.append(raw, start, len);
-    if (end == std::string::npos) break;
+    if (end == std::string_view::npos) break;
     start = end + 1;
   }
   return text;
@@ -141,11 +137,22 @@ void writeLine(std::FILE* file, int32_t depth, const std::string& text) {
 
 }  // namespace
 
+bool READFILE(const std::string& fileName, std::string& bytes) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
 HEADER LOAD(const std::string& fileName) {
+  std::string bytes;
+  if (!READFILE(fileName, bytes)) return INIT();
+  return READ(bytes);
+}
+
+HEADER READ(std::string_view bytes) {
   HEADER tree = INIT();
-  bool opened = false;
-  std::string text = readJoinedLines(fileName, opened);
-  if (!opened) return tree;
+  const std::string text = joinLines(bytes);
 
   SectionPrefix prefix(tree);
   size_t position = 0;

@@ -2,6 +2,7 @@
 // The tree text format: tags "<name = value>", sections "<Name>" ... "</Name>", CR LF lines.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "foundation/tree.h"
 
@@ -9,6 +10,10 @@ namespace TREE {
 
 // Reads the file into a new tree; a file that cannot be opened gives the empty tree of INIT.
 HEADER LOAD(const std::string& fileName);
+// The same reading over bytes already in memory.
+HEADER READ(std::string_view bytes);
+// The whole file's bytes; false when it cannot be opened or read.
+bool READFILE(const std::string& fileName, std::string& bytes);
 
 // Writes the whole tree. The bytes go to a temporary file in the same folder that then replaces
 // the target, so a failed save leaves the old file as it was. Returns whether the file was written.

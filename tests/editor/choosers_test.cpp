@@ -138,7 +138,7 @@ TEST_F(FileChooserTest, StartsInTheDocumentsFolderShowingFoldersAndMatchingFiles
     DIALOG::USERDOUBLECLICK(chooser, IDC_ENTRIES, 2);
   });
   EXPECT_EQ(chosen, dir.file("games/x.hlv"));
-  EXPECT_EQ(APP::documentPath, chosen);
+  EXPECT_EQ(APP::documentPath, dir.file("games/start.hlv"));  // the caller decides what the name becomes
 }
 
 TEST_F(FileChooserTest, FoldersAreEnteredAndLeftByDoubleClickAndByTypingTheirName) {
@@ -158,13 +158,13 @@ TEST_F(FileChooserTest, FoldersAreEnteredAndLeftByDoubleClickAndByTypingTheirNam
   EXPECT_EQ(chosen, dir.file("games/sub/new"));  // as typed: the caller adds the extension
 }
 
-TEST_F(FileChooserTest, ConfirmingANameThatCannotBeReadStillSetsTheDocumentPath) {
+TEST_F(FileChooserTest, ConfirmingANameThatCannotBeReadGivesItAndChangesNothing) {
   const std::string chosen = open([&](DIALOG::WINDOW* chooser) {
     DIALOG::USERTYPE(chooser, IDC_FILENAME, dir.file("games/missing.hlv"));
     DIALOG::USERENTER(chooser);
   });
   EXPECT_EQ(chosen, dir.file("games/missing.hlv"));
-  EXPECT_EQ(APP::documentPath, chosen);
+  EXPECT_EQ(APP::documentPath, dir.file("games/start.hlv"));
 }
 
 TEST_F(FileChooserTest, ANameInAFolderThatDoesNotExistKeepsTheChooserOpen) {
@@ -201,10 +201,53 @@ TEST_F(FileChooserTest, TheSaveChooserSaysSaveAndStartsNearAMissingFolder) {
     EXPECT_EQ(chooser->def->caption, "Save File");
     EXPECT_EQ(DIALOG::GETTEXT(chooser, DIALOG::IDOK), "Save");
     EXPECT_EQ(DIALOG::GETTEXT(chooser, IDC_FOLDER), dir.file("games"));
-    DIALOG::USERTYPE(chooser, IDC_FILENAME, "x.hlv");
+    DIALOG::USERTYPE(chooser, IDC_FILENAME, "new.hlv");
     DIALOG::USERENTER(chooser);
   });
-  EXPECT_EQ(FILECHOOSER::SAVEDIALOG(nullptr, MAINWINDOW::FILTER, "Save File"), dir.file("games/x.hlv"));
+  EXPECT_EQ(FILECHOOSER::SAVEDIALOG(nullptr, MAINWINDOW::FILTER, "Save File"), dir.file("games/new.hlv"));
+}
+
+// The name the save chooser gives is the file written and the name shown everywhere: it carries the
+// extension, and an existing file is named only when the user agreed to replace it.
+TEST_F(FileChooserTest, TheSaveChooserAddsTheExtensionAndAsksBeforeItNamesAFileThatExists) {
+  const struct {
+    const char* typed;
+    const char* answer;    // to "Replace ...?": "" when it must not be asked
+    const char* chosen;    // "" when the chooser stays open (then Escape)
+  } cases[] = {
+      {"mine", "", "games/mine.hlv"},
+      {"mine.HLV", "", "games/mine.HLV"},
+      {"my.game", "", "games/my.game.hlv"},
+      {"x", "Replace", "games/x.hlv"},
+      {"x.hlv", "Cancel", ""},
+      {"x.hlv", "escape", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<std::string> asked;
+    bool typed = false;
+    UserPump pump([&](DIALOG::WINDOW* modal) {
+      if (modal->def->id == IDD_MESSAGE) {
+        asked.push_back(DIALOG::GETTEXT(modal, IDC_MESSAGETEXT));
+        if (std::string(c.answer) == "escape") DIALOG::USERESCAPE(modal);
+        else DIALOG::USERCLICK(modal, std::string(c.answer) == "Replace" ? DIALOG::IDOK : IDC_MESSAGEBUTTON + 1);
+        return;
+      }
+      if (typed) {  // back in the chooser after the question
+        EXPECT_EQ(DIALOG::GETTEXT(modal, IDC_FILENAME), c.typed);
+        DIALOG::USERESCAPE(modal);
+        return;
+      }
+      typed = true;
+      DIALOG::USERTYPE(modal, IDC_FILENAME, c.typed);
+      DIALOG::USERENTER(modal);
+    });
+    const std::string chosen = FILECHOOSER::SAVEDIALOG(nullptr, MAINWINDOW::FILTER, "Save File");
+    EXPECT_EQ(chosen, std::string(c.chosen).empty() ? "" : dir.file(c.chosen));
+    if (std::string(c.answer).empty()) EXPECT_THAT(asked, ::testing::IsEmpty());
+    else EXPECT_THAT(asked, ElementsAre("Replace x.hlv?"));
+    EXPECT_EQ(testsupport::readFile(dir.file("games/x.hlv")), "");  // the chooser itself writes nothing
+  }
 }
 
 }  // namespace

@@ -152,8 +152,9 @@ TEST_F(MainWindowTest, SaveRightAfterTheStartAsksForANameAndThenSavesThereWithou
   answerChooserWith(dir.file("first"), "Save File");
   DIALOG::USERMENU(main, CMD_SAVE);
   EXPECT_EQ(choosers, 1);
-  ASSERT_TRUE(fs::exists(dir.file("first.hlv")));  // the name had no ".": ".hlv" added
-  EXPECT_EQ(APP::documentPath, dir.file("first"));
+  ASSERT_TRUE(fs::exists(dir.file("first.hlv")));  // the name had no ".hlv": added
+  EXPECT_EQ(APP::documentPath, dir.file("first.hlv"));
+  EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - first.hlv");
 
   DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
   noChooser();
@@ -181,23 +182,24 @@ TEST_F(MainWindowTest, OpenShowsTheGameAndSaveThenWritesToTheOpenedFileWithoutAs
   EXPECT_THAT(testsupport::readFile(file), HasSubstr("<A>"));
 }
 
-TEST_F(MainWindowTest, NewAfterOpenKeepsTheDocumentPathSoSaveOverwritesTheOpenedFile) {
+TEST_F(MainWindowTest, NewAfterOpenIsUntitledEveryFieldShowsItAndSaveAsksForANameLeavingTheOpenedFileAlone) {
   const std::string file = writeGame("abc.hlv", GAME_ABC);
   openGame(file);
+  const std::string before = testsupport::readFile(file);
   DIALOG::USERMENU(main, CMD_NEW);
-  EXPECT_EQ(APP::documentPath, file);
+  EXPECT_EQ(APP::documentPath, "");
+  EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - Untitled");
+  EXPECT_EQ(STATUSLINE::PIECES().front(), "Untitled");
   EXPECT_EQ(RENDER::currentLevel, nullptr);
   EXPECT_EQ(DIALOG::COUNT(panel(), IDC_LEVELS), 0);
   EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_WIDTH), "0");
+  for (int32_t field : {IDC_NAME, IDC_NEXT, IDC_MUSIC, IDC_FIRSTLEVEL}) EXPECT_EQ(DIALOG::GETTEXT(panel(), field), "") << field;
 
-  noChooser();
+  noChooser();  // the save chooser opens, and Escape leaves it
   DIALOG::USERMENU(main, CMD_SAVE);
-  EXPECT_EQ(choosers, 1);
-  TREE::HEADER saved = TREE::LOAD(file);
-  EXPECT_EQ(TREE::GETINT(saved, "version"), 2);
-  EXPECT_EQ(TREE::GETINT(saved, "width"), 0);
-  EXPECT_FALSE(TREE::EXISTS(saved, "A[1]"));
-  TREE::CLEAR(saved);
+  EXPECT_EQ(choosers, 2);
+  EXPECT_EQ(testsupport::readFile(file), before);
+  EXPECT_EQ(APP::documentPath, "");
 }
 
 TEST_F(MainWindowTest, OpenAddsTheExtensionOnlyWhenThePathHasNoDotAtAll) {
@@ -207,12 +209,13 @@ TEST_F(MainWindowTest, OpenAddsTheExtensionOnlyWhenThePathHasNoDotAtAll) {
   writeGame("my.games/abc.hlv", GAME_ABC);
   const struct {
     std::string typed;
-    const char* level;  // the level shown afterwards
-  } cases[] = {{dir.file("abc"), "A"}, {dir.file("my.games/abc"), "Typed"}};
+    std::string opened;  // the game's file afterwards
+    const char* level;   // the level shown afterwards
+  } cases[] = {{dir.file("abc"), dir.file("abc.hlv"), "A"}, {dir.file("my.games/abc"), dir.file("my.games/abc"), "Typed"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     openGame(c.typed);
-    EXPECT_EQ(APP::documentPath, c.typed);
+    EXPECT_EQ(APP::documentPath, c.opened);
     EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_NAME), c.level);
   }
 }
@@ -354,7 +357,8 @@ TEST_F(MainWindowTest, AFailedSaveShowsItsErrorInTheStatusLineAndWritesNothing) 
   const std::vector<std::string> pieces = STATUSLINE::PIECES();
   ASSERT_FALSE(pieces.empty());
   EXPECT_THAT(pieces.back(), HasSubstr("[ERROR]"));
-  EXPECT_EQ(pieces.front(), APP::documentPath);
+  EXPECT_EQ(pieces.front(), "Untitled");  // the game still has no file
+  EXPECT_EQ(APP::documentPath, "");
   for (const auto& entry : fs::directory_iterator(dir.path()))
     EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("xxxx")));
 }
@@ -423,10 +427,20 @@ TEST_F(StartUpTest, AGameNamedOnTheCommandLineOpensAtStartAsOpenWould) {
   EXPECT_EQ(LOG::HASERROR(), 0) << log.text();
 }
 
-TEST_F(StartUpTest, AGameThatCannotBeReadShowsItsErrorAndLeavesANewDocument) {
+TEST_F(StartUpTest, AGameThatCannotBeReadShowsItsErrorAndLeavesTheNewUntitledGame) {
   APP::startGame = dir.file("missing.hlv");
+  std::vector<std::string> messages;
+  DIALOG::SETPUMP([&] {
+    DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL();
+    ASSERT_NE(modal, nullptr);
+    messages.push_back(DIALOG::GETTEXT(modal, IDC_MESSAGETEXT));
+    DIALOG::USERENTER(modal);
+  });
   open();
-  EXPECT_EQ(APP::documentPath, APP::PROGRAMDIR() + "/Unnamed.hlv");
+  DIALOG::SETPUMP(nullptr);
+  EXPECT_THAT(messages, ElementsAre("missing.hlv cannot be opened: No such file or directory"));
+  EXPECT_EQ(APP::documentPath, "");
+  EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - Untitled");
   const std::vector<std::string> pieces = STATUSLINE::PIECES();
   ASSERT_FALSE(pieces.empty());
   EXPECT_THAT(pieces.back(), HasSubstr("[ERROR]"));

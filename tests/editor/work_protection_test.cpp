@@ -175,8 +175,8 @@ class WorkTest : public EditorFixture {
 };
 
 TEST_F(WorkTest, AChangeMarksTheGameModifiedInTheCaptionAndASaveClearsIt) {
-  EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor");
-  EXPECT_EQ(SDL_GetWindowTitle(gl.window().sdlWindow()), std::string("Halcyra Particle Editor"));
+  EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - Untitled");
+  EXPECT_EQ(SDL_GetWindowTitle(gl.window().sdlWindow()), std::string("Halcyra Particle Editor - Untitled"));
   const std::string file = writeGame("abc.hlv", GAME_ABC);
   openGame(file);
   EXPECT_FALSE(HISTORY::MODIFIED());  // the panel writing its fields while opening is no change
@@ -266,11 +266,12 @@ TEST_F(WorkTest, ASaveThatFailsOrIsCancelledKeepsTheEditorOpenAndTheGameModified
     answer = "save";
     fileName = c.name;
     DIALOG::USERCLOSE(main);
-    EXPECT_THAT(seen, ElementsAre("question: Save the changes to Unnamed.hlv first?", "chooser: Save File"));
+    EXPECT_THAT(seen, ElementsAre("question: Save the changes to Untitled first?", "chooser: Save File"));
     EXPECT_TRUE(DIALOG::ISWINDOW(main));
     EXPECT_TRUE(HISTORY::MODIFIED());
     EXPECT_TRUE(TREE::EXISTS(APP::document, "New Level[1]"));
-    EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - Unnamed.hlv *");
+    EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - Untitled *");
+    EXPECT_EQ(APP::documentPath, "");  // a save that did not happen names no file
   }
 }
 
@@ -532,7 +533,7 @@ TEST_F(WorkTest, ACopyFoundAtStartIsOfferedAndOpensAsAModifiedGameWithoutAFile) 
     EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("C", "B", "A"));
     EXPECT_TRUE(HISTORY::MODIFIED());
     EXPECT_FALSE(HISTORY::CANUNDO());
-    EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - Unnamed.hlv *");
+    EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - Untitled (recovered) *");
     // Save asks for a name; the copy goes once the game is saved.
     const std::string named = dir.file("rescued.hlv");
     fileName = named;
