@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <vector>
 
 namespace TREE {
@@ -183,10 +184,22 @@ bool WRITE(std::FILE* file, const HEADER& tree, int32_t depth) {
     size_t next = 0;
     int32_t depth;
     std::string closing;  // section name written after the level, "" for the outermost
+    std::set<std::string> sections;  // names written as sections here, folded when the tree ignores case
   };
-  auto makeLevel = [](const HEADER* t, int32_t d, std::string closing) {
-    Level level{t, {}, 0, d, std::move(closing)};
-    for (const NODE* n = t->first; n != nullptr; n = n->next) level.nodes.push_back(n);
+  auto folded = [](const HEADER* t, std::string name) {
+    if (t->ignoreCase != 0)
+      for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+  };
+  auto makeLevel = [&](const HEADER* t, int32_t d, std::string closing) {
+    Level level{t, {}, 0, d, std::move(closing), {}};
+    for (const NODE* n = t->first; n != nullptr; n = n->next) {
+      level.nodes.push_back(n);
+      const size_t bracket = n->name.rfind('[');
+      if (!n->name.empty() && n->name.back() == ']' && bracket != std::string::npos)
+        level.sections.insert(folded(t, n->name.substr(0, bracket)));
+    }
     std::reverse(level.nodes.begin(), level.nodes.end());
     return level;
   };
@@ -215,7 +228,10 @@ bool WRITE(std::FILE* file, const HEADER& tree, int32_t depth) {
       stack.push_back(makeLevel(sub, inner, base));
       continue;
     }
-    if (EXISTS(*level.tree, name + "[1]")) continue;  // the count entry of a section
+    // The count entry of sections of this name. Not only of a first one: once the first of two is
+    // deleted, the number written beside the second would make the reader number it one higher,
+    // and the file would hold an entry and a section of one name.
+    if (level.sections.count(folded(level.tree, name)) != 0) continue;
     if (node->kind == KIND_STRING) {
       writeLine(file, level.depth, "<" + name + " = \"" + node->text + "\">");
     } else {

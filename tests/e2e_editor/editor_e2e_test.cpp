@@ -249,7 +249,11 @@ TEST_F(EditorEndToEnd, OpensAnExampleGameThroughTheFileMenuShowsItRunningAndClos
       EXPECT_THAT(text, HasSubstr("Tool \"" + entry.path().filename().string() + "\" instalized"));
     }
   EXPECT_EQ(tools, 3);
-  EXPECT_EQ(run(x.display(), "xdotool getwindowname " + window), "Halcyra Particle Editor");
+  for (const double until = now() + 20.0; now() < until;) {  // the caption follows the start-up's last step
+    if (run(x.display(), "xdotool getwindowname " + window) == "Halcyra Particle Editor - Untitled") break;
+    pause(0.1);
+  }
+  EXPECT_EQ(run(x.display(), "xdotool getwindowname " + window), "Halcyra Particle Editor - Untitled");
 
   pause(1.0);
   const Picture before = screenshot(x.display(), window);
@@ -650,6 +654,114 @@ TEST_F(EditorEndToEnd, StartedFromElsewhereWithAGameOnItsCommandLineShowsItAndSp
   ASSERT_TRUE(editor.waitForExit(20.0, &code));
   EXPECT_EQ(code, 0);
   EXPECT_THAT(testsupport::readFile(log), HasSubstr(END_BANNER));
+}
+
+}  // namespace
+
+namespace {
+
+int occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// A text file named like a game, handed to the real editor on its command line and through File >
+// Open: each time a message says why it is not opened, and saving afterwards never touches it. A
+// new game after an example game asks for a name and leaves the example alone.
+TEST_F(EditorEndToEnd, NotesNamedLikeAGameAreRefusedWithAMessageAndNeitherCtrlSNorCtrlNAfterAGameWritesOverAFile) {
+  const std::string notes = dir.file("notes.hlv");
+  const std::string text = "Shopping list\r\nmilk, bread\r\n<call Anna about the trip\r\n";
+  testsupport::writeFile(notes, text);
+  const std::string refusal = "[DOCUMENT.OPEN]: notes.hlv is not a game the editor can read: line 1: text outside a tag";
+  Editor editor(dir.path().string(), x.display(), notes);
+  const std::string window = startAndFindWindow(editor);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForLog(log, refusal, 30.0)) << testsupport::readFile(log);
+  EXPECT_EQ(run(x.display(), "xdotool getwindowname " + window), "Halcyra Particle Editor - Untitled");
+  pause(1.0);
+  const Picture message = screenshot(x.display(), window);
+  ASSERT_GT(message.width, 400);
+  const int cx = message.width / 2, cy = message.height / 2;
+
+  // Enter takes the message away; Ctrl+S then asks for a name (the game is new), Escape gives none.
+  const auto dismissAndSave = [&](const Picture& shown) {
+    run(x.display(), "xdotool key --window " + window + " Return");
+    ASSERT_TRUE(waitForChange(x.display(), window, shown, cx - 150, cy - 30, cx + 150, cy + 30, 20.0)) << "the message stays";
+    pause(0.5);
+    const Picture gone = screenshot(x.display(), window);
+    run(x.display(), "xdotool key --window " + window + " ctrl+s");
+    ASSERT_TRUE(waitForChange(x.display(), window, gone, cx - 150, cy - 100, cx + 150, cy + 100, 20.0)) << "no save chooser";
+    pause(0.5);
+    const Picture chooser = screenshot(x.display(), window);
+    run(x.display(), "xdotool key --window " + window + " Escape");
+    ASSERT_TRUE(waitForChange(x.display(), window, chooser, cx - 150, cy - 100, cx + 150, cy + 100, 20.0)) << "the chooser stays";
+    EXPECT_EQ(testsupport::readFile(notes), text);
+  };
+  dismissAndSave(message);
+
+  // File, then Open, the notes typed into the chooser: the same message, the same safety.
+  pause(0.5);
+  const Picture before = screenshot(x.display(), window);
+  run(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
+  ASSERT_TRUE(waitForChange(x.display(), window, before, 0, 20, 120, 120, 20.0)) << "no File menu";
+  const Picture menu = screenshot(x.display(), window);
+  run(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
+  ASSERT_TRUE(waitForChange(x.display(), window, menu, cx - 150, cy - 100, cx + 150, cy + 100, 20.0)) << "no open chooser";
+  pause(1.0);
+  run(x.display(), "xdotool type --delay 40 '" + notes + "'");
+  const Picture typed = screenshot(x.display(), window);
+  run(x.display(), "xdotool key Return");
+  ASSERT_TRUE(waitForChange(x.display(), window, typed, cx - 150, cy - 100, cx + 150, cy + 100, 20.0));
+  const double until = now() + 20.0;
+  while (now() < until && occurrences(testsupport::readFile(log), refusal) < 2) pause(0.1);
+  EXPECT_EQ(occurrences(testsupport::readFile(log), refusal), 2);
+  pause(1.0);
+  dismissAndSave(screenshot(x.display(), window));
+  EXPECT_EQ(run(x.display(), "xdotool getwindowname " + window), "Halcyra Particle Editor - Untitled");
+
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(testsupport::readFile(notes), text);
+}
+
+TEST_F(EditorEndToEnd, CtrlNAfterAnExampleGameIsUntitledAndCtrlSAsksForANameLeavingTheExampleAsItWas) {
+  const std::string game = dir.file("nebula.hlv");
+  fs::copy_file(std::string(RUN_EDITOR_DIR) + "/games/nebula.hlv", game);
+  const std::string bytes = testsupport::readFile(game);
+  Editor editor(dir.path().string(), x.display(), game);
+  const std::string window = startAndFindWindow(editor);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForLog(log, "aurora.mid", 30.0)) << testsupport::readFile(log);
+  const auto waitForCaption = [&](const std::string& caption) {
+    for (const double until = now() + 20.0; now() < until; pause(0.1))
+      if (run(x.display(), "xdotool getwindowname " + window) == caption) return;
+  };
+  waitForCaption("Halcyra Particle Editor - nebula.hlv");
+  EXPECT_EQ(run(x.display(), "xdotool getwindowname " + window), "Halcyra Particle Editor - nebula.hlv");
+
+  run(x.display(), "xdotool key --window " + window + " ctrl+n");
+  waitForCaption("Halcyra Particle Editor - Untitled");
+  EXPECT_EQ(run(x.display(), "xdotool getwindowname " + window), "Halcyra Particle Editor - Untitled");
+  pause(1.0);
+  const Picture empty = screenshot(x.display(), window);
+  ASSERT_GT(empty.width, 400);
+  const int cx = empty.width / 2, cy = empty.height / 2;
+  run(x.display(), "xdotool key --window " + window + " ctrl+s");
+  ASSERT_TRUE(waitForChange(x.display(), window, empty, cx - 150, cy - 100, cx + 150, cy + 100, 20.0)) << "no save chooser";
+  pause(0.5);
+  const Picture chooser = screenshot(x.display(), window);
+  run(x.display(), "xdotool key --window " + window + " Escape");
+  ASSERT_TRUE(waitForChange(x.display(), window, chooser, cx - 150, cy - 100, cx + 150, cy + 100, 20.0)) << "the chooser stays";
+  EXPECT_EQ(testsupport::readFile(game), bytes);
+
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(testsupport::readFile(game), bytes);
 }
 
 }  // namespace

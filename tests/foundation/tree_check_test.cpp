@@ -99,4 +99,22 @@ TEST(TreeCheck, TheReadablePartReadsAsTheLevelsBeforeTheDamage) {
   TREE::CLEAR(part);
 }
 
+// Deleting the first of two sections of one name (a level of a hand-made game) left the count entry
+// beside the second one; written out, the file held an entry and a section of one name, which the
+// reader numbers one too high and the check refuses: the editor could not open what it had saved.
+TEST(TreeCheck, WhatTheWriterMakesOfATreeWithoutItsFirstSectionPassesAndReadsBack) {
+  TREE::HEADER tree = TREE::READ("<Cave><a = 1></Cave><Cave><b = 2></Cave><Lake><c = 3></Lake>");
+  TREE::DELETE(tree, "Cave[1]");
+  const std::string file = ::testing::TempDir() + "first-section-deleted.hlv";
+  ASSERT_TRUE(TREE::SAVE(file, tree));
+  std::string bytes;
+  ASSERT_TRUE(TREE::READFILE(file, bytes));
+  EXPECT_EQ(bytes, "<Cave>\r\n <b = 2>\r\n</Cave>\r\n<Lake>\r\n <c = 3>\r\n</Lake>\r\n");
+  EXPECT_TRUE(TREE::CHECK(bytes).whole);
+  TREE::HEADER back = TREE::READ(bytes);
+  EXPECT_EQ(TREE::GETINT(back, "Cave[1].b"), 2);
+  TREE::CLEAR(back);
+  TREE::CLEAR(tree);
+}
+
 }  // namespace

@@ -1,12 +1,15 @@
 // A game file as the editor opens it: any bytes through the open check. A file the check passes is
 // read, written and read again; the second tree must hold what the first did (numbers as the text
-// format keeps them), and what the writer made must pass the check itself, or the user could not
-// open the game just saved.
+// format keeps them, sections numbered anew), and what the writer made must pass the check itself,
+// or the user could not open the game just saved.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/tree.h"
 #include "foundation/tree_check.h"
@@ -45,23 +48,49 @@ bool sameNumber(const TREE::NODE* before, const TREE::NODE* after) {
   return same;
 }
 
+std::string folded(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
+
+// A level's nodes as they must come back: sections by the name they are written with (the reader
+// numbers them anew, 1, 2, 3 in file order), and without the count entries the reader makes for them.
+std::vector<std::pair<std::string, const TREE::NODE*>> comparable(const TREE::HEADER& level) {
+  std::set<std::string> sections;
+  for (const TREE::NODE* n = TREE::CHILD(level, 1); n != nullptr; n = TREE::NEXT(n)) {
+    const std::string name = TREE::NODENAME(n);
+    if (TREE::NODEKIND(n) == TREE::KIND_SUBTREE && !name.empty() && name.back() == ']')
+      sections.insert(folded(name.substr(0, name.rfind('['))));
+  }
+  std::vector<std::pair<std::string, const TREE::NODE*>> nodes;
+  for (const TREE::NODE* n = TREE::CHILD(level, 1); n != nullptr; n = TREE::NEXT(n)) {
+    const std::string name = TREE::NODENAME(n);
+    if (TREE::NODEKIND(n) == TREE::KIND_SUBTREE) nodes.emplace_back(name.substr(0, name.rfind('[')), n);
+    else if (sections.count(folded(name)) == 0) nodes.emplace_back(name, n);
+  }
+  return nodes;
+}
+
 bool same(const TREE::HEADER& before, const TREE::HEADER& after) {
-  const TREE::NODE* a = TREE::CHILD(before, 1);
-  const TREE::NODE* b = TREE::CHILD(after, 1);
-  for (; a != nullptr && b != nullptr; a = TREE::NEXT(a), b = TREE::NEXT(b)) {
-    if (TREE::NODENAME(a) != TREE::NODENAME(b)) return false;
-    switch (TREE::NODEKIND(a)) {
+  const auto a = comparable(before), b = comparable(after);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].first != b[i].first) return false;
+    const TREE::NODE* x = a[i].second;
+    const TREE::NODE* y = b[i].second;
+    switch (TREE::NODEKIND(x)) {
       case TREE::KIND_STRING:
-        if (TREE::NODEKIND(b) != TREE::KIND_STRING || TREE::NODESTRING(a) != TREE::NODESTRING(b)) return false;
+        if (TREE::NODEKIND(y) != TREE::KIND_STRING || TREE::NODESTRING(x) != TREE::NODESTRING(y)) return false;
         break;
       case TREE::KIND_SUBTREE:
-        if (TREE::NODEKIND(b) != TREE::KIND_SUBTREE || !same(a->subtree, b->subtree)) return false;
+        if (TREE::NODEKIND(y) != TREE::KIND_SUBTREE || !same(x->subtree, y->subtree)) return false;
         break;
       default:
-        if (!sameNumber(a, b)) return false;
+        if (!sameNumber(x, y)) return false;
     }
   }
-  return a == nullptr && b == nullptr;
+  return true;
 }
 
 }  // namespace
