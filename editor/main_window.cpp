@@ -413,6 +413,8 @@ void OFFERRECOVERY() {
 
 const std::string& CAPTION() { return caption; }
 
+std::string GAMENAME() { return gameName(); }
+
 int32_t SHORTCUT(int32_t key, uint16_t modifiers, bool inTextField) {
   if ((modifiers & KMOD_CTRL) == 0 || (modifiers & (KMOD_ALT | KMOD_GUI)) != 0) return 0;
   const bool shift = (modifiers & KMOD_SHIFT) != 0;

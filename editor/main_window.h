@@ -59,6 +59,8 @@ void OFFERRECOVERY();
 // The window's caption: "Halcyra Particle Editor - " and the game's file name ("Untitled" for a
 // game without a file), and " *" while it has unsaved changes.
 const std::string& CAPTION();
+// The game's name as the caption shows it: its file's name, or "Untitled" (and the like) without one.
+std::string GAMENAME();
 
 // The command a key with these modifiers gives (Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+Q,
 // Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z), or 0. inTextField: a text field has the keyboard, and undo and

@@ -4,6 +4,7 @@
 
 #include "editor/live_tools.h"
 #include "editor/live_view.h"
+#include "editor/main_window.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "tools/particles.h"
@@ -46,7 +47,7 @@ std::vector<std::string> PIECES() {
   char fps[32], particles[48];
   std::snprintf(fps, sizeof fps, "%.0f fps", rate);
   std::snprintf(particles, sizeof particles, "%ld particles", PARTICLECOUNT());
-  std::vector<std::string> pieces{APP::documentPath.empty() ? "Untitled" : APP::documentPath, fps, particles};
+  std::vector<std::string> pieces{APP::documentPath.empty() ? MAINWINDOW::GAMENAME() : APP::documentPath, fps, particles};
   if (!LIVETOOLS::NOTICE().empty()) pieces.push_back(LIVETOOLS::NOTICE());
   if (!LIVEVIEW::STATUS().empty()) pieces.push_back(LIVEVIEW::STATUS());
   if (!LOG::LASTERROR().empty()) pieces.push_back(LOG::LASTERROR());

@@ -1,8 +1,8 @@
 #pragma once
-// The status line along the bottom of the main window: the document path, frames per second, the
-// number of live particles, the last change live reload made to the tools, "paused" or the speed
-// when it is not 1x, and the last ERROR line logged (a failed save, a missing song, a tool that
-// failed to reload).
+// The status line along the bottom of the main window: the game's file (its name while it has
+// none), frames per second, the number of live particles, the last change live reload made to the
+// tools, "paused" or the speed when it is not 1x, and the last ERROR line logged (a failed save, a
+// missing song, a tool that failed to reload).
 #include <string>
 #include <vector>
 

@@ -16,6 +16,7 @@
 #include "editor/recent_games.h"
 #include "editor/recovery.h"
 #include "editor/resources.h"
+#include "editor/status_line.h"
 #include "editor_fixture.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
@@ -256,6 +257,7 @@ TEST_F(FileSafetyTest, TheReadablePartOfADamagedGameOpensWithoutAFileAndItsSaveN
   EXPECT_EQ(APP::documentPath, "");
   EXPECT_TRUE(HISTORY::MODIFIED());
   EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - cut.hlv (recovered) *");
+  EXPECT_EQ(STATUSLINE::PIECES().front(), "cut.hlv (recovered)");
 
   // Save asks for a name, in the user's games folder, with no name suggested.
   seen.clear();
