@@ -267,6 +267,114 @@ void compose(int32_t originX, int32_t originY, int32_t right, int32_t bottom, in
   }
 }
 
+// The game area fitted into the view (the buffers follow its size) and told to the tools.
+VIEWRECT placeGame(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t W, int32_t H) {
+  VIEWSTATE& view = TOOLS::viewState;
+  const VIEWRECT rect = FIT(left, top, right, bottom, W, H);
+  view.viewX = rect.x;
+  view.viewHeight = rect.height;
+  view.viewWidth = rect.width;
+  view.viewY = rect.y;
+  view.gameWidth = static_cast<float>(W);
+  view.gameHeight = static_cast<float>(H);
+  return rect;
+}
+
+bool drawable(int32_t W, int32_t H) { return W > 0 && H > 0 && bufferWidth > 0 && bufferWidth == BUFFERSIDE(W, H); }
+
+// Trail: the previous scene, faded, into the other scene buffer, which stays bound for the
+// particles. Gives the new scene.
+const FBO& trailPass(int32_t W, int32_t H) {
+  const FBO& previous = sceneBuffers[current];
+  current = 1 - current;
+  const FBO& scene = sceneBuffers[current];
+  FBO::BIND(scene);
+  glViewport(0, 0, W, H);
+  gameProjection(W, H);
+  sampling(FBO::TEXTURE(previous, 1), GL_NEAREST, CLAMP_TO_EDGE);
+  sampling(FBO::TEXTURE(scene, 1), GL_NEAREST, CLAMP_TO_EDGE);
+  SHADER::USE(trailProgram);
+  texturedQuad(FBO::TEXTURE(previous, 1), W, H);
+  SHADER::STOP();
+  return scene;
+}
+
+// Particles: moved, aged and drawn as lines over the faded scene.
+void particlePass() { PARTICLES::UPDATE(); }
+
+// Glow: what the tools draw for it (message 10) into the blur buffer's second picture, which is
+// cleared first.
+void glowPass() {
+  FBO::UNBIND();
+  FBO::BIND(blurBuffer);
+  // Texture 2 still holds the last frame's glow. Where the scene is transparent the scene quad
+  // laid over it leaves it be, so without a clean start every glow would be blurred again frame
+  // after frame and stay as a haze long after its particles are gone.
+  // The whole texture is cleared, not just the part the blur reads: the driver clears a whole
+  // picture much faster than part of one, which it fills like a drawn quad.
+  if (framebuffers()) {
+    glDrawBuffer(COLOR_ATTACHMENT1);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  TOOLS::BLURPASS();
+}
+
+// The scene over the glow, blurred vertically from texture 2 into texture 1 in one pass (the scene
+// read on texture unit 1).
+void verticalBlurWithScene(const FBO& scene, int32_t W, int32_t H) {
+  SHADER::USE(blurSceneProgram);
+  SHADER::SETVEC2(blurSceneProgram, "ushift", VEC2(0.0f, static_cast<float>(1.0 / bufferHeight)));
+  GLEXT::glUniform1i(GLEXT::glGetUniformLocation(blurSceneProgram.program, "scene"), 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(scene, 1));
+  glActiveTexture(GL_TEXTURE0);
+  glDrawBuffer(COLOR_ATTACHMENT0);
+  texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+// The same in two passes, where that program is missing: the scene blended over the glow, then the
+// vertical blur from texture 2 into texture 1.
+void sceneThenVerticalBlur(const FBO& scene, int32_t W, int32_t H) {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  texturedQuad(FBO::TEXTURE(scene, 1), W, H);
+  glDisable(GL_BLEND);
+  SHADER::USE(blurProgram);
+  SHADER::SETVEC2(blurProgram, "ushift", VEC2(0.0f, static_cast<float>(1.0 / bufferHeight)));
+  if (framebuffers()) glDrawBuffer(COLOR_ATTACHMENT0);
+  texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
+}
+
+// Blur: the scene laid over the glow and blurred vertically, then horizontally back into texture 2.
+void blurPasses(const FBO& scene, int32_t W, int32_t H) {
+  sampling(FBO::TEXTURE(blurBuffer, 1), GL_NEAREST, CLAMP_TO_EDGE);
+  sampling(FBO::TEXTURE(blurBuffer, 2), GL_NEAREST, CLAMP_TO_EDGE);
+  const bool onePass = framebuffers() && blurSceneProgram.vertexShader != 0 && blurSceneProgram.fragmentShader != 0;
+  if (onePass) verticalBlurWithScene(scene, W, H);
+  else sceneThenVerticalBlur(scene, W, H);
+  SHADER::USE(blurProgram);
+  SHADER::SETVEC2(blurProgram, "ushift", VEC2(static_cast<float>(1.0 / bufferWidth), 0.0f));
+  if (framebuffers()) glDrawBuffer(COLOR_ATTACHMENT1);
+  texturedQuad(FBO::TEXTURE(blurBuffer, 1), W, H);
+  SHADER::STOP();
+  FBO::UNBIND();
+}
+
+// Tools: their instances updated and drawn over the composed picture (messages 2, 7, 8, 9), or, with
+// the level standing still, only drawn as they stand.
+void toolPass(bool running) {
+  VIEWSTATE& view = TOOLS::viewState;
+  if (running) TOOLS::FRAME(&view);
+  else TOOLS::DRAW(&view);
+  glDisable(GL_SCISSOR_TEST);
+  glFlush();
+}
+
 }  // namespace
 
 int64_t BUFFERSIDE(int32_t W, int32_t H) {
@@ -298,20 +406,11 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
 
   plainState();
   glViewport(originX, originY, right, bottom);
-
-  VIEWSTATE& view = TOOLS::viewState;
-  const VIEWRECT rect = FIT(left, top, right, bottom, W, H);
-  view.viewX = rect.x;
-  view.viewHeight = rect.height;
-  view.viewWidth = rect.width;
-  view.viewY = rect.y;
-  view.gameWidth = static_cast<float>(W);
-  view.gameHeight = static_cast<float>(H);
+  const VIEWRECT rect = placeGame(left, top, right, bottom, W, H);
 
   // Without a game area (or buffers for it) there is nothing to show but white, and the tools'
   // channel volumes still reach the music.
-  const bool drawable = W > 0 && H > 0 && bufferWidth > 0 && bufferWidth == BUFFERSIDE(W, H);
-  if (!drawable) {
+  if (!drawable(W, H)) {
     whiteMargins(originX, originY, right, bottom, VIEWRECT{0, 0, 0, 0});
     endOfFrame();
     return;
@@ -322,87 +421,17 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   // tools draw their instances as they stand over the kept scene and glow. A step runs one frame.
   if (SIMCLOCK::PAUSED() && !SIMCLOCK::TAKESTEP()) {
     compose(originX, originY, right, bottom, W, H);
-    TOOLS::DRAW(&view);
-    glDisable(GL_SCISSOR_TEST);
-    glFlush();
+    toolPass(false);
     endOfFrame();
     return;
   }
 
-  // Trail pass: the previous scene, faded, into the other scene buffer.
-  const FBO& previous = sceneBuffers[current];
-  current = 1 - current;
-  const FBO& scene = sceneBuffers[current];
-  FBO::BIND(scene);
-  glViewport(0, 0, W, H);
-  gameProjection(W, H);
-  sampling(FBO::TEXTURE(previous, 1), GL_NEAREST, CLAMP_TO_EDGE);
-  sampling(FBO::TEXTURE(scene, 1), GL_NEAREST, CLAMP_TO_EDGE);
-  SHADER::USE(trailProgram);
-  texturedQuad(FBO::TEXTURE(previous, 1), W, H);
-  SHADER::STOP();
-
-  PARTICLES::UPDATE();
-
-  // The glow picture: what the tools draw for it, then the scene over it.
-  FBO::UNBIND();
-  FBO::BIND(blurBuffer);
-  // Texture 2 still holds the last frame's glow. Where the scene is transparent the scene quad
-  // below leaves it be, so without a clean start every glow would be blurred again frame after
-  // frame and stay as a haze long after its particles are gone.
-  // The whole texture is cleared, not just the part the blur reads: the driver clears a whole
-  // picture much faster than part of one, which it fills like a drawn quad.
-  if (framebuffers()) {
-    glDrawBuffer(COLOR_ATTACHMENT1);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
-  TOOLS::BLURPASS();
-  sampling(FBO::TEXTURE(blurBuffer, 1), GL_NEAREST, CLAMP_TO_EDGE);
-  sampling(FBO::TEXTURE(blurBuffer, 2), GL_NEAREST, CLAMP_TO_EDGE);
-  const bool sceneInBlur =
-      framebuffers() && blurSceneProgram.vertexShader != 0 && blurSceneProgram.fragmentShader != 0;
-  if (sceneInBlur) {
-    // The scene over what the tools drew, and the vertical blur of that, from texture 2 and the
-    // scene into texture 1 in one pass (the scene on texture unit 1).
-    SHADER::USE(blurSceneProgram);
-    SHADER::SETVEC2(blurSceneProgram, "ushift", VEC2(0.0f, static_cast<float>(1.0 / bufferHeight)));
-    GLEXT::glUniform1i(GLEXT::glGetUniformLocation(blurSceneProgram.program, "scene"), 1);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(scene, 1));
-    glActiveTexture(GL_TEXTURE0);
-    glDrawBuffer(COLOR_ATTACHMENT0);
-    texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
-  } else {
-    // The scene over what the tools drew, then the vertical blur from texture 2 into texture 1.
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    texturedQuad(FBO::TEXTURE(scene, 1), W, H);
-    glDisable(GL_BLEND);
-    SHADER::USE(blurProgram);
-    SHADER::SETVEC2(blurProgram, "ushift", VEC2(0.0f, static_cast<float>(1.0 / bufferHeight)));
-    if (framebuffers()) glDrawBuffer(COLOR_ATTACHMENT0);
-    texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
-  }
-  // Horizontal blur back into texture 2.
-  SHADER::USE(blurProgram);
-  SHADER::SETVEC2(blurProgram, "ushift", VEC2(static_cast<float>(1.0 / bufferWidth), 0.0f));
-  if (framebuffers()) glDrawBuffer(COLOR_ATTACHMENT1);
-  texturedQuad(FBO::TEXTURE(blurBuffer, 1), W, H);
-  SHADER::STOP();
-  FBO::UNBIND();
-
-  // Composition into the game area of the window: the scene as it is, the glow added.
+  const FBO& scene = trailPass(W, H);
+  particlePass();
+  glowPass();
+  blurPasses(scene, W, H);
   compose(originX, originY, right, bottom, W, H);
-
-  TOOLS::FRAME(&view);
-  glDisable(GL_SCISSOR_TEST);
-  glFlush();
-
+  toolPass(true);
   endOfFrame();
 }
 
