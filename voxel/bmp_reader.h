@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "voxel/image.h"
+#include "voxel/image/image.h"
 
 namespace voxel {
 

@@ -1,11 +1,11 @@
 #include "voxel/controls.h"
-#include "voxel/rounding.h"
+#include "voxel/frame/rounding.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "voxel/blend.h"
+#include "voxel/frame/blend.h"
 #include "voxel/viewer_setup.h"
 
 namespace voxel {

@@ -8,15 +8,15 @@
 
 #include "voxel/benchmark.h"
 #include "voxel/controls.h"
-#include "voxel/font8x8.h"
-#include "voxel/frame.h"
+#include "voxel/image/font8x8.h"
+#include "voxel/frame/frame.h"
 #include "voxel/options.h"
-#include "voxel/platform.h"
-#include "voxel/random.h"
-#include "voxel/screenshot.h"
-#include "voxel/terrain_gen.h"
+#include "voxel/platform/platform.h"
+#include "voxel/world/random.h"
+#include "voxel/image/screenshot.h"
+#include "voxel/world/terrain_gen.h"
 #include "voxel/viewer_setup.h"
-#include "voxel/workers.h"
+#include "voxel/frame/workers.h"
 
 using namespace voxel;
 

@@ -1,5 +1,5 @@
 #include "voxel/viewer_setup.h"
-#include "voxel/rounding.h"
+#include "voxel/frame/rounding.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "voxel/image.h"
+#include "voxel/image/image.h"
 
 namespace voxel {
 

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "voxel/blend.h"
-#include "voxel/frame.h"
-#include "voxel/render_sprites.h"
-#include "voxel/render_terrain.h"
-#include "voxel/terrain_gen.h"
+#include "voxel/frame/blend.h"
+#include "voxel/frame/frame.h"
+#include "voxel/frame/render_sprites.h"
+#include "voxel/frame/render_terrain.h"
+#include "voxel/world/terrain_gen.h"
 #include "voxel/viewer_setup.h"
-#include "voxel/workers.h"
+#include "voxel/frame/workers.h"
 
 using namespace voxel;
 

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "voxel/font8x8.h"
+#include "voxel/image/font8x8.h"
 
 namespace e2e {
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "voxel/bmp_reader.h"
-#include "voxel/image.h"
+#include "voxel/image/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "test_support.h"
-#include "voxel/blend.h"
+#include "voxel/frame/blend.h"
 #include "voxel/bmp_reader.h"
-#include "voxel/font8x8.h"
-#include "voxel/image.h"
-#include "voxel/rounding.h"
+#include "voxel/image/font8x8.h"
+#include "voxel/image/image.h"
+#include "voxel/frame/rounding.h"
 
 using namespace voxel;
 

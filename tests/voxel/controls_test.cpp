@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "voxel/blend.h"
+#include "voxel/frame/blend.h"
 #include "voxel/controls.h"
 #include "voxel_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "voxel/options.h"
-#include "voxel/screen_fit.h"
+#include "voxel/platform/screen_fit.h"
 
 using namespace voxel;
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "test_support.h"
-#include "voxel/font8x8.h"
-#include "voxel/overlay.h"
+#include "voxel/image/font8x8.h"
+#include "voxel/frame/overlay.h"
 #include "voxel/viewer_setup.h"
 #include "voxel_fixture.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "voxel/controls.h"
-#include "voxel/frame.h"
-#include "voxel/terrain_gen.h"
+#include "voxel/frame/frame.h"
+#include "voxel/world/terrain_gen.h"
 #include "voxel/viewer_setup.h"
-#include "voxel/workers.h"
+#include "voxel/frame/workers.h"
 #include "voxel_fixture.h"
 
 using namespace voxel;

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "voxel/controls.h"
-#include "voxel/platform_sdl.h"
+#include "voxel/platform/sdl.h"
 
 using namespace voxel;
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "voxel/blend.h"
-#include "voxel/render_terrain.h"
+#include "voxel/frame/blend.h"
+#include "voxel/frame/render_terrain.h"
 #include "voxel_fixture.h"
 
 using namespace voxel;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "test_support.h"
-#include "voxel/screenshot.h"
+#include "voxel/image/screenshot.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC

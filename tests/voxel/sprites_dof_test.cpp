@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "voxel/blend.h"
-#include "voxel/render_sprites.h"
-#include "voxel/terrain_gen.h"
+#include "voxel/frame/blend.h"
+#include "voxel/frame/render_sprites.h"
+#include "voxel/world/terrain_gen.h"
 #include "voxel_fixture.h"
 
 using namespace voxel;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "voxel/blend.h"
-#include "voxel/terrain_gen.h"
+#include "voxel/frame/blend.h"
+#include "voxel/world/terrain_gen.h"
 #include "voxel_fixture.h"
 
 using namespace voxel;

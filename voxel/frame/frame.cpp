@@ -1,11 +1,11 @@
-#include "voxel/frame.h"
+#include "voxel/frame/frame.h"
 
 #include <chrono>
 
-#include "voxel/blend.h"
-#include "voxel/overlay.h"
-#include "voxel/render_sprites.h"
-#include "voxel/render_terrain.h"
+#include "voxel/frame/blend.h"
+#include "voxel/frame/overlay.h"
+#include "voxel/frame/render_sprites.h"
+#include "voxel/frame/render_terrain.h"
 
 namespace voxel {
 

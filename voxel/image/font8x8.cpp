@@ -1,4 +1,4 @@
-#include "voxel/font8x8.h"
+#include "voxel/image/font8x8.h"
 
 namespace voxel {
 

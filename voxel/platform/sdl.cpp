@@ -1,4 +1,4 @@
-#include "voxel/platform_sdl.h"
+#include "voxel/platform/sdl.h"
 
 #include <SDL.h>
 
@@ -9,8 +9,8 @@
 #include <deque>
 #include <thread>
 
-#include "voxel/font8x8.h"
-#include "voxel/screen_fit.h"
+#include "voxel/image/font8x8.h"
+#include "voxel/platform/screen_fit.h"
 
 namespace voxel::platform {
 

@@ -1,5 +1,5 @@
-#include "voxel/render_terrain.h"
-#include "voxel/rounding.h"
+#include "voxel/frame/render_terrain.h"
+#include "voxel/frame/rounding.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,8 +11,8 @@
 #endif
 #include <numbers>
 
-#include "voxel/blend.h"
-#include "voxel/workers.h"
+#include "voxel/frame/blend.h"
+#include "voxel/frame/workers.h"
 
 namespace voxel {
 

@@ -1,4 +1,4 @@
-#include "voxel/screen_fit.h"
+#include "voxel/platform/screen_fit.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // minimap and the doubling of the half-size picture to the window.
 #include <cstdint>
 
-#include "voxel/image.h"
+#include "voxel/image/image.h"
 
 namespace voxel {
 

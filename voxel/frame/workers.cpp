@@ -1,4 +1,4 @@
-#include "voxel/workers.h"
+#include "voxel/frame/workers.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "voxel/image.h"
+#include "voxel/image/image.h"
 
 namespace voxel {
 

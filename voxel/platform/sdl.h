@@ -2,7 +2,7 @@
 // What the SDL platform file offers beyond the viewer's platform interface.
 #include <vector>
 
-#include "voxel/platform.h"
+#include "voxel/platform/platform.h"
 
 namespace voxel::platform {
 

@@ -1,4 +1,4 @@
-#include "voxel/blend.h"
+#include "voxel/frame/blend.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "voxel/workers.h"
+#include "voxel/frame/workers.h"
 
 namespace voxel {
 

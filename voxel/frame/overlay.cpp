@@ -1,11 +1,11 @@
-#include "voxel/overlay.h"
-#include "voxel/rounding.h"
+#include "voxel/frame/overlay.h"
+#include "voxel/frame/rounding.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "voxel/blend.h"
-#include "voxel/font8x8.h"
+#include "voxel/frame/blend.h"
+#include "voxel/image/font8x8.h"
 
 namespace voxel {
 

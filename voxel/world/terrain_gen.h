@@ -7,7 +7,7 @@
 #include <string>
 
 #include "voxel/viewer_state.h"
-#include "voxel/world_random.h"
+#include "voxel/world/world_random.h"
 
 namespace voxel {
 

@@ -1,5 +1,5 @@
-#include "voxel/render_sprites.h"
-#include "voxel/rounding.h"
+#include "voxel/frame/render_sprites.h"
+#include "voxel/frame/rounding.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,9 +12,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "voxel/blend.h"
-#include "voxel/render_terrain.h"
-#include "voxel/workers.h"
+#include "voxel/frame/blend.h"
+#include "voxel/frame/render_terrain.h"
+#include "voxel/frame/workers.h"
 
 namespace voxel {
 

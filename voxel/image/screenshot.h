@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "voxel/image.h"
+#include "voxel/image/image.h"
 
 namespace voxel {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "voxel/image.h"
+#include "voxel/image/image.h"
 
 namespace voxel::platform {
 
@@ -27,7 +27,7 @@ void PrintLine(const std::string& text);
 // dismissal counts as a close request; on Linux the console in the window says it alone.
 void ShowFailure(const std::string& message);
 // Shows the picture-sized image, scaled to fill the window with its aspect ratio kept
-// (FitPicture in voxel/screen_fit.h: nearest-neighbour at whole multiples, bars on the sides left over).
+// (FitPicture in voxel/platform/screen_fit.h: nearest-neighbour at whole multiples, bars on the sides left over).
 void BlitToWindow(const Image& image);
 // Switches between the window and fullscreen on the desktop's screen; the picture follows.
 void ToggleFullscreen();

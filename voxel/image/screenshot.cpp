@@ -1,4 +1,4 @@
-#include "voxel/screenshot.h"
+#include "voxel/image/screenshot.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The viewer's window, console, keyboard, mouse, timer and sleep on plain Win32: one window
 // class and window, the picture shown with StretchDIBits, keys by the scan code field of the key
 // messages (Windows reports PC set-1 codes there), typed characters from WM_CHAR.
-#include "voxel/platform.h"
+#include "voxel/platform/platform.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -21,8 +21,8 @@
 #include <deque>
 #include <vector>
 
-#include "voxel/font8x8.h"
-#include "voxel/screen_fit.h"
+#include "voxel/image/font8x8.h"
+#include "voxel/platform/screen_fit.h"
 
 namespace voxel::platform {
 

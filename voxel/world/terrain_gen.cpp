@@ -1,5 +1,5 @@
-#include "voxel/terrain_gen.h"
-#include "voxel/rounding.h"
+#include "voxel/world/terrain_gen.h"
+#include "voxel/frame/rounding.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "voxel/blend.h"
-#include "voxel/workers.h"
+#include "voxel/frame/blend.h"
+#include "voxel/frame/workers.h"
 
 namespace voxel {
 

@@ -1,4 +1,4 @@
-#include "voxel/image.h"
+#include "voxel/image/image.h"
 
 #include <algorithm>
 #include <cstdlib>
