@@ -11,14 +11,12 @@ constexpr int32_t RESULT_SAVE = 1, RESULT_DONTSAVE = 2, RESULT_CANCEL = 3;
 
 std::string asked;  // the game named by the question being shown
 
-}  // namespace
+std::string questionText(const std::string& gameName) { return "Save the changes to " + gameName + " first?"; }
 
-std::string TEXT(const std::string& gameName) { return "Save the changes to " + gameName + " first?"; }
-
-bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t) {
+bool proc(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t) {
   switch (message) {
     case DIALOG::MSG_INIT:
-      DIALOG::SETTEXT(dialog, IDC_SAVEQUESTION, TEXT(asked));
+      DIALOG::SETTEXT(dialog, IDC_SAVEQUESTION, questionText(asked));
       return true;
     case DIALOG::MSG_COMMAND:
       if (id == DIALOG::IDOK) DIALOG::ENDDIALOG(dialog, RESULT_SAVE);
@@ -33,9 +31,11 @@ bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t) {
   }
 }
 
+}  // namespace
+
 ANSWER ASK(DIALOG::WINDOW* owner, const std::string& gameName) {
   asked = gameName;
-  switch (DIALOG::MODAL(SAVECHANGESDIALOG(), PROC, owner)) {
+  switch (DIALOG::MODAL(SAVECHANGESDIALOG(), proc, owner)) {
     case RESULT_SAVE: return ANSWER::SAVE;
     case RESULT_DONTSAVE: return ANSWER::DONTSAVE;
     default: return ANSWER::CANCEL;

@@ -13,9 +13,4 @@ enum class ANSWER { SAVE, DONTSAVE, CANCEL };
 // Cancel, and so is a question that cannot be shown (no loop to run it).
 ANSWER ASK(DIALOG::WINDOW* owner, const std::string& gameName);
 
-// The question's text for a game name.
-std::string TEXT(const std::string& gameName);
-
-bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code);
-
 }  // namespace SAVEQUESTION

@@ -59,7 +59,6 @@ class Pool {
     body_ = &body;
     count_ = count;
     grain_ = grain;
-    chunks_ = chunks;
     blockCount_ = split ? int32_t(std::min<int64_t>(chunks, int64_t(workers_.size()) + 1)) : 1;
     for (int32_t b = 0; b < blockCount_; ++b) {
       blocks_[b].next.store(chunks * b / blockCount_, std::memory_order_relaxed);
@@ -161,7 +160,7 @@ class Pool {
   std::atomic<uint64_t> state_{0};
   std::atomic<bool> stopping_{false};
   const std::function<void(int64_t, int64_t)>* body_ = nullptr;
-  int64_t count_ = 0, grain_ = 1, chunks_ = 0;
+  int64_t count_ = 0, grain_ = 1;
   // The chunks in one block per thread (one block for all when the loop is not split).
   struct Block {
     alignas(64) std::atomic<int64_t> next{0};
