@@ -224,7 +224,8 @@ void showGame() {
   if (RENDER::currentLevel == nullptr) {
     DIALOG::SETTEXT(panelWindow, IDC_NEXT, "");
     DIALOG::SETTEXT(panelWindow, IDC_MUSIC, "");
-    if (RENDER::musicPlayer != nullptr) MUSIC::UNLOAD(RENDER::musicPlayer);  // no level, no song
+    // No level, no song.
+    if (RENDER::musicPlayer != nullptr && RENDER::musicPlayer->stream != 0) MUSIC::UNLOAD(RENDER::musicPlayer);
   }
 }
 
