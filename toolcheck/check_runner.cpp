@@ -97,7 +97,8 @@ OUTCOME RUNCHILD(const std::function<int(REPORTER&)>& body, double timeLimit) {
         if (callingMessage < 0) deadline = clock::now() + limitSpan;  // the wait for this answer
         callingMessage = std::atoi(line.c_str() + 5);
         const size_t space = line.find(' ', 5);
-        calling = MESSAGENAME(callingMessage) + (space == std::string::npos ? "" : " " + line.substr(space + 1));
+        const std::string context = space == std::string::npos ? "" : line.substr(space + 1);
+        calling = MESSAGENAME(callingMessage) + (context.empty() ? "" : " " + context);
       } else if (line == "BACK") {
         if (callingMessage >= 0) deadline = clock::now() + limitSpan;  // the tool answered
         callingMessage = -1;

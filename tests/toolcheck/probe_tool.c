@@ -11,6 +11,7 @@
  * Everything else it does right: instances with x, y and rate, sparks from each instance, its
  * instances painted in message 9 and a channel volume raised. */
 #include <math.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -128,6 +129,7 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
       return 0;
     case TOOL_MSG_DRAW2:
 #ifdef FAULT_CHATTER8
+      signal(SIGPIPE, SIG_IGN); /* pipes nobody reads are skipped, not died of */
       for (;;) {
         for (int fd = 3; fd < 256; ++fd) {
           struct stat st;
