@@ -166,6 +166,7 @@ void startUp(DIALOG::WINDOW* dialog) {
     return;
   }
 
+  APP::windowStarted = true;
   panelWindow = PANEL::CREATE(dialog);
   LIVEVIEW::CREATE(dialog);
   layout(dialog);

@@ -14,6 +14,7 @@ PIXELFORMATREQUEST pixelFormat;
 std::string configFolder;
 bool liveReload = true;
 std::string startGame;
+bool windowStarted = false;
 
 std::string PROGRAMDIR() {
   std::error_code ec;

@@ -34,6 +34,9 @@ extern PIXELFORMATREQUEST pixelFormat;
 extern std::string configFolder;   // the folder Config.hlc was read from
 extern bool liveReload;            // tool libraries are reloaded when they change (off: --no-reload)
 extern std::string startGame;      // the game named on the command line, "" for none
+// Set by the main window once its start-up is through without an ERROR (GL, shaders, tools): a
+// window that closes before that was a failed start, and the process ends with status 1.
+extern bool windowStarted;
 
 // Directory of the running executable, without a trailing separator.
 std::string PROGRAMDIR();

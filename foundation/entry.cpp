@@ -115,7 +115,7 @@ int RUN(void (*mainWindow)()) {
     // The one word a user gets who started the editor where it cannot find its settings.
     std::fprintf(stderr, "halcyra-editor: no %s in the working folder (%s) nor in the program's folder (%s)\n",
                  CONFIG_NAME, working.c_str(), APP::PROGRAMDIR().c_str());
-    return 0;
+    return 1;
   }
   APP::configFolder = folderOf(configFile);
 
@@ -126,16 +126,20 @@ int RUN(void (*mainWindow)()) {
   if (logFile.empty()) return 0;  // no log, no window, no message
 
   // The user's state folder when the configured file cannot be made (an installed editor's folder).
-  LOGPLACE::OPEN(LOGPATH(logFile, APP::configFolder));
+  // A run without a log cannot tell its user what went wrong; stderr has said why.
+  if (LOGPLACE::OPEN(LOGPATH(logFile, APP::configFolder)).empty()) return 1;
   LOG::WRITE(START_BANNER, 0);
 
   APP::screenWidth = TREE::GETINT(APP::config, "Screen[1].Width");
   APP::screenHeight = TREE::GETINT(APP::config, "Screen[1].Hight");
 
+  APP::windowStarted = false;
   if (mainWindow != nullptr) mainWindow();
+  // An ERROR before the window was through its start-up is what closed it.
+  const bool failedStart = mainWindow != nullptr && !APP::windowStarted && LOG::HASERROR() != 0;
 
   LOG::WRITE(END_BANNER, 0);
-  return 0;
+  return failedStart ? 1 : 0;
 }
 
 }  // namespace ENTRY

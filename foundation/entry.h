@@ -10,7 +10,9 @@ namespace ENTRY {
 int MAIN(int argc, char** argv, void (*mainWindow)());
 
 // Runs the start-up and end of the editor and returns the process's exit code. mainWindow runs
-// the main window and returns once it has been closed.
+// the main window and returns once it has been closed. The code is 0 for a run that ended as the
+// user or the configuration asked (an empty "LogFile" included), 1 for a start that failed: no
+// configuration found, the log writable nowhere, or an ERROR that closed the window at start-up.
 int RUN(void (*mainWindow)());
 
 // Where "Config.hlc" is read from: the working folder's, else the program folder's; "" when

@@ -28,11 +28,10 @@ std::string OPEN(const std::string& configured) {
       return fallback;
     }
   }
-  // Nowhere to write: lines are lost, as with a log file that goes away during the run.
+  // Nowhere to write: the editor does not start without its log.
   std::fprintf(stderr, "halcyra-editor: cannot create the log file \"%s\" nor one in the user's state folder\n",
                configured.c_str());
-  LOG::OPEN(configured);
-  return configured;
+  return "";
 }
 
 }  // namespace LOGPLACE

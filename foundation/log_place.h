@@ -8,7 +8,8 @@
 namespace LOGPLACE {
 
 // LOG.OPEN of the configured name, or of the fallback when the configured file cannot be created.
-// Gives the file name that the log now writes to.
+// Gives the file name that the log now writes to; "" when neither can be created (the log is not
+// opened then, and stderr says so).
 std::string OPEN(const std::string& configured);
 
 }  // namespace LOGPLACE

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 #include <backends/imgui_impl_opengl2.h>
 #include <backends/imgui_impl_sdl.h>
@@ -285,13 +286,31 @@ void SHUTDOWN() {
 
 bool READY() { return ready; }
 
+namespace {
+// Whether a press at this pixel is the dialogs'. ImGui's own answer (WantCaptureMouse) is that of
+// the last frame, with the pointer where it was then: a hand that comes from the panel and presses
+// in the view before a frame has run would have its press taken from the view. So the press is
+// judged by where it is: over a window the dialogs drew in the last frame, or anywhere while a
+// popup is open or an item is held.
+bool pressIsOurs(int x, int y) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (g.OpenPopupStack.Size > 0 || g.ActiveId != 0) return true;
+  const ImVec2 at(static_cast<float>(x), static_cast<float>(y));
+  for (const ImGuiWindow* window : g.Windows) {
+    if (!window->WasActive || window->Hidden || (window->Flags & ImGuiWindowFlags_NoMouseInputs) != 0) continue;
+    if (window->OuterRectClipped.Contains(at)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 bool PROCESSEVENT(const SDL_Event& event) {
   if (!ready) return false;
   ImGui_ImplSDL2_ProcessEvent(&event);
   const ImGuiIO& io = ImGui::GetIO();
   switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN: return pressIsOurs(event.button.x, event.button.y);
     case SDL_MOUSEMOTION:
-    case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL: return io.WantCaptureMouse;
     case SDL_KEYDOWN:

@@ -53,7 +53,10 @@ int32_t WNDPROC(const SDL_Event& event, const AREA& area) {
   if (event.type == SDL_MOUSEMOTION) {
     const SDL_MouseMotionEvent& motion = event.motion;
     if (inside(motion.x, motion.y, area)) {
-      const int32_t button = (motion.state & SDL_BUTTON_LMASK) != 0 ? 1 : 0;
+      // The tools drag only in a press the view took: the document stores a drag when that press
+      // ends, and a button that went down elsewhere (over a dialog) would move an instance that
+      // the document never hears of.
+      const int32_t button = pressed && (motion.state & SDL_BUTTON_LMASK) != 0 ? 1 : 0;
       MOUSEMOVE(TOOLS::viewState, motion.x - area.x, motion.y - area.y, button);
     }
   }

@@ -486,12 +486,12 @@ class EditorRunTest : public EditorFixture {
   std::string oldFolder;
 };
 
-TEST_F(EditorRunTest, AToolLibraryThatFailsToLoadEndsTheEditorAfterItsStartUp) {
+TEST_F(EditorRunTest, AToolLibraryThatFailsToLoadEndsTheEditorAfterItsStartUpWithStatusOne) {
   fs::create_directories(dir.file("badtools"));
   fs::copy_file(REFUSING_TOOL, dir.path() / "badtools" / "refusing_tool.so");
   const int code = runIn("<LogFile = \"editor.log\">\r\n<ToolFile = \"" + dir.file("badtools") + "/\">\r\n<ShaderFile = \"" +
                          std::string(SHADER_DIR) + "\">\r\n<Screen>\r\n <Width = 640>\r\n <Hight = 480>\r\n</Screen>\r\n");
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 1);  // a failed start is no success
   const std::string text = testsupport::readFile(dir.file("editor.log"));
   EXPECT_THAT(text, HasSubstr("GL Init finished"));
   EXPECT_THAT(text, HasSubstr("[LOADTOOLS]: Load Tool \"refusing_tool.so\" failed"));

@@ -1,15 +1,23 @@
 // A drag in the view reaches the document: the editor's real loop (SDL window, Mesa GL, the example
 // Emitter tool) gets the mouse events a user's drag makes, in the order SDL delivers them, and the
 // instance's new place is in the game, one step of the history, and there again after a save and
-// a reopen.
+// a reopen. And the history walks back and forth through exactly the states the game had, over
+// drags, typed values, level and tool edits in any order.
 #include <SDL.h>
+#include <strings.h>
 
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "editor/document.h"
+#include "editor/document_host.h"
 #include "editor/edit_history.h"
 #include "editor/main_window.h"
 #include "editor/panel.h"
@@ -18,6 +26,7 @@
 #include "foundation/app_state.h"
 #include "foundation/entry.h"
 #include "foundation/tree_text.h"
+#include "render/frame_renderer.h"
 #include "tools/tool_host.h"
 
 namespace editortest {
@@ -80,25 +89,31 @@ class ViewDragTest : public EditorFixture {
     oldFolder = fs::current_path().string();
     fs::current_path(dir.path());
     MAINWINDOW::passHook = [this, script] {
-      if (DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL()) {  // the open chooser
-        DIALOG::USEREDIT(modal, IDC_FILENAME, game);
-        DIALOG::USERENTER(modal);
+      if (DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL()) {
+        if (modal->def->id == IDD_SAVECHANGES) {  // closing with changes: they are not kept
+          DIALOG::USERCLICK(modal, IDC_DONTSAVE);
+        } else {  // the open chooser
+          DIALOG::USEREDIT(modal, IDC_FILENAME, game);
+          DIALOG::USERENTER(modal);
+        }
         return;
       }
       // A script that never finishes must not hang the test.
-      if (++passes > 5000) {
+      if (++passes > maxPasses) {
         ADD_FAILURE() << "the script did not finish";
         MAINWINDOW::CLOSEATONCE();
         return;
       }
       script();
     };
-    ENTRY::RUN(MAINWINDOW::RUN);
+    exitCode = ENTRY::RUN(MAINWINDOW::RUN);
   }
 
   std::string game;
   std::string oldFolder;
   int passes = 0;
+  int maxPasses = 5000;
+  int exitCode = -1;
 };
 
 TEST_F(ViewDragTest, ADraggedInstanceIsStoredAsOneStepAndASaveAndReopenPutsItWhereItWasDropped) {
@@ -198,9 +213,426 @@ TEST_F(ViewDragTest, ADraggedInstanceIsStoredAsOneStepAndASaveAndReopenPutsItWhe
     }
   });
   EXPECT_EQ(phase, 6);
+  EXPECT_EQ(exitCode, 0);  // a run the user closed
   EXPECT_EQ(MAINWINDOW::mainWindow, nullptr);
   const std::string log = testsupport::readFile(dir.file("editor.log"));
   EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+}
+
+// ---- The history over every kind of change ------------------------------------------------------
+
+// Work spread over passes of the loop: each call does the next part and gives whether it is done.
+using TASK = std::function<bool()>;
+
+// A user's drag of whatever is picked at one point of the game to another: the pointer goes there
+// until a frame has picked an instance, the button goes down, ten moves, the button comes up, and
+// the hand moves on a little with the button up. *picked tells whether anything was picked (the
+// drag is given up after a while otherwise). fromPanel: after the pick the hand goes over the
+// panel for a few frames and comes back quickly, its move and press in one batch of events, before
+// a frame has seen the pointer back in the view.
+TASK dragTask(float fromX, float fromY, float toX, float toY, bool* picked, bool fromPanel = false) {
+  struct STATE {
+    int phase = 0, wait = 0, step = 0, tries = 0;
+    SDL_Point from{}, to{};
+  };
+  auto state = std::make_shared<STATE>();
+  *picked = false;
+  return [=]() -> bool {
+    STATE& d = *state;
+    if (d.wait > 0) {
+      --d.wait;
+      return false;
+    }
+    switch (d.phase) {
+      case 0:
+        d.from = pixelOf(fromX, fromY);
+        d.to = pixelOf(toX, toY);
+        pushMouse(SDL_MOUSEMOTION, SDL_Point{d.from.x + 1, d.from.y}, false);
+        pushMouse(SDL_MOUSEMOTION, d.from, false);
+        d.phase = 1;
+        d.wait = 3;
+        return false;
+      case 1:
+        if (TOOLS::viewState.hoverItem == 0) {
+          if (++d.tries > 20) return true;
+          pushMouse(SDL_MOUSEMOTION, d.from, false);
+          d.wait = 3;
+          return false;
+        }
+        *picked = true;
+        if (fromPanel) {
+          const VIEW::AREA area = MAINWINDOW::VIEWAREA();
+          // The real pointer too, which the dialogs' drawer reads.
+          SDL_WarpMouseInWindow(MAINWINDOW::sdlWindow, area.x + area.width + 40, area.y + 60);
+          pushMouse(SDL_MOUSEMOTION, SDL_Point{area.x + area.width + 40, area.y + 60}, false);
+          d.phase = 6;
+          d.wait = 3;
+          return false;
+        }
+        pushMouse(SDL_MOUSEBUTTONDOWN, d.from, true);
+        pushMouse(SDL_MOUSEMOTION, d.from, true);
+        d.phase = 2;
+        d.wait = 2;
+        return false;
+      case 6:  // back from the panel: move and press at once
+        SDL_WarpMouseInWindow(MAINWINDOW::sdlWindow, d.from.x, d.from.y);
+        pushMouse(SDL_MOUSEMOTION, d.from, false);
+        pushMouse(SDL_MOUSEBUTTONDOWN, d.from, true);
+        pushMouse(SDL_MOUSEMOTION, d.from, true);
+        d.phase = 2;
+        d.wait = 2;
+        return false;
+      case 2: {
+        ++d.step;
+        pushMouse(SDL_MOUSEMOTION,
+                  SDL_Point{d.from.x + (d.to.x - d.from.x) * d.step / 10, d.from.y + (d.to.y - d.from.y) * d.step / 10},
+                  true);
+        if (d.step == 10) d.phase = 3;
+        return false;
+      }
+      case 3:
+        pushMouse(SDL_MOUSEBUTTONUP, d.to, false);
+        d.phase = 4;
+        d.wait = 2;
+        return false;
+      case 4:
+        pushMouse(SDL_MOUSEMOTION, SDL_Point{d.to.x + 3, d.to.y + 2}, false);
+        d.phase = 5;
+        d.wait = 2;
+        return false;
+      case 5: return true;
+      default: return true;
+    }
+  };
+}
+
+// A game of one level with an instance of each example tool, apart from each other, with every
+// parameter stored (as Add Tool stores them: a field that shows a value the game lacks stores it
+// when it loses the focus, which is a change of its own).
+const char* const TOOLS_GAME =
+    "<version = 2>\r\n<width = 800>\r\n<hight = 600>\r\n<StartLevel = \"Field\">\r\n"
+    "<Field>\r\n <NextLevel = \"\">\r\n <MusicFile = \"aurora.mid\">\r\n"
+    " <Emitter>\r\n  <x = 200>\r\n  <y = 150>\r\n  <rate = 150>\r\n  <speed = 220>\r\n  <direction = 0>\r\n"
+    "  <spread = 40>\r\n  <life = 25>\r\n  <hue = 190>\r\n  <huespread = 40>\r\n </Emitter>\r\n"
+    " <Vortex>\r\n  <x = 560>\r\n  <y = 420>\r\n  <radius = 120>\r\n  <pull = 40>\r\n  <swirl = 60>\r\n"
+    "  <hue = 300>\r\n </Vortex>\r\n"
+    " <Resonator>\r\n  <x = 600>\r\n  <y = 160>\r\n  <radius = 70>\r\n  <channel = 1>\r\n  <crowd = 12>\r\n"
+    "  <release = 15>\r\n  <hue = 45>\r\n </Resonator>\r\n</Field>\r\n";
+
+// The document as a save writes it, byte for byte.
+std::string documentBytes(const std::string& snapshot) {
+  EXPECT_TRUE(TREE::SAVE(snapshot, APP::document));
+  return testsupport::readFile(snapshot);
+}
+
+// Every value of the shown level's instances as the document has it and as the tools hold it; they
+// are the same whenever the document is what the user sees.
+std::string liveMismatch() {
+  std::ostringstream out;
+  for (const DOCUMENT::INSTANCE& in : DOCUMENT::INSTANCES(DOCUMENT::LOADEDTOOLS(), RENDER::currentLevel))
+    for (TREE::NODE* n = in.subtree->first; n != nullptr; n = n->next)
+      if (TOOLS::GETPARAM(in.tool, in.number, n->name) != n->integer)
+        out << in.label << "." << n->name << ": document " << n->integer << ", tool "
+            << TOOLS::GETPARAM(in.tool, in.number, n->name) << "; ";
+  return out.str();
+}
+
+TEST_F(ViewDragTest, TwoDragsOfOneInstanceAreTwoStepsThatUndoAndRedoWalkThroughOneByOne) {
+  game = writeGame("field.hlv", GAME);
+  const std::string snapshot = dir.file("snapshot.hlv");
+  std::vector<std::string> states;  // the game after opening, after the first drag, after the second
+  std::vector<TASK> plan;
+  bool picked[2] = {false, false};
+  float dropY = 0.0f;
+  size_t next = 0;
+  TASK running;
+  plan.push_back([&] {
+    DIALOG::USERMENU(MAINWINDOW::mainWindow, CMD_OPEN);
+    return true;
+  });
+  plan.push_back([&] { return TOOLS::viewState.viewWidth > 0 && TOOLS::viewState.gameWidth == 800.0f; });
+  plan.push_back([&] {
+    states.push_back(documentBytes(snapshot));
+    // The hand comes from the panel and grabs at once, as a user's does.
+    running = dragTask(200.0f, 150.0f, 420.0f, 300.0f, &picked[0], true);
+    return true;
+  });
+  plan.push_back([&] { return running(); });
+  plan.push_back([&] {
+    states.push_back(documentBytes(snapshot));
+    // From where it was dropped, sideways.
+    const float x = static_cast<float>(TREE::GETINT(APP::document, "Field[1].Emitter[1].x"));
+    const float y = static_cast<float>(TREE::GETINT(APP::document, "Field[1].Emitter[1].y"));
+    running = dragTask(x, y, 600.0f, y, &picked[1]);
+    dropY = y;
+    return true;
+  });
+  plan.push_back([&] { return running(); });
+  plan.push_back([&] {
+    states.push_back(documentBytes(snapshot));
+    EXPECT_TRUE(picked[0] && picked[1]);
+    EXPECT_EQ(liveMismatch(), "");
+    EXPECT_NE(states[1], states[0]);
+    EXPECT_NE(states[2], states[1]);
+    EXPECT_NEAR(TREE::GETINT(APP::document, "Field[1].Emitter[1].x"), 600, 3.0);
+    EXPECT_NEAR(TREE::GETINT(APP::document, "Field[1].Emitter[1].y"), dropY, 3.0);
+    EXPECT_EQ(HISTORY::UNDOSTEPS(), 2u);
+    // Back one drag, back the other, forward both: each time the game as it was then.
+    const struct {
+      int32_t command;
+      size_t state;
+      bool canUndo, canRedo;
+    } walk[] = {{CMD_UNDO, 1, true, true},  {CMD_UNDO, 0, false, true}, {CMD_UNDO, 0, false, true},
+                {CMD_REDO, 1, true, true},  {CMD_REDO, 2, true, false}, {CMD_REDO, 2, true, false},
+                {CMD_UNDO, 1, true, true}};
+    for (const auto& w : walk) {
+      DIALOG::USERMENU(MAINWINDOW::mainWindow, w.command);
+      EXPECT_EQ(documentBytes(snapshot), states[w.state]) << "after " << (w.command == CMD_UNDO ? "undo" : "redo");
+      EXPECT_EQ(DIALOG::MENUITEMENABLED(MAINWINDOW::mainWindow, CMD_UNDO), w.canUndo);
+      EXPECT_EQ(DIALOG::MENUITEMENABLED(MAINWINDOW::mainWindow, CMD_REDO), w.canRedo);
+      EXPECT_EQ(liveMismatch(), "");
+    }
+    DIALOG::USERCLOSE(MAINWINDOW::mainWindow);
+    return true;
+  });
+  runEditor([&] {
+    if (next < plan.size() && plan[next]()) ++next;
+  });
+  EXPECT_EQ(next, plan.size());
+  EXPECT_EQ(exitCode, 0);
+}
+
+// A user's session drawn at random (a fixed seed each): drags in the view, values typed into the
+// value field and the inspector, levels added, renamed, given a next level, deleted and chosen,
+// tools added and deleted, with undos and redos between them. After every step the game is, byte
+// for byte, the state it had at that point of the history, the Edit menu greys exactly what cannot
+// be done, and the tools hold what the document says.
+class HistoryWalk {
+ public:
+  HistoryWalk(unsigned seed, std::string snapshot) : rng_(seed), snapshot_(std::move(snapshot)) {}
+
+  // One pass of the loop; true when the walk is over.
+  bool pass() {
+    if (running_) {
+      if (!running_()) return false;
+      running_ = nullptr;
+      settle_ = 2;  // a couple of frames run before the step is looked at
+    }
+    if (settle_ > 0) {
+      --settle_;
+      return false;
+    }
+    if (stepDone_) {
+      stepDone_();
+      stepDone_ = nullptr;
+    }
+    if (states_.empty()) {
+      if (TOOLS::viewState.viewWidth <= 0 || TOOLS::viewState.gameWidth != 800.0f) return false;
+      states_.push_back(bytes());
+      look("the opened game");
+    }
+    if (steps_ == STEPS) return true;
+    ++steps_;
+    next();
+    return false;
+  }
+
+  int drags() const { return drags_; }
+  int picked() const { return pickedDrags_; }
+  const std::string& trail() const { return trail_; }
+
+ private:
+  static constexpr int STEPS = 70;
+
+  DIALOG::WINDOW* panel() const { return MAINWINDOW::panelWindow; }
+  std::string bytes() const { return documentBytes(snapshot_); }
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+
+  // The step was a change of the document: a new state of the history, or, typing on in the
+  // field typed into last, the same step grown.
+  void changed(const std::string& what, int32_t field = 0) {
+    const std::string now = bytes();
+    if (now == states_[cursor_]) {
+      ADD_FAILURE() << what << " changed nothing\n" << trail_;
+      return;
+    }
+    if (field != 0 && field == typedField_) {
+      states_[cursor_] = now;
+    } else {
+      states_.resize(cursor_ + 1);
+      states_.push_back(now);
+      ++cursor_;
+    }
+    typedField_ = field;
+    look(what);
+  }
+
+  // The step changed nothing in the document.
+  void unchanged(const std::string& what) {
+    typedField_ = 0;
+    look(what);
+  }
+
+  void look(const std::string& what) {
+    trail_ += std::to_string(steps_) + " " + what + "\n";
+    EXPECT_EQ(bytes(), states_[cursor_]) << "after " << what << ", the history's state " << cursor_ << " of "
+                                         << states_.size() << "\n" << trail_;
+    EXPECT_EQ(HISTORY::UNDOSTEPS(), cursor_) << "after " << what << "\n" << trail_;
+    EXPECT_EQ(DIALOG::MENUITEMENABLED(MAINWINDOW::mainWindow, CMD_UNDO), cursor_ > 0) << "after " << what << "\n" << trail_;
+    EXPECT_EQ(DIALOG::MENUITEMENABLED(MAINWINDOW::mainWindow, CMD_REDO), cursor_ + 1 < states_.size())
+        << "after " << what << "\n" << trail_;
+    EXPECT_EQ(liveMismatch(), "") << "after " << what << "\n" << trail_;
+  }
+
+  std::vector<DOCUMENT::INSTANCE> instances() const {
+    return DOCUMENT::INSTANCES(DOCUMENT::LOADEDTOOLS(), RENDER::currentLevel);
+  }
+
+  void select(int32_t list, int32_t index) { DIALOG::USERSELECT(panel(), list, index); }
+
+  // A new value for the field: typed over the old one, letter by letter.
+  void typeValue(int32_t field, int32_t value) {
+    DIALOG::USERBACKSPACE(panel(), field, static_cast<int32_t>(DIALOG::GETTEXT(panel(), field).size()));
+    DIALOG::USERTYPE(panel(), field, std::to_string(value));
+  }
+
+  // A value for the parameter that the tools all take (and that keeps instances in the view).
+  int32_t valueFor(const std::string& parameter, int32_t old) {
+    for (;;) {
+      const int32_t v = parameter == "x" ? between(60, 740) : parameter == "y" ? between(60, 540) : between(10, 16);
+      if (v != old) return v;
+    }
+  }
+
+  void next() {
+    const int kind = pick(100);
+    const std::vector<DOCUMENT::INSTANCE> shown = instances();
+    const std::vector<std::string> levels = DOCUMENT::LEVELS();
+    if (kind < 22) {
+      if (shown.empty()) return unchanged("no drag: no instance");
+      const DOCUMENT::INSTANCE& in = shown[static_cast<size_t>(pick(static_cast<int>(shown.size())))];
+      const float x = static_cast<float>(TREE::GETINT(*in.subtree, "x")), y = static_cast<float>(TREE::GETINT(*in.subtree, "y"));
+      const bool fromPanel = pick(3) == 0;  // the hand back from the panel, pressing at once
+      float tx = 0.0f, ty = 0.0f;
+      do {
+        tx = static_cast<float>(between(60, 740));
+        ty = static_cast<float>(between(60, 540));
+      } while (std::hypot(tx - x, ty - y) < 60.0f);
+      const std::string what = std::string(fromPanel ? "quick " : "") + "drag of " + in.label + " from " + std::to_string(static_cast<int>(x)) + "," +
+                               std::to_string(static_cast<int>(y)) + " to " + std::to_string(static_cast<int>(tx)) +
+                               "," + std::to_string(static_cast<int>(ty));
+      ++drags_;
+      running_ = dragTask(x, y, tx, ty, &dragPicked_, fromPanel);
+      stepDone_ = [this, what] {
+        if (!dragPicked_) return unchanged(what + ", nothing picked");
+        ++pickedDrags_;
+        changed(what);
+      };
+    } else if (kind < 36) {  // the value field, of the instance and parameter shown or others
+      if (shown.empty()) return unchanged("no value typed: no instance");
+      if (pick(2) == 0 || DIALOG::GETTEXT(panel(), IDC_INSTANCES).empty()) {
+        select(IDC_INSTANCES, pick(static_cast<int>(shown.size())));
+        select(IDC_PARAMS, pick(DIALOG::COUNT(panel(), IDC_PARAMS)));
+        typedField_ = 0;  // another control was used
+      }
+      if (PANEL::currentInstance.subtree == nullptr) return unchanged("no value typed: no instance chosen");
+      const std::string parameter = DIALOG::GETTEXT(panel(), IDC_PARAMS);
+      const int32_t value = valueFor(parameter, TREE::GETINT(*PANEL::currentInstance.subtree, parameter));
+      typeValue(IDC_VALUE, value);
+      changed("value " + std::to_string(value) + " typed for " + DIALOG::GETTEXT(panel(), IDC_INSTANCES) + "." + parameter,
+              IDC_VALUE);
+    } else if (kind < 44) {  // an inspector row
+      if (shown.empty() || PANEL::currentInstance.subtree == nullptr) return unchanged("no row typed: no instance");
+      const int32_t rows = std::min(DIALOG::COUNT(panel(), IDC_PARAMS), INSPECTROWS);
+      const int32_t row = pick(rows);
+      const std::string parameter = DIALOG::GETTEXT(panel(), IDC_INSPECTNAME + row);
+      const int32_t value = valueFor(parameter, TREE::GETINT(*PANEL::currentInstance.subtree, parameter));
+      typeValue(IDC_INSPECTVALUE + row, value);
+      changed("row " + parameter + " typed " + std::to_string(value), IDC_INSPECTVALUE + row);
+    } else if (kind < 50) {
+      DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+      changed("level added");
+    } else if (kind < 55) {
+      if (levels.size() < 2) return unchanged("no level deleted: one left");
+      select(IDC_LEVELS, pick(static_cast<int>(levels.size())));
+      DIALOG::USERCLICK(panel(), IDC_DELETELEVEL);
+      changed("level deleted");
+    } else if (kind < 60) {
+      if (levels.empty()) return unchanged("no level renamed: none");
+      const std::string name = DIALOG::GETTEXT(panel(), IDC_NAME) + static_cast<char>('a' + pick(26));
+      for (const std::string& l : levels)
+        if (strcasecmp(l.c_str(), name.c_str()) == 0) return unchanged("no level renamed: " + name + " is taken");
+      DIALOG::USERTYPE(panel(), IDC_NAME, name.substr(name.size() - 1));
+      changed("level renamed " + name, IDC_NAME);
+    } else if (kind < 64) {
+      if (levels.empty()) return unchanged("no next level: no level");
+      DIALOG::USERTYPE(panel(), IDC_NEXT, std::string(1, static_cast<char>('A' + pick(26))));
+      changed("next level typed", IDC_NEXT);
+    } else if (kind < 68) {
+      if (levels.empty()) return unchanged("no level chosen: none");
+      select(IDC_LEVELS, pick(static_cast<int>(levels.size())));
+      unchanged("level " + DIALOG::GETTEXT(panel(), IDC_LEVELS) + " chosen");
+    } else if (kind < 74) {
+      if (levels.empty() || shown.size() >= 6) return unchanged("no tool added");
+      select(IDC_TOOLS, pick(DIALOG::COUNT(panel(), IDC_TOOLS)));
+      DIALOG::USERCLICK(panel(), IDC_ADDTOOL);
+      changed(DIALOG::GETTEXT(panel(), IDC_TOOLS) + " added");
+    } else if (kind < 78) {
+      if (shown.empty()) return unchanged("no tool deleted: none");
+      select(IDC_INSTANCES, pick(static_cast<int>(shown.size())));
+      const std::string label = DIALOG::GETTEXT(panel(), IDC_INSTANCES);
+      DIALOG::USERCLICK(panel(), IDC_DELETETOOL);
+      changed(label + " deleted");
+    } else if (kind < 91) {
+      DIALOG::USERMENU(MAINWINDOW::mainWindow, CMD_UNDO);
+      if (cursor_ > 0) --cursor_;
+      unchanged("undo");
+    } else {
+      DIALOG::USERMENU(MAINWINDOW::mainWindow, CMD_REDO);
+      if (cursor_ + 1 < states_.size()) ++cursor_;
+      unchanged("redo");
+    }
+  }
+
+  std::mt19937 rng_;
+  std::string snapshot_;
+  std::vector<std::string> states_;  // the game at each point of the history
+  size_t cursor_ = 0;                // the point it is at
+  int32_t typedField_ = 0;           // the field the last step typed into, 0 after anything else
+  std::string trail_;                // the steps so far, for the failure messages
+  TASK running_;
+  std::function<void()> stepDone_;
+  int settle_ = 0;
+  int steps_ = 0;
+  int drags_ = 0, pickedDrags_ = 0;
+  bool dragPicked_ = false;
+};
+
+TEST_F(ViewDragTest, RandomEditsUndosAndRedosWalkThroughExactlyTheStatesTheGameHad) {
+  maxPasses = 20000;
+  for (const unsigned seed : {1u, 7u, 2024u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    game = writeGame("tools.hlv", TOOLS_GAME);
+    passes = 0;
+    HistoryWalk walk(seed, dir.file("snapshot.hlv"));
+    bool opened = false, over = false;
+    runEditor([&] {
+      if (!opened) {
+        opened = true;
+        DIALOG::USERMENU(MAINWINDOW::mainWindow, CMD_OPEN);
+        return;
+      }
+      if (over || !walk.pass()) return;
+      over = true;
+      DIALOG::USERCLOSE(MAINWINDOW::mainWindow);
+    });
+    EXPECT_TRUE(over) << walk.trail();
+    EXPECT_EQ(exitCode, 0);
+    // Most drags found their instance: the walk did drag.
+    EXPECT_GE(walk.picked() * 4, walk.drags() * 3) << walk.trail();
+    if (HasFailure()) break;  // one seed's trail is enough to read
+  }
 }
 
 }  // namespace

@@ -32,13 +32,13 @@ struct Outcome {
 };
 
 // Runs an editor executable in the folder with the arguments. SDL's dummy video driver has no GL,
-// so an editor that gets as far as its window fails there at once and ends with its end banner
-// instead of running on.
+// so an editor that gets as far as its window fails there at once (a failed start, status 1) and
+// ends with its end banner instead of running on. environment: assignments put before the command.
 Outcome runIn(const fs::path& folder, const std::string& exe, const std::string& arguments,
-              const testsupport::TempDir& scratch) {
+              const testsupport::TempDir& scratch, const std::string& environment = "") {
   const std::string out = scratch.file("stdout.txt"), err = scratch.file("stderr.txt");
-  const std::string command = "cd '" + folder.string() + "' && SDL_VIDEODRIVER=dummy '" + exe + "' " + arguments +
-                              " </dev/null >'" + out + "' 2>'" + err + "'";
+  const std::string command = "cd '" + folder.string() + "' && " + environment + " SDL_VIDEODRIVER=dummy '" + exe +
+                              "' " + arguments + " </dev/null >'" + out + "' 2>'" + err + "'";
   const int status = std::system(command.c_str());
   Outcome o;
   o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -72,6 +72,52 @@ TEST(Entry, WithoutALogFileTheEditorEndsAtOnceAndWritesNothing) {
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(filesIn(emptyLog.path()), 1u);  // the configuration alone
+}
+
+// A start that fails ends with status 1, and says why where the user can read it: on stderr while
+// there is no log, in the log once there is one. The quiet end an empty "LogFile" asks for is 0.
+TEST(Entry, AFailedStartEndsWithStatusOneAndTheQuietEndOfAnEmptyLogFileWithZero) {
+  testsupport::TempDir scratch;
+  testsupport::writeFile(scratch.file("plain"), "");
+  const struct {
+    const char* what;
+    const char* config;       // nullptr: no Config.hlc anywhere
+    std::string environment;  // before the command
+    int code;
+    const char* inErr;    // "" when standard error must stay empty, nullptr when it does not matter
+    const char* inLog;    // in editor.log; nullptr when there must be no log
+  } cases[] = {
+      {"no configuration", nullptr, "", 1, "no Config.hlc in the working folder", nullptr},
+      {"an empty LogFile", "<LogFile = \"\">\r\n", "", 0, "", nullptr},
+      // The log's folder does not exist, and the state folder cannot be made under a plain file.
+      {"a log writable nowhere", "<LogFile = \"no/such/folder/editor.log\">\r\n",
+       "XDG_STATE_HOME='" + scratch.file("plain") + "/state'", 1, "cannot create the log file", nullptr},
+      // The dummy video driver has no GL: the window's start-up fails with an ERROR line.
+      {"an ERROR at start-up", CONFIG_WITH_LOG, "", 1, nullptr, "[INIT_GL]: GL Init failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The program folder is a copy of its own, so that no configuration beside the build's editor
+    // is found.
+    Installed installed;
+    testsupport::TempDir folder;
+    if (c.config != nullptr) testsupport::writeFile(folder.file("Config.hlc"), c.config);
+    const Outcome o = runIn(folder.path(), installed.link(), "", scratch, c.environment);
+    EXPECT_EQ(o.code, c.code) << o.err;
+    if (c.inErr != nullptr && *c.inErr != '\0') EXPECT_THAT(o.err, HasSubstr(c.inErr));
+    if (c.inErr != nullptr && *c.inErr == '\0') EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "");
+    if (c.inLog == nullptr) {
+      EXPECT_EQ(filesIn(folder.path()), c.config != nullptr ? 1u : 0u);  // no log, nothing else
+      EXPECT_FALSE(fs::exists(scratch.file("plain") + "/state"));
+    } else {
+      const std::string log = testsupport::readFile(folder.file("editor.log"));
+      EXPECT_THAT(log, HasSubstr(c.inLog));
+      const std::string end = std::string(END_BANNER) + "\r\n";
+      ASSERT_GE(log.size(), end.size());
+      EXPECT_EQ(log.substr(log.size() - end.size()), end);
+    }
+  }
 }
 
 TEST(Entry, CommandLineHelpVersionAndUsageErrorsOpenNoWindowAndWriteNoLog) {
@@ -120,7 +166,7 @@ TEST(Entry, ConfigurationFromTheWorkingFolderElseFromTheProgramFolderFoundThroug
   // Neither folder has one: one line on standard error names both; nothing is written.
   testsupport::TempDir elsewhere;
   Outcome o = runIn(elsewhere.path(), installed.link(), "", scratch);
-  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.code, 1);
   EXPECT_EQ(o.out, "");
   EXPECT_THAT(o.err, HasSubstr(fs::canonical(elsewhere.path()).string()));
   EXPECT_THAT(o.err, HasSubstr(programFolder));
@@ -128,10 +174,11 @@ TEST(Entry, ConfigurationFromTheWorkingFolderElseFromTheProgramFolderFoundThroug
   EXPECT_EQ(filesIn(elsewhere.path()), 0u);
   EXPECT_EQ(filesIn(installed.programFolder()), 1u);
 
-  // The program folder's: its relative log name is taken from the program folder.
+  // The program folder's: its relative log name is taken from the program folder. (Without GL the
+  // window fails to start: status 1.)
   testsupport::writeFile((installed.programFolder() / "Config.hlc").string(), CONFIG_WITH_LOG);
   o = runIn(elsewhere.path(), installed.link(), "", scratch);
-  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.code, 1);
   EXPECT_EQ(filesIn(elsewhere.path()), 0u);
   const std::string programLog = testsupport::readFile((installed.programFolder() / "editor.log").string());
   EXPECT_THAT(programLog, HasSubstr("======== Start Halcyra Particle Editor ========"));
@@ -142,7 +189,7 @@ TEST(Entry, ConfigurationFromTheWorkingFolderElseFromTheProgramFolderFoundThroug
   testsupport::TempDir working;
   testsupport::writeFile(working.file("Config.hlc"), "<LogFile = \"work.log\">\r\n");
   o = runIn(working.path(), installed.link(), "", scratch);
-  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.code, 1);
   EXPECT_THAT(testsupport::readFile(working.file("work.log")), HasSubstr(END_BANNER));
   EXPECT_FALSE(fs::exists(installed.programFolder() / "editor.log"));
   EXPECT_FALSE(fs::exists(installed.programFolder() / "work.log"));

@@ -66,7 +66,7 @@ TEST(LogPlace, AFileThatCannotBeMadeGoesToTheStateFolderUnderItsOwnName) {
   EXPECT_FALSE(fs::exists(dir.path() / "no"));
 }
 
-TEST(LogPlace, AFolderNamedAsTheLogAlsoFallsBackAndNowhereToWriteKeepsTheConfiguredName) {
+TEST(LogPlace, AFolderNamedAsTheLogAlsoFallsBackAndNowhereToWriteGivesNoLog) {
   testsupport::TempDir dir;
   fs::create_directories(dir.path() / "taken.log");
   {
@@ -76,15 +76,15 @@ TEST(LogPlace, AFolderNamedAsTheLogAlsoFallsBackAndNowhereToWriteKeepsTheConfigu
     testing::internal::GetCapturedStderr();
   }
   {
-    // The state folder cannot be made under a plain file: the configured name stays, and its lines
-    // are lost as with any log that cannot be written, with a word on stderr.
+    // The state folder cannot be made under a plain file: no log is opened (the editor does not
+    // start then), with a word on stderr.
     testsupport::writeFile(dir.file("plain"), "");
     StateHome state(dir.file("plain/state"));
+    LOG::RESETFORTESTS();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(LOGPLACE::OPEN(dir.file("taken.log")), dir.file("taken.log"));
+    EXPECT_EQ(LOGPLACE::OPEN(dir.file("taken.log")), "");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create the log file"), std::string::npos);
-    LOG::ERROR("TEST", "lost");
-    EXPECT_EQ(LOG::HASERROR(), -1);
+    EXPECT_EQ(LOG::FILENAME(), "");
   }
 }
 

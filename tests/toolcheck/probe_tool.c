@@ -6,11 +6,16 @@
  *   FAULT_HANG7    never answers message 7
  *   FAULT_DOTNAME  its name holds a "."
  *   FAULT_TEXTURE  names a texture that is nowhere
+ *   FAULT_CHATTER8 in message 8 writes lines into every pipe it inherited, for ever
+ *   FAULT_CLOSE9   in message 9 closes every descriptor it inherited beyond 0, 1 and 2, then sleeps
  * Everything else it does right: instances with x, y and rate, sparks from each instance, its
  * instances painted in message 9 and a channel volume raised. */
 #include <math.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "halcyra_tool.h"
 
@@ -122,7 +127,25 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
       }
 #endif
       return 0;
+    case TOOL_MSG_DRAW2:
+#ifdef FAULT_CHATTER8
+      signal(SIGPIPE, SIG_IGN); /* pipes nobody reads are skipped, not died of */
+      for (;;) {
+        for (int fd = 3; fd < 256; ++fd) {
+          struct stat st;
+          if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+            const ssize_t written = write(fd, "chatter\n", 8);
+            (void)written;
+          }
+        }
+      }
+#endif
+      return 0;
     case TOOL_MSG_DRAW3:
+#ifdef FAULT_CLOSE9
+      for (int fd = 3; fd < 256; ++fd) close(fd);
+      for (;;) pause();
+#endif
       for (int i = 0; i < count && paint != NULL; ++i) {
         PAINTITEM item = {items[i].value[0], items[i].value[1], 20, 0, 1, {0.2f, 0.6f, 1.0f}, 1.0f, &items[i].pulse, 0,
                           (uint32_t)c};

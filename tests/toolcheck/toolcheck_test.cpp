@@ -102,6 +102,9 @@ TEST(ToolCheckTest, EachPlantedFaultFailsItsOwnCheckAndNoOther) {
       {"probe_nan.so", "particles", "not a finite number"},
       {"probe_crash2.so", "frames", ") in message 2 (frame start)"},  // SIGSEGV, or SIGABRT from a sanitizer
       {"probe_hang7.so", "frames", "no answer to message 7 (first draw pass)"},
+      // Writing on and on, or closing its output and sleeping, is hanging too: stopped at the limit.
+      {"probe_chatter8.so", "frames", "no answer to message 8 (second draw pass)"},
+      {"probe_close9.so", "frames", "no answer to message 9 (third draw pass)"},
       {"probe_dotname.so", "name", "\"Probe.Tool\" holds a \".\""},
       {"probe_texture.so", "texture", "\"nowhere.bmp\" is not a file in"},
       {REFUSING_TOOL, "load", "message 1 answered 0"},

@@ -42,6 +42,15 @@ class ViewLoopTest : public ::testing::Test {
     event.motion.state = state;
     return event;
   }
+  static SDL_Event button(uint32_t type, int32_t x, int32_t y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+  }
 };
 
 // The view sits 50 pixels from the left and 30 from the top of the window; its game area is the
@@ -56,16 +65,25 @@ TEST_F(ViewLoopTest, MouseMoveOverTheViewArrivesInViewPixels) {
   TOOLS::viewState.gameWidth = 400;
   TOOLS::viewState.gameHeight = 400;
 
+  // A button held that went down elsewhere (over a dialog) is no button for the tools: the document
+  // would never hear of what they did with it.
+  EXPECT_EQ(0, VIEW::WNDPROC(motion(250, 280, SDL_BUTTON_LMASK), AREA));
+  EXPECT_EQ(0, TOOLS::viewState.mouseButtons);
+
   // Window pixel (250, 280) is view pixel (200, 250); the move is passed on, not taken.
+  EXPECT_EQ(0, VIEW::WNDPROC(button(SDL_MOUSEBUTTONDOWN, 250, 280), AREA));
   EXPECT_EQ(0, VIEW::WNDPROC(motion(250, 280, SDL_BUTTON_LMASK), AREA));
   EXPECT_EQ(200.0f, TOOLS::viewState.mouseX);
   EXPECT_EQ(350.0f, TOOLS::viewState.mouseY);
   EXPECT_EQ(1, TOOLS::viewState.mouseButtons);
+  EXPECT_TRUE(VIEW::TAKEPRESS());
 
   // Only the left button counts.
   VIEW::WNDPROC(motion(250, 280, SDL_BUTTON_RMASK | SDL_BUTTON_MMASK), AREA);
   EXPECT_EQ(0, TOOLS::viewState.mouseButtons);
   EXPECT_EQ(1, TOOLS::viewState.prevMouseButtons);
+  VIEW::WNDPROC(button(SDL_MOUSEBUTTONUP, 250, 280), AREA);
+  EXPECT_TRUE(VIEW::TAKERELEASE());
 }
 
 TEST_F(ViewLoopTest, MovesBesideTheViewAndOtherEventsLeaveTheRecordAlone) {
