@@ -784,7 +784,8 @@ TEST_F(EditorEndToEnd, TwoEditorsKeepCopiesOfTheirOwnAndTheNextStartOffersOnlyTh
 // panel ends the editor with SIGSEGV, the copy holds the typed value, the log ends with one ERROR
 // line naming the tool and the message, and the next start's offer names them too.
 TEST_F(EditorEndToEnd, AToolThatCrashesLeavesTheChangeInTheCopyAndIsNamedInTheLogAndTheNextOffer) {
-  // The editor installed with the crashing tool as its only tool.
+  // The editor installed with the crashing tool as its only tool (the configuration names the
+  // program folder's tools); it logs into the working folder.
   testsupport::TempDir prefix;
   const fs::path program = prefix.path() / "halcyra-editor";
   fs::create_directories(program / "tools");
@@ -793,7 +794,6 @@ TEST_F(EditorEndToEnd, AToolThatCrashesLeavesTheChangeInTheCopyAndIsNamedInTheLo
   for (const char* item : {"textures", "shaders", "music", "TimGM6mb.sf2"})
     fs::create_symlink(fs::canonical(fs::path(RUN_EDITOR_DIR) / item), program / item);
   fs::copy_file(CRASH_TOOL, program / "tools" / "crash_tool.so");
-  log = (program / "halcyra.log").string();
   const std::string game = dir.file("fuse.hlv");
   testsupport::writeFile(game, "<version = 2>\r\n<width = 800>\r\n<hight = 600>\r\n<StartLevel = \"Fuse\">\r\n"
                                "<Fuse>\r\n <NextLevel = \"Fuse\">\r\n <MusicFile = \"aurora.mid\">\r\n"
