@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/crash_guard.h"
 #include "editor/live_tools.h"
 #include "editor/live_view.h"
 #include "editor/main_window.h"
@@ -247,6 +248,7 @@ VIEW::AREA VIEWAREA() { return glWindow != nullptr ? viewArea() : VIEW::AREA{0, 
 
 void RUN() {
   installSignals();
+  CRASHGUARD::INSTALL(LOG::FILENAME());
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours: they close the window
 
   // The configured screen size, or the dialog's own size grown to show the whole panel.
@@ -282,6 +284,7 @@ void RUN() {
   while (DIALOG::ISWINDOW(mainWindow)) pass();
 
   DIALOG::SETPUMP(nullptr);
+  CRASHGUARD::UNINSTALL();
   DIALOGDRAW::SHUTDOWN();
   sdlWindow = nullptr;
   glWindow = nullptr;

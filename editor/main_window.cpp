@@ -178,7 +178,11 @@ void startUp(DIALOG::WINDOW* dialog) {
 
   closingAtOnce = false;
   caption.clear();
-  HISTORY::onChange = showState;
+  // Each change also prepares the recovery copy (and what a crash would write).
+  HISTORY::onChange = [] {
+    showState();
+    RECOVERY::CHANGED();
+  };
 
   // The editor starts with a whole new game, untitled, as File > New makes it (a recovery copy
   // waiting to be offered stays); a game named on the command line opens now instead, with tools,
@@ -193,8 +197,7 @@ void startUp(DIALOG::WINDOW* dialog) {
 // the context itself goes with the SDL window when the loop ends. The document is not saved.
 void closeDown(DIALOG::WINDOW* dialog) {
   // A signal keeps unsaved work in the recovery copy; a close the user agreed to needs none.
-  if (closingAtOnce && HISTORY::MODIFIED()) RECOVERY::WRITE();
-  else RECOVERY::REMOVE();
+  RECOVERY::CLOSE(closingAtOnce && HISTORY::MODIFIED());
   closingAtOnce = false;
   HISTORY::onChange = nullptr;
   PANEL::FORGET();

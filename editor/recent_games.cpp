@@ -1,12 +1,16 @@
 #include "editor/recent_games.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "foundation/log.h"
 #include "foundation/user_folders.h"
 
 namespace RECENTGAMES {
@@ -50,26 +54,40 @@ void ADD(const std::string& game) {
   std::error_code ec;
   const std::string full = fs::absolute(game, ec).lexically_normal().string();
   if (ec || full.empty() || full.find('\n') != std::string::npos) return;  // one name a line
+
+  const fs::path file = listFile(true);
+  auto failed = [&] {
+    LOG::ERROR("RECENTGAMES.ADD", "Write " + LOG::QUOTED(file.empty() ? listFile(false).string() : file.string()) +
+                                      " failed");
+  };
+  if (file.empty()) return failed();
+  // Held until the new list is in place: another editor's change waits, then reads ours.
+  const fs::path lockFile = file.parent_path() / "recent.lock";
+  const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0) return failed();
+  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
+
   std::vector<std::string> games = stored();
   std::erase_if(games, [&](const std::string& g) { return sameFile(g, full); });
   games.insert(games.begin(), full);
   if (games.size() > MOST) games.resize(MOST);
 
-  const fs::path file = listFile(true);
-  if (file.empty()) return;
-  // Written aside and renamed, so a second editor reading it never sees half a list.
+  // Written aside and renamed, so a reader without the lock never sees half a list.
   const fs::path temp = file.string() + "." + std::to_string(getpid()) + ".tmp";
+  bool ok = false;
   {
     std::ofstream out(temp, std::ios::trunc);
     for (const std::string& g : games) out << g << '\n';
-    if (!out.flush()) {
-      out.close();
-      fs::remove(temp, ec);
-      return;
-    }
+    ok = static_cast<bool>(out.flush());
   }
-  fs::rename(temp, file, ec);
-  if (ec) fs::remove(temp, ec);
+  if (ok) {
+    fs::rename(temp, file, ec);
+    ok = !ec;
+  }
+  if (!ok) fs::remove(temp, ec);
+  ::close(lock);
+  if (!ok) failed();
 }
 
 }  // namespace RECENTGAMES

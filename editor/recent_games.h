@@ -13,7 +13,9 @@ constexpr size_t MOST = 8;
 std::vector<std::string> LIST();
 
 // Puts a game first (made absolute; an earlier entry for the same file goes) and stores the list.
-// A list that cannot be stored is simply not kept: it is a convenience, never an error.
+// Several editors share the list: it is read again and changed under a lock (an flock on "recent.lock"
+// beside it), so each keeps the others' entries. A list that cannot be stored is logged as an ERROR
+// line, each time, and the editor carries on.
 void ADD(const std::string& game);
 
 }  // namespace RECENTGAMES

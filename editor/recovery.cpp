@@ -1,7 +1,20 @@
 #include "editor/recovery.h"
 
-#include <system_error>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+#include <vector>
+
+#include "editor/crash_guard.h"
 #include "editor/edit_history.h"
 #include "editor/resources.h"
 #include "foundation/app_state.h"
@@ -15,12 +28,33 @@ namespace {
 namespace fs = std::filesystem;
 using namespace RESOURCE;
 
-bool owned = false;           // the copy on disk is this run's (written, or opened by the user)
-bool failureLogged = false;
-double lastWrite = -1.0;      // timer seconds of the last attempt; < 0: none yet
-uint64_t writtenRevision = 0;  // the history's revision the copy holds
-
 constexpr int32_t RESULT_OPEN = 1, RESULT_DISCARD = 2;
+
+// A copy with its note, locked through noteFd while this editor holds it.
+struct HELD {
+  fs::path copy, note;
+  int noteFd = -1;
+};
+
+HELD own;                      // this editor's copy; noteFd < 0 until the first need
+HELD recovered;                // a copy opened with Open Recovered, kept until ours holds its work
+bool copyOnDisk = false;       // own.copy was written by this editor and is there
+std::string prepared;          // the copy's bytes for the document as it is now
+bool preparedWanted = false;   // the document is modified (a copy is wanted)
+uint64_t preparedRevision = UINT64_MAX;
+uint64_t writtenRevision = UINT64_MAX;    // the revision the copy on disk holds
+uint64_t attemptedRevision = UINT64_MAX;  // the revision of the last write attempt
+double lastAttempt = -1.0;     // timer seconds of the last attempt; < 0: none yet
+std::string notedGame;         // the game path the note holds
+
+// One offer: what the dialog shows.
+struct FOUNDCOPY {
+  HELD held;
+  std::string game;   // the game's file name ("" when the note does not say)
+  std::string crash;  // the tool and message when its editor crashed, or "" ; "-" crashed in no tool
+  fs::file_time_type changed;
+};
+const FOUNDCOPY* offered = nullptr;
 
 bool sameFile(const fs::path& a, const fs::path& b) {
   std::error_code ec;
@@ -28,15 +62,189 @@ bool sameFile(const fs::path& a, const fs::path& b) {
   return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec) && !ec;
 }
 
+fs::path folder() { return USERFOLDERS::EDITORFOLDER(USERFOLDERS::STATEHOME()); }
+
+fs::path noteOf(const fs::path& copy) {
+  fs::path note = copy;
+  return note.replace_extension(".lock");
+}
+
+fs::path tempOf(const fs::path& copy) { return copy.string() + ".tmp"; }
+
+// Lets a held copy go: its files are removed first when asked, then the lock.
+void release(HELD& held, bool removeFiles) {
+  if (removeFiles) {
+    std::error_code ec;
+    if (!held.copy.empty()) fs::remove(held.copy, ec);
+    if (!held.note.empty() && held.noteFd >= 0) fs::remove(held.note, ec);
+  }
+  if (held.noteFd >= 0) ::close(held.noteFd);
+  held = HELD{};
+}
+
+// This editor's note, made and locked on first need. The name is new: a number is taken that no
+// note or copy in the folder has, so no copy of another editor, running or not, is ever touched.
+bool ensureOwn() {
+  if (own.noteFd >= 0) return true;
+  const fs::path dir = folder();
+  if (dir.empty()) return false;
+  for (int n = 1; n < 10000; ++n) {
+    const fs::path copy = dir / ("recovery-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".hlv");
+    std::error_code ec;
+    if (fs::exists(copy, ec)) continue;
+    const fs::path note = noteOf(copy);
+    const int fd = ::open(note.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      continue;
+    }
+    own = HELD{copy, note, fd};
+    notedGame.clear();
+    copyOnDisk = false;
+    return true;
+  }
+  return false;
+}
+
+// The note says which game the copy is of (read by the next start's offer).
+void noteGame() {
+  if (own.noteFd < 0 || notedGame == APP::documentPath) return;
+  const std::string text = "game " + APP::documentPath + "\n";
+  if (::ftruncate(own.noteFd, 0) == 0 && ::pwrite(own.noteFd, text.data(), text.size(), 0) == ssize_t(text.size()))
+    notedGame = APP::documentPath;
+}
+
+// The document's tree text as a save writes it.
+bool treeText(std::string& out) {
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* memory = open_memstream(&data, &size);
+  if (memory == nullptr) return false;
+  const bool ok = TREE::WRITE(memory, APP::document, 0);
+  std::fclose(memory);
+  if (ok) out.assign(data, size);
+  std::free(data);
+  return ok;
+}
+
+void prepare() {
+  preparedRevision = HISTORY::REVISION();
+  preparedWanted = HISTORY::MODIFIED() && ensureOwn() && !sameFile(own.copy, APP::documentPath) &&
+                   treeText(prepared);
+  if (own.noteFd < 0) {
+    CRASHGUARD::FORGET();
+    return;
+  }
+  noteGame();
+  CRASHGUARD::PREPARE(own.copy.string(), tempOf(own.copy).string(), own.noteFd, preparedWanted ? &prepared : nullptr);
+}
+
+bool writeFile(const fs::path& file, const std::string& bytes) {
+  const fs::path temp = tempOf(file);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+// Every copy of no running editor, each locked now, newest first.
+std::vector<FOUNDCOPY> freeCopies() {
+  std::vector<FOUNDCOPY> found;
+  const fs::path dir = folder();
+  std::error_code ec;
+  if (dir.empty()) return found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+    const fs::path copy = entry.path();
+    const std::string name = copy.filename().string();
+    if (copy.extension() != ".hlv" || name.rfind("recovery", 0) != 0 || !entry.is_regular_file(ec)) continue;
+    if (copy == own.copy || copy == recovered.copy) continue;
+    const fs::path note = noteOf(copy);
+    const int fd = ::open(note.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) continue;
+    // Locked: its editor runs (or offers it right now). Removed and made anew since we opened it,
+    // or the copy gone meanwhile: its editor just let it go.
+    struct stat opened {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || ::stat(note.c_str(), &named) != 0 ||
+        opened.st_ino != named.st_ino || opened.st_dev != named.st_dev || !fs::is_regular_file(copy, ec)) {
+      ::close(fd);
+      continue;
+    }
+    FOUNDCOPY c;
+    c.held = HELD{copy, note, fd};
+    c.changed = fs::last_write_time(copy, ec);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    off_t at = 0;
+    while ((n = ::pread(fd, buffer, sizeof buffer, at)) > 0 && text.size() < 65536) {
+      text.append(buffer, static_cast<size_t>(n));
+      at += n;
+    }
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(start, end - start);
+      start = end + 1;
+      if (line.rfind("game ", 0) == 0) c.game = fs::path(line.substr(5)).filename().string();
+      const std::string crash = CRASHGUARD::NOTEKEY;
+      if (line == crash) c.crash = "-";
+      if (line.rfind(crash + " ", 0) == 0) {
+        const std::string rest = line.substr(crash.size() + 1);
+        const size_t tab = rest.find('\t');
+        c.crash = tab == std::string::npos ? rest : rest.substr(0, tab) + " (message " + rest.substr(tab + 1) + ")";
+      }
+    }
+    found.push_back(std::move(c));
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const FOUNDCOPY& a, const FOUNDCOPY& b) { return a.changed > b.changed; });
+  return found;
+}
+
+std::string timeText(fs::file_time_type when) {
+  const auto system = std::chrono::time_point_cast<std::chrono::seconds>(
+      when - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+  const std::time_t t = std::chrono::system_clock::to_time_t(system);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+std::string gameLine(const FOUNDCOPY& c) {
+  return (c.game.empty() ? std::string("A game") : c.game) + ", last changed " + timeText(c.changed);
+}
+
+std::string crashLine(const FOUNDCOPY& c) {
+  if (c.crash.empty()) return "";
+  if (c.crash == "-") return "That run crashed.";
+  return "That run crashed in the tool " + c.crash + ".";
+}
+
 bool offerProc(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t) {
   switch (message) {
-    case DIALOG::MSG_INIT: return true;
+    case DIALOG::MSG_INIT:
+      if (offered != nullptr) {
+        DIALOG::SETTEXT(dialog, IDC_RECOVERYGAME, gameLine(*offered));
+        DIALOG::SETTEXT(dialog, IDC_RECOVERYCRASH, crashLine(*offered));
+      }
+      return true;
     case DIALOG::MSG_COMMAND:
       // Enter and Escape decide nothing: the copy is the user's only trace of that work.
       if (id == IDC_OPENRECOVERED) DIALOG::ENDDIALOG(dialog, RESULT_OPEN);
       if (id == IDC_DISCARD) DIALOG::ENDDIALOG(dialog, RESULT_DISCARD);
       return true;
-    case DIALOG::MSG_CLOSE:  // only the program closes it (a signal): the copy stays for next time
+    case DIALOG::MSG_CLOSE:  // Alt+F4 or a signal: no answer, the copy stays for next time
       DIALOG::ENDDIALOG(dialog, 0);
       return true;
     default: return false;
@@ -45,75 +253,121 @@ bool offerProc(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t) {
 
 }  // namespace
 
-fs::path FILE() {
-  const fs::path folder = USERFOLDERS::EDITORFOLDER(USERFOLDERS::STATEHOME());
-  return folder.empty() ? fs::path() : folder / "recovery.hlv";
-}
+fs::path FILE() { return ensureOwn() ? own.copy : fs::path(); }
+
+void CHANGED() { prepare(); }
 
 bool WRITE() {
-  const fs::path file = FILE();
-  if (!file.empty() && sameFile(file, APP::documentPath)) return false;  // the user's own file
-  const bool written = !file.empty() && TREE::SAVE(file.string(), APP::document);
+  if (preparedRevision != HISTORY::REVISION()) prepare();
+  attemptedRevision = HISTORY::REVISION();
+  if (!HISTORY::MODIFIED()) return false;  // nothing to keep
+  if (own.noteFd >= 0 && sameFile(own.copy, APP::documentPath)) return false;  // the user's own file
+  const bool written = preparedWanted && writeFile(own.copy, prepared);
   if (written) {
-    owned = true;
-    writtenRevision = HISTORY::REVISION();
-  } else if (!failureLogged) {
-    failureLogged = true;
-    LOG::ERROR("RECOVERY.WRITE", "Write " + LOG::QUOTED(file.empty() ? "recovery.hlv" : file.string()) + " failed");
+    copyOnDisk = true;
+    writtenRevision = preparedRevision;
+    release(recovered, true);  // its work is in our copy now
+  } else {
+    const std::string name = own.copy.empty() ? "recovery copy" : own.copy.string();
+    LOG::ERROR("RECOVERY.WRITE", "Write " + LOG::QUOTED(name) + " failed");
   }
   return written;
 }
 
 void TICK(double seconds) {
   if (!HISTORY::MODIFIED()) {
-    if (owned) REMOVE();
+    if (copyOnDisk) REMOVE();
     return;
   }
-  if (owned && writtenRevision == HISTORY::REVISION()) return;
-  if (lastWrite >= 0.0 && seconds - lastWrite < PERIOD) return;
-  lastWrite = seconds;
+  const uint64_t revision = HISTORY::REVISION();
+  if (copyOnDisk && writtenRevision == revision) return;
+  if (attemptedRevision == revision) return;  // failed and logged; the next change tries again
+  if (lastAttempt >= 0.0 && seconds - lastAttempt < DELAY && seconds >= lastAttempt) return;
+  lastAttempt = seconds;
   WRITE();
 }
 
 void REMOVE() {
-  if (!owned) return;
-  owned = false;
-  writtenRevision = 0;
-  const fs::path file = FILE();
-  if (file.empty() || sameFile(file, APP::documentPath)) return;
-  std::error_code ec;
-  fs::remove(file, ec);
+  release(recovered, true);
+  if (copyOnDisk && !sameFile(own.copy, APP::documentPath)) {
+    std::error_code ec;
+    fs::remove(own.copy, ec);
+  }
+  copyOnDisk = false;
+  writtenRevision = attemptedRevision = UINT64_MAX;
+  if (own.noteFd >= 0) prepare();  // a crash now has nothing to write
+}
+
+void CLOSE(bool keep) {
+  if (keep) {
+    WRITE();
+    CRASHGUARD::FORGET();
+    release(recovered, copyOnDisk);
+    if (!copyOnDisk && own.noteFd >= 0) {
+      std::error_code ec;
+      fs::remove(own.note, ec);  // nothing was kept: no note either
+    }
+    release(own, false);
+  } else {
+    REMOVE();
+    CRASHGUARD::FORGET();
+    // The copy went with REMOVE (unless it is the user's own file): only the note is left.
+    std::error_code ec;
+    if (own.noteFd >= 0) fs::remove(own.note, ec);
+    release(own, false);
+  }
+  copyOnDisk = false;
+  preparedRevision = writtenRevision = attemptedRevision = UINT64_MAX;
+  preparedWanted = false;
+  lastAttempt = -1.0;
 }
 
 bool FOUND() {
-  const fs::path file = FILE();
-  std::error_code ec;
-  return !file.empty() && fs::is_regular_file(file, ec);
+  std::vector<FOUNDCOPY> copies = freeCopies();
+  for (FOUNDCOPY& c : copies) release(c.held, false);
+  return !copies.empty();
 }
 
 bool OFFER(DIALOG::WINDOW* owner, const std::function<void(const std::string&)>& open) {
-  if (!FOUND()) return false;
-  switch (DIALOG::MODAL(RECOVERYDIALOG(), offerProc, owner)) {
-    case RESULT_OPEN:
-      owned = true;  // from now on this run keeps the copy up to date, and removes it when done
-      writtenRevision = 0;
-      if (open) open(FILE().string());
-      writtenRevision = HISTORY::REVISION();  // the copy holds what was just opened
-      return true;
-    case RESULT_DISCARD: {
-      std::error_code ec;
-      fs::remove(FILE(), ec);
-      return false;
+  std::vector<FOUNDCOPY> copies = freeCopies();
+  bool opened = false;
+  for (FOUNDCOPY& c : copies) {
+    if (opened || !DIALOG::ISWINDOW(owner)) {
+      release(c.held, false);
+      continue;
     }
-    default: return false;
+    const std::string crash = crashLine(c);
+    LOG::INFO("RECOVERY.OFFER", "Offer " + LOG::QUOTED(c.held.copy.string()) + ": " + gameLine(c) +
+                                    (crash.empty() ? "" : ". " + crash));
+    offered = &c;
+    const int32_t answer = DIALOG::MODAL(RECOVERYDIALOG(), offerProc, owner);
+    offered = nullptr;
+    switch (answer) {
+      case RESULT_OPEN:
+        if (open) open(c.held.copy.string());
+        // Kept, locked, until this editor's own copy holds the work (or it is saved).
+        release(recovered, false);
+        recovered = c.held;
+        c.held = HELD{};
+        opened = true;
+        break;
+      case RESULT_DISCARD: release(c.held, true); break;
+      default: release(c.held, false); break;
+    }
   }
+  return opened;
 }
 
 void RESETFORTESTS() {
-  owned = false;
-  failureLogged = false;
-  lastWrite = -1.0;
-  writtenRevision = 0;
+  CRASHGUARD::FORGET();
+  release(recovered, false);
+  release(own, false);
+  copyOnDisk = false;
+  prepared.clear();
+  preparedWanted = false;
+  preparedRevision = writtenRevision = attemptedRevision = UINT64_MAX;
+  lastAttempt = -1.0;
+  notedGame.clear();
 }
 
 }  // namespace RECOVERY

@@ -1,10 +1,15 @@
 #pragma once
-// The recovery copy: while the game has unsaved changes, a copy of it is kept in the user's state
-// folder ($XDG_STATE_HOME/halcyra-editor/recovery.hlv), written at most every PERIOD seconds and
-// when the editor is ended by a signal, so that work survives a crash or a killed session. It is
-// written like a save (same tree text writer, a temporary file renamed over the old copy) and so
-// opens like any game. A successful save, undoing back to the saved game and a clean close remove
-// it; a copy found at start is offered to the user.
+// Recovery copies: while the game has unsaved changes, each running editor keeps a copy of it in the
+// user's state folder ($XDG_STATE_HOME/halcyra-editor/recovery-<pid>-<n>.hlv), so that work
+// survives a crash, a killed session or a signal. The copy follows a change within DELAY seconds
+// (plus one pass of the loop), and a crash writes it at once from bytes prepared after the last
+// change (editor/crash_guard.h). It is the tree text a save writes, so it opens like any game.
+//
+// Beside each copy a note (recovery-<pid>-<n>.lock) holds the game's path and, after a crash, the
+// tool that was running. The editor holds an flock on the note while it runs: a copy whose note can
+// be locked belongs to no running editor, and only such copies are offered at start, newest first.
+// An editor never writes or removes another's copy. Its own copy goes when the work is saved,
+// when the user lets it go (Discard, Don't Save), and on a clean close; a close by a signal leaves it.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,27 +18,36 @@
 
 namespace RECOVERY {
 
-constexpr double PERIOD = 30.0;
+// Seconds a copy waits after the last write before the next one (a copy is a few kilobytes).
+constexpr double DELAY = 1.0;
 
-// The copy's file name; empty when the state folder cannot be made.
+// This editor's copy (the note is made, and locked, on first need); empty when the state folder
+// cannot be made.
 std::filesystem::path FILE();
 
-// Once per pass of the loop, with the timer's seconds: writes a copy when the game is modified,
-// changed since the last copy and the last write lies PERIOD seconds back; removes this run's copy
-// once the game is no longer modified.
+// After every change of the history (the main window's HISTORY::onChange): prepares the copy's
+// bytes for the next write and for a crash.
+void CHANGED();
+// Once per pass of the loop, with the timer's seconds: writes the copy when the game is modified
+// and changed since the last attempt, at most once per DELAY; removes the copy once the game is no
+// longer modified. A copy opened with Open Recovered goes once this editor's copy is written.
 void TICK(double seconds);
-// Writes a copy of the game now. Never over the file the game is saved to. A failed write is
-// logged once as an ERROR line and changes nothing else. Gives whether a copy was written.
+// Writes the copy now. Never over the file the game is saved to. Every failed write is logged as an
+// ERROR line and changes nothing else. Gives whether a copy was written.
 bool WRITE();
-// Removes the copy when this run wrote it or opened it; a copy left by an earlier run that the user
-// has not answered for stays.
+// The work is saved or given up: this editor's copy goes, and so does a recovered copy it opened.
 void REMOVE();
+// When the window closes: keep writes the copy and leaves it for the next start (a signal closed
+// the editor with unsaved work); otherwise the copy and its note go. Either way the lock is let go.
+void CLOSE(bool keep);
 
-// Whether a copy is waiting (at start: one left by an earlier run).
+// Whether a copy of no running editor is waiting.
 bool FOUND();
-// Asks, in a modal dialog, whether to open the copy found (Open Recovered) or throw it away
-// (Discard). open gets the copy's file name and shows it as a modified game without a file. Gives
-// whether it was opened.
+// Offers each copy of no running editor, newest first, in a modal dialog with the game's name, the
+// time of its last change and the tool that was running when its editor crashed: Open Recovered
+// opens it (open gets the copy's file name and shows it as a modified game without a file) and ends
+// the offers; Discard removes it; a dialog closed otherwise leaves it for the next start. Gives
+// whether one was opened.
 bool OFFER(DIALOG::WINDOW* owner, const std::function<void(const std::string&)>& open);
 
 void RESETFORTESTS();

@@ -168,13 +168,15 @@ const DIALOGDEF& SAVECHANGESDIALOG() {
 }
 
 const DIALOGDEF& RECOVERYDIALOG() {
-  static const DIALOGDEF def{IDD_RECOVERY, "Halcyra Particle Editor", 10, 10, 220, 52, 0, "MS Sans Serif", 8,
+  static const DIALOGDEF def{IDD_RECOVERY, "Halcyra Particle Editor", 10, 10, 220, 76, 0, "MS Sans Serif", 8,
                              DIALOG::DS_CAPTION,
                              {
-                                 {IDC_RECOVERYTEXT, KIND::READONLY, "Unsaved work from an earlier run was recovered.",
+                                 {IDC_RECOVERYTEXT, KIND::READONLY, "Unsaved work from an earlier run was recovered:",
                                   8, 8, 204, 12, 0},
-                                 {IDC_OPENRECOVERED, KIND::BUTTON, "Open Recovered", 84, 32, 70, 14, 0},
-                                 {IDC_DISCARD, KIND::BUTTON, "Discard", 158, 32, 54, 14, 0},
+                                 {IDC_RECOVERYGAME, KIND::READONLY, "", 8, 20, 204, 12, 0},
+                                 {IDC_RECOVERYCRASH, KIND::READONLY, "", 8, 32, 204, 12, 0},
+                                 {IDC_OPENRECOVERED, KIND::BUTTON, "Open Recovered", 84, 56, 70, 14, 0},
+                                 {IDC_DISCARD, KIND::BUTTON, "Discard", 158, 56, 54, 14, 0},
                              }};
   return def;
 }

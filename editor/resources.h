@@ -78,6 +78,8 @@ constexpr int32_t IDD_RECOVERY = 1500;
 constexpr int32_t IDC_RECOVERYTEXT = 1501;
 constexpr int32_t IDC_OPENRECOVERED = 1502;
 constexpr int32_t IDC_DISCARD = 1503;
+constexpr int32_t IDC_RECOVERYGAME = 1504;   // the game's name and the time of its last change
+constexpr int32_t IDC_RECOVERYCRASH = 1505;  // the tool that was running when its editor crashed
 
 // A message with buttons (editor/message_box.h): its text, and buttons IDOK, IDC_MESSAGEBUTTON + 1 ...
 constexpr int32_t IDD_MESSAGE = 1600;

@@ -21,11 +21,24 @@ TOOL* toolList = nullptr;
 VIEWSTATE viewState{};
 double frameClock = 0.0;
 bool privateCopies = false;
+RUNNING running{nullptr, 0};
+
+// Every call into a tool goes through here, noting which one runs (a crash inside it is named).
+intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
+  const char* const outerFile = running.file;
+  const intptr_t outerMessage = running.message;
+  running.message = message;
+  running.file = tool->file.c_str();
+  const intptr_t answer = tool->main(message, a, b, c);
+  running.file = outerFile;
+  running.message = outerMessage;
+  return answer;
+}
 
 namespace {
 
 intptr_t send(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
-  return tool->main(message, a, b, c);
+  return SEND(tool, message, a, b, c);
 }
 
 intptr_t textArg(const std::string& text) { return reinterpret_cast<intptr_t>(text.c_str()); }
@@ -80,13 +93,13 @@ TOOL* loadOne(const std::string& fileName) {
     return nullptr;
   }
   tool->main = reinterpret_cast<TOOLMAINPROC>(LIBRARY::SYMBOL(tool->library, "Main"));
-  if (tool->main == nullptr || tool->main(TOOL_MSG_LOAD, 0, 0, 0) == 0) {
+  if (tool->main == nullptr || send(tool, TOOL_MSG_LOAD, 0, 0, 0) == 0) {
     reportFailed(fileName);
     LIBRARY::RELEASE(tool->library);
     delete tool;
     return nullptr;
   }
-  const intptr_t texture = tool->main(TOOL_MSG_GET, textArg(textureKey), 0, 0);
+  const intptr_t texture = send(tool, TOOL_MSG_GET, textArg(textureKey), 0, 0);
   if (texture != 0) {
     TEXTURE::LOAD(tool->texture, textureFolder + copyText(texture), PACKRGB(255, 0, 255));
     LOG::INFO("LOADTOOLS", "Create Texture con ID " + std::to_string(tool->texture));

@@ -36,6 +36,17 @@ extern VIEWSTATE viewState;
 // it as its time step.
 extern double frameClock;
 
+// The tool whose Main is running now and the message it was sent, or a null file between calls.
+// Plain memory, written around every call, so that a crash handler can name the tool that crashed.
+struct RUNNING {
+  const char* volatile file;    // the tool's file name (its record's text)
+  volatile intptr_t message;
+};
+extern RUNNING running;
+
+// One message to one tool, noted in running while it runs.
+intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr_t c);
+
 // Sends message 0 to each tool and releases it, head first, until the list is empty.
 void UNLOAD();
 

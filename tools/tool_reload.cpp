@@ -60,7 +60,7 @@ TOOL* toolFrom(const std::string& file) {
 
 std::string nameOf(TOOL* tool) {
   const std::string key = TOOL_KEY_NAME;
-  const intptr_t answer = tool->main(TOOL_MSG_GET, reinterpret_cast<intptr_t>(key.c_str()), 0, 0);
+  const intptr_t answer = TOOLS::SEND(tool, TOOL_MSG_GET, reinterpret_cast<intptr_t>(key.c_str()), 0, 0);
   return answer == 0 ? std::string() : std::string(reinterpret_cast<const char*>(answer));
 }
 

@@ -2,6 +2,7 @@
 // shipped configuration, driven with xdotool's clicks and keys and looked at through screenshots.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,14 +71,17 @@ class XServer {
 // The editor as a child process in its folder; killed at the end of the scope if still running.
 class Editor {
  public:
+  // state: the state folder (recovery copies) when not the folder's own.
   Editor(const std::string& folder, const std::string& display, const std::string& game = "",
-         const std::string& exe = EDITOR_EXE) {
+         const std::string& exe = EDITOR_EXE, const std::string& state = "") {
     pid_ = fork();
     if (pid_ != 0) return;
     if (chdir(folder.c_str()) != 0) _exit(126);
+    const struct rlimit noCore {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);  // an editor that crashes on purpose leaves no core file
     setenv("DISPLAY", display.c_str(), 1);
     // Its recovery copies, recent games and user games stay in the folder, not in the user's own.
-    setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+    setenv("XDG_STATE_HOME", (state.empty() ? folder + "/state" : state).c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     const int out = open((folder + "/editor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -441,11 +445,11 @@ std::string panelPoint(int x, int y, int width, int height) {
   return std::to_string(left + (unitsX(x) + unitsX(x + width)) / 2) + " " +
          std::to_string(BAR + (unitsY(y) + unitsY(y + height)) / 2);
 }
-// Middle of a button of a 220 x 52 unit modal dialog, centred over the main window's client area
-// (between the menu bar and the status line), below its title bar.
-std::string dialogPoint(int x, int y, int width, int height) {
+// Middle of a button of a modal dialog 220 units wide (52 high unless told), centred over the main
+// window's client area (between the menu bar and the status line), below its title bar.
+std::string dialogPoint(int x, int y, int width, int height, int dialogHeight = 52) {
   const int left = (WINDOW_WIDTH - unitsX(220)) / 2;
-  const int top = BAR + (WINDOW_HEIGHT - 2 * BAR - unitsY(52)) / 2 + BAR;
+  const int top = BAR + (WINDOW_HEIGHT - 2 * BAR - unitsY(dialogHeight)) / 2 + BAR;
   return std::to_string(left + (unitsX(x) + unitsX(x + width)) / 2) + " " +
          std::to_string(top + (unitsY(y) + unitsY(y + height)) / 2);
 }
@@ -459,13 +463,44 @@ bool waitForName(const std::string& display, const std::string& window, const st
   return false;
 }
 
-bool waitForFile(const fs::path& file, bool present, double seconds) {
+// The recovery offer is 76 units high: its buttons.
+constexpr int OFFER_HEIGHT = 76;
+std::string openRecoveredPoint() { return dialogPoint(84, 56, 70, 14, OFFER_HEIGHT); }
+std::string discardPoint() { return dialogPoint(158, 56, 54, 14, OFFER_HEIGHT); }
+
+// The recovery copies in a state folder.
+std::vector<fs::path> recoveryCopies(const fs::path& state) {
+  std::vector<fs::path> copies;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(state / "halcyra-editor", ec))
+    if (entry.path().extension() == ".hlv") copies.push_back(entry.path());
+  return copies;
+}
+
+bool waitForCopies(const fs::path& state, size_t count, double seconds) {
   const double end = now() + seconds;
   while (now() < end) {
-    if (fs::exists(file) == present) return true;
+    if (recoveryCopies(state).size() == count) return true;
     pause(0.1);
   }
   return false;
+}
+
+// A game file as the tree reader reads it and the writer writes it back, for comparing contents.
+std::string normalised(const fs::path& file, const std::string& key = "", int32_t value = 0) {
+  TREE::HEADER tree = TREE::LOAD(file.string());
+  if (!key.empty()) TREE::SETINT(tree, key, value);
+  testsupport::TempDir temp;
+  const std::string out = temp.file("game.hlv");
+  const bool saved = TREE::SAVE(out, tree);
+  TREE::CLEAR(tree);
+  return saved ? testsupport::readFile(out) : std::string("(not saved)");
+}
+
+int countOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 }  // namespace
@@ -474,7 +509,7 @@ bool waitForFile(const fs::path& file, bool present, double seconds) {
 // (huespread, 30) shows in the panel's value field.
 TEST_F(EditorEndToEnd, AChangeAsksBeforeAltF4ClosesCancelKeepsItCtrlZUndoesItAndThenNothingIsAsked) {
   fs::copy_file(fs::path(RUN_EDITOR_DIR) / "games" / "nebula.hlv", dir.path() / "nebula.hlv");
-  const fs::path copy = dir.path() / "state" / "halcyra-editor" / "recovery.hlv";
+  const fs::path state = dir.path() / "state";
   Editor editor(dir.path().string(), x.display(), dir.file("nebula.hlv"));
   const std::string window = startAndFindWindow(editor);
   ASSERT_FALSE(window.empty());
@@ -489,7 +524,7 @@ TEST_F(EditorEndToEnd, AChangeAsksBeforeAltF4ClosesCancelKeepsItCtrlZUndoesItAnd
   pause(1.0);
   run(x.display(), "xdotool type --delay 100 5");
   ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - nebula.hlv *", 20.0));
-  EXPECT_TRUE(waitForFile(copy, true, 20.0));
+  EXPECT_TRUE(waitForCopies(state, 1, 20.0));
 
   // Alt+F4 asks first.
   const Picture modified = screenshot(x.display(), window);
@@ -514,7 +549,7 @@ TEST_F(EditorEndToEnd, AChangeAsksBeforeAltF4ClosesCancelKeepsItCtrlZUndoesItAnd
   // Ctrl+Z: the panel shows the old value again, and the copy goes with the last change.
   run(x.display(), "xdotool key --window " + window + " ctrl+z");
   ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - nebula.hlv", 20.0));
-  EXPECT_TRUE(waitForFile(copy, false, 20.0));
+  EXPECT_TRUE(waitForCopies(state, 0, 20.0));
   pause(1.0);
   const Picture undone = screenshot(x.display(), window);
   const int fx0 = WINDOW_WIDTH - unitsX(105) + unitsX(12), fy0 = BAR + unitsY(387);
@@ -528,7 +563,7 @@ TEST_F(EditorEndToEnd, AChangeAsksBeforeAltF4ClosesCancelKeepsItCtrlZUndoesItAnd
   ASSERT_TRUE(editor.waitForExit(20.0, &code));
   EXPECT_EQ(code, 0);
   EXPECT_EQ(logLines().back(), END_BANNER);
-  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(recoveryCopies(state).empty());
   EXPECT_EQ(testsupport::readFile(dir.file("nebula.hlv")),
             testsupport::readFile((fs::path(RUN_EDITOR_DIR) / "games" / "nebula.hlv").string()));
 }
@@ -537,7 +572,7 @@ TEST_F(EditorEndToEnd, AChangeAsksBeforeAltF4ClosesCancelKeepsItCtrlZUndoesItAnd
 // same game; the next start offers it.
 TEST_F(EditorEndToEnd, SigtermKeepsUnsavedWorkInARecoveryCopyThatTheNextStartOffers) {
   fs::copy_file(fs::path(RUN_EDITOR_DIR) / "games" / "nebula.hlv", dir.path() / "nebula.hlv");
-  const fs::path copy = dir.path() / "state" / "halcyra-editor" / "recovery.hlv";
+  const fs::path state = dir.path() / "state";
   {
     Editor editor(dir.path().string(), x.display(), dir.file("nebula.hlv"));
     const std::string window = startAndFindWindow(editor);
@@ -554,17 +589,11 @@ TEST_F(EditorEndToEnd, SigtermKeepsUnsavedWorkInARecoveryCopyThatTheNextStartOff
     EXPECT_EQ(code, 0);
     EXPECT_EQ(logLines().back(), END_BANNER);
   }
-  ASSERT_TRUE(fs::exists(copy));
+  const std::vector<fs::path> copies = recoveryCopies(state);
+  ASSERT_EQ(copies.size(), 1u);
   // The copy is the game with the one change: the second emitter's huespread is now 305.
   const std::string game = testsupport::readFile(dir.file("nebula.hlv"));
-  TREE::HEADER expected = TREE::LOAD(dir.file("nebula.hlv"));
-  TREE::SETINT(expected, "Aurora[1].Emitter[2].huespread", 305);
-  TREE::HEADER recovered = TREE::LOAD(copy.string());
-  ASSERT_TRUE(TREE::SAVE(dir.file("expected.hlv"), expected));
-  ASSERT_TRUE(TREE::SAVE(dir.file("recovered.hlv"), recovered));
-  TREE::CLEAR(expected);
-  TREE::CLEAR(recovered);
-  EXPECT_EQ(testsupport::readFile(dir.file("recovered.hlv")), testsupport::readFile(dir.file("expected.hlv")));
+  EXPECT_EQ(normalised(copies[0]), normalised(dir.file("nebula.hlv"), "Aurora[1].Emitter[2].huespread", 305));
   EXPECT_EQ(testsupport::readFile(dir.file("nebula.hlv")), game);  // the user's file untouched
 
   // The next start offers the copy; opened, it is a modified game without a file of its own.
@@ -574,7 +603,7 @@ TEST_F(EditorEndToEnd, SigtermKeepsUnsavedWorkInARecoveryCopyThatTheNextStartOff
   pause(1.0);
   const int qx0 = (WINDOW_WIDTH - unitsX(220)) / 2, qy0 = WINDOW_HEIGHT / 2 - 40;
   const Picture offered = screenshot(x.display(), window);
-  run(x.display(), "xdotool mousemove --window " + window + " " + dialogPoint(84, 32, 70, 14) + " click 1");
+  run(x.display(), "xdotool mousemove --window " + window + " " + openRecoveredPoint() + " click 1");
   ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - Unnamed.hlv *", 20.0))
       << run(x.display(), "xdotool getwindowname " + window);
   ASSERT_TRUE(waitForChange(x.display(), window, offered, qx0, qy0, qx0 + unitsX(220), qy0 + 80, 20.0));
@@ -589,7 +618,7 @@ TEST_F(EditorEndToEnd, SigtermKeepsUnsavedWorkInARecoveryCopyThatTheNextStartOff
   int code = -1;
   ASSERT_TRUE(editor.waitForExit(20.0, &code));
   EXPECT_EQ(code, 0);
-  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(recoveryCopies(state).empty());
 }
 
 namespace {
@@ -654,6 +683,163 @@ TEST_F(EditorEndToEnd, StartedFromElsewhereWithAGameOnItsCommandLineShowsItAndSp
   ASSERT_TRUE(editor.waitForExit(20.0, &code));
   EXPECT_EQ(code, 0);
   EXPECT_THAT(testsupport::readFile(log), HasSubstr(END_BANNER));
+}
+
+// The editor's window on a display, once its log shows the start-up done.
+std::string findWindow(const std::string& display, const std::string& log) {
+  EXPECT_TRUE(waitForLog(log, "[MUSIC.INIT]", 60.0)) << testsupport::readFile(log);
+  const std::string window = run(display, "xdotool search --sync --name 'Halcyra Particle Editor' | head -1");
+  EXPECT_FALSE(window.empty());
+  return window;
+}
+
+// Clicks the value field of the panel and types there.
+void typeValue(const std::string& display, const std::string& window, const std::string& text) {
+  run(display, "xdotool mousemove --window " + window + " " + panelPoint(12, 387, 80, 12) + " click 1");
+  pause(1.0);
+  run(display, "xdotool type --delay 100 " + text);
+}
+
+// Two editors at once, each on a display and in a folder of its own, with one state folder: each
+// keeps a copy of its own; one is killed, the other saves and closes; the next start offers exactly
+// the killed one's copy, with its last change.
+TEST_F(EditorEndToEnd, TwoEditorsKeepCopiesOfTheirOwnAndTheNextStartOffersOnlyTheKilledOnes) {
+  XServer secondX;
+  ASSERT_FALSE(secondX.display().empty());
+  testsupport::TempDir other;
+  fs::copy_file(fs::path(RUN_EDITOR_DIR) / "Config.hlc", other.path() / "Config.hlc");
+  const fs::path nebula = fs::path(RUN_EDITOR_DIR) / "games" / "nebula.hlv";
+  fs::copy_file(nebula, dir.path() / "killed.hlv");
+  fs::copy_file(nebula, other.path() / "closed.hlv");
+  const fs::path state = dir.path() / "state";
+  const std::string otherLog = other.file("halcyra.log");
+  {
+    Editor killed(dir.path().string(), x.display(), dir.file("killed.hlv"), EDITOR_EXE, state.string());
+    Editor closed(other.path().string(), secondX.display(), other.file("closed.hlv"), EDITOR_EXE, state.string());
+    const std::string killedWindow = findWindow(x.display(), log);
+    const std::string closedWindow = findWindow(secondX.display(), otherLog);
+    ASSERT_FALSE(killedWindow.empty());
+    ASSERT_FALSE(closedWindow.empty());
+    ASSERT_TRUE(waitForName(x.display(), killedWindow, "Halcyra Particle Editor - killed.hlv", 20.0));
+    ASSERT_TRUE(waitForName(secondX.display(), closedWindow, "Halcyra Particle Editor - closed.hlv", 20.0));
+    pause(1.0);
+
+    typeValue(secondX.display(), closedWindow, "1");
+    ASSERT_TRUE(waitForName(secondX.display(), closedWindow, "Halcyra Particle Editor - closed.hlv *", 20.0));
+    typeValue(x.display(), killedWindow, "5");
+    ASSERT_TRUE(waitForName(x.display(), killedWindow, "Halcyra Particle Editor - killed.hlv *", 20.0));
+    EXPECT_TRUE(waitForCopies(state, 2, 20.0)) << "each editor keeps a copy of its own";
+    // The killed editor's last change, 3 seconds before the kill: huespread 30 becomes 3057.
+    run(x.display(), "xdotool type --delay 100 7");
+    pause(3.0);
+    killed.signal(SIGKILL);
+    int code = -1;
+    ASSERT_TRUE(killed.waitForExit(20.0, &code));
+    EXPECT_EQ(code, 128 + SIGKILL);
+
+    // The other saves and closes cleanly: its copy goes, the killed one's stays.
+    run(secondX.display(), "xdotool key --window " + closedWindow + " ctrl+s");
+    ASSERT_TRUE(waitForName(secondX.display(), closedWindow, "Halcyra Particle Editor - closed.hlv", 20.0));
+    run(secondX.display(), "xdotool key --window " + closedWindow + " alt+F4");
+    ASSERT_TRUE(closed.waitForExit(20.0, &code));
+    EXPECT_EQ(code, 0);
+  }
+  EXPECT_EQ(normalised(other.file("closed.hlv")), normalised(nebula, "Aurora[1].Emitter[2].huespread", 301));
+  const std::vector<fs::path> copies = recoveryCopies(state);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(normalised(copies[0]), normalised(nebula, "Aurora[1].Emitter[2].huespread", 3057));
+  EXPECT_EQ(testsupport::readFile(dir.file("killed.hlv")), testsupport::readFile(nebula.string()));
+
+  // The next start offers that one copy, naming its game; opened, it holds the last change.
+  Editor next(dir.path().string(), x.display(), "", EDITOR_EXE, state.string());
+  const std::string window = findWindow(x.display(), log);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForLog(log, "[RECOVERY.OFFER]", 20.0)) << testsupport::readFile(log);
+  pause(1.0);
+  testsupport::writeFile("editor_recovery_offer.ppm", output(x.display(), "import -window " + window + " -depth 8 ppm:-"));
+  const std::string text = testsupport::readFile(log);
+  EXPECT_EQ(countOf(text, "[RECOVERY.OFFER]"), 1) << text;
+  EXPECT_THAT(text, HasSubstr("[RECOVERY.OFFER]: Offer \"" + copies[0].string() + "\": killed.hlv, last changed "));
+  run(x.display(), "xdotool mousemove --window " + window + " " + openRecoveredPoint() + " click 1");
+  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - Unnamed.hlv *", 20.0))
+      << run(x.display(), "xdotool getwindowname " + window);
+  // The editor's own copy takes the work over; the copy it opened then goes.
+  ASSERT_TRUE(waitForCopies(state, 1, 20.0));
+  const double end = now() + 20.0;
+  while (now() < end && fs::exists(copies[0])) pause(0.1);
+  EXPECT_FALSE(fs::exists(copies[0]));
+  const std::vector<fs::path> own = recoveryCopies(state);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(normalised(own[0]), normalised(nebula, "Aurora[1].Emitter[2].huespread", 3057));
+
+  const int qx0 = (WINDOW_WIDTH - unitsX(220)) / 2, qy0 = WINDOW_HEIGHT / 2 - 40;
+  const Picture shown = screenshot(x.display(), window);
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  ASSERT_TRUE(waitForChange(x.display(), window, shown, qx0, qy0, qx0 + unitsX(220), qy0 + 80, 20.0)) << "no question";
+  pause(1.0);
+  run(x.display(), "xdotool mousemove --window " + window + " " + dialogPoint(98, 32, 54, 14) + " click 1");
+  int code = -1;
+  ASSERT_TRUE(next.waitForExit(20.0, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(recoveryCopies(state).empty());
+}
+
+// A tool that crashes in its frame message once its parameter is 666: the value typed into the
+// panel ends the editor with SIGSEGV, the copy holds the typed value, the log ends with one ERROR
+// line naming the tool and the message, and the next start's offer names them too.
+TEST_F(EditorEndToEnd, AToolThatCrashesLeavesTheChangeInTheCopyAndIsNamedInTheLogAndTheNextOffer) {
+  // The editor installed with the crashing tool as its only tool (the configuration names the
+  // program folder's tools); it logs into the working folder.
+  testsupport::TempDir prefix;
+  const fs::path program = prefix.path() / "halcyra-editor";
+  fs::create_directories(program / "tools");
+  fs::copy_file(EDITOR_EXE, program / "halcyra-editor");
+  fs::copy_file(fs::path(RUN_EDITOR_DIR) / "Config.hlc", program / "Config.hlc");
+  for (const char* item : {"textures", "shaders", "music", "TimGM6mb.sf2"})
+    fs::create_symlink(fs::canonical(fs::path(RUN_EDITOR_DIR) / item), program / item);
+  fs::copy_file(CRASH_TOOL, program / "tools" / "crash_tool.so");
+  const std::string game = dir.file("fuse.hlv");
+  testsupport::writeFile(game, "<version = 2>\r\n<width = 800>\r\n<hight = 600>\r\n<StartLevel = \"Fuse\">\r\n"
+                               "<Fuse>\r\n <NextLevel = \"Fuse\">\r\n <MusicFile = \"aurora.mid\">\r\n"
+                               " <Crasher>\r\n  <fuse = 66>\r\n </Crasher>\r\n</Fuse>\r\n");
+  const fs::path state = dir.path() / "state";
+  {
+    Editor editor(dir.path().string(), x.display(), game, (program / "halcyra-editor").string());
+    const std::string window = findWindow(x.display(), log);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - fuse.hlv", 20.0));
+    pause(1.0);
+    typeValue(x.display(), window, "6");  // 66 becomes 666
+    int code = -1;
+    ASSERT_TRUE(editor.waitForExit(20.0, &code)) << "the tool did not crash the editor";
+    EXPECT_EQ(code, 128 + SIGSEGV);
+  }
+  const std::vector<std::string> lines = logLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_THAT(lines.back(), ::testing::MatchesRegex(R"(\[ERROR\] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] \[CRASH\]: )"
+                                                    R"(Crashed \(SIGSEGV\) in tool "crash_tool.so" while it was sent message 2)"));
+  EXPECT_EQ(countOf(testsupport::readFile(log), "[ERROR]"), 1) << testsupport::readFile(log);
+  const std::vector<fs::path> copies = recoveryCopies(state);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(normalised(copies[0]), normalised(game, "Fuse[1].Crasher[1].fuse", 666));
+
+  // The next start names the tool and the message in its offer; Discard lets the copy go.
+  Editor editor(dir.path().string(), x.display(), "", (program / "halcyra-editor").string());
+  const std::string window = findWindow(x.display(), log);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForLog(log, "[RECOVERY.OFFER]", 20.0)) << testsupport::readFile(log);
+  EXPECT_THAT(testsupport::readFile(log),
+              HasSubstr("fuse.hlv, last changed ")) << testsupport::readFile(log);
+  EXPECT_THAT(testsupport::readFile(log), HasSubstr(". That run crashed in the tool crash_tool.so (message 2)."));
+  pause(1.0);
+  testsupport::writeFile("editor_crash_offer.ppm", output(x.display(), "import -window " + window + " -depth 8 ppm:-"));
+  run(x.display(), "xdotool mousemove --window " + window + " " + discardPoint() + " click 1");
+  EXPECT_TRUE(waitForCopies(state, 0, 20.0));
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(logLines().back(), END_BANNER);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "editor/document.h"
 #include "editor/main_window.h"
@@ -46,10 +50,70 @@ TEST_F(RecentGamesTest, NewestFirstWithoutRepeatsAtMostEightAndMissingFilesLeftO
   EXPECT_EQ(RECENTGAMES::LIST().front(), games[0]);
 }
 
-TEST_F(RecentGamesTest, AListThatCannotBeStoredIsNotKeptAndNothingFails) {
-  testsupport::writeFile(dir.file("config"), "a file where the settings folder should be");
+TEST_F(RecentGamesTest, AListThatCannotBeStoredIsNotKeptAndEveryFailedWriteIsLogged) {
+  const struct {
+    const char* label;
+    std::function<void()> block;  // makes the list unwritable
+  } cases[] = {
+      {"the settings folder is a file",
+       [this] { testsupport::writeFile(dir.file("config"), "a file where the settings folder should be"); }},
+      {"the list's name is a folder", [this] { fs::create_directories(dir.path() / "config" / "halcyra-editor" / "recent"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::error_code ec;
+    fs::remove_all(dir.path() / "config", ec);
+    c.block();
+    const int before = log.count("[RECENTGAMES.ADD]");
+    for (const char* name : {"a.hlv", "b.hlv", "a.hlv"}) RECENTGAMES::ADD(game(name));
+    EXPECT_EQ(log.count("[RECENTGAMES.ADD]") - before, 3) << log.text();
+    EXPECT_THAT(RECENTGAMES::LIST(), IsEmpty());
+  }
+  // Written again, the list is kept and nothing more is logged.
+  fs::remove_all(dir.path() / "config");
+  const int before = log.count("[RECENTGAMES.ADD]");
   RECENTGAMES::ADD(game("a.hlv"));
-  EXPECT_THAT(RECENTGAMES::LIST(), IsEmpty());
+  EXPECT_THAT(RECENTGAMES::LIST(), ElementsAre(dir.file("a.hlv")));
+  EXPECT_EQ(log.count("[RECENTGAMES.ADD]"), before);
+}
+
+// Editors add their games at the same moments: each writer is a process of its own, all let go at
+// once; every game any of them added must be in the list afterwards. Several rounds, since an
+// unlocked read-change-write loses entries only when two of them overlap.
+TEST_F(RecentGamesTest, EditorsAddingAtOnceKeepEachOthersEntries) {
+  constexpr int WRITERS = 4, GAMES_EACH = 2, ROUNDS = 12;
+  static_assert(WRITERS * GAMES_EACH <= static_cast<int>(RECENTGAMES::MOST));
+  std::vector<std::string> all;
+  for (int w = 0; w < WRITERS; ++w)
+    for (int g = 0; g < GAMES_EACH; ++g) all.push_back(game("w" + std::to_string(w) + "g" + std::to_string(g) + ".hlv"));
+  for (int round = 0; round < ROUNDS; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove(dir.path() / "config" / "halcyra-editor" / "recent");
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> writers;
+    for (int w = 0; w < WRITERS; ++w) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(start[1]);
+        char go;
+        if (read(start[0], &go, 1) != 0) _exit(3);  // waits for the pipe to close: all start together
+        for (int g = 0; g < GAMES_EACH; ++g) RECENTGAMES::ADD(all[w * GAMES_EACH + g]);
+        _exit(0);
+      }
+      writers.push_back(pid);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (pid_t pid : writers) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_THAT(RECENTGAMES::LIST(), ::testing::UnorderedElementsAreArray(all));
+  }
+  EXPECT_EQ(log.count("[ERROR]"), 0) << log.text();
 }
 
 class RecentMenuTest : public RecentGamesTest {

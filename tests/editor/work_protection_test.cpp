@@ -2,14 +2,22 @@
 // state and the caption, the question before New, Open and closing lose changes, undo and redo of
 // every kind of change, the Edit menu, the shortcuts and the recovery copy.
 #include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "editor/crash_guard.h"
 #include "editor/document.h"
 #include "editor/document_host.h"
 #include "editor/edit_history.h"
@@ -102,7 +110,9 @@ class WorkTest : public EditorFixture {
         break;
       case IDD_RECOVERY:
         seen.push_back("recovery");
-        DIALOG::USERCLICK(modal, recovery == "open" ? IDC_OPENRECOVERED : IDC_DISCARD);
+        offers.push_back(DIALOG::GETTEXT(modal, IDC_RECOVERYGAME) + "|" + DIALOG::GETTEXT(modal, IDC_RECOVERYCRASH));
+        if (recovery == "close") DIALOG::USERCLOSE(modal);
+        else DIALOG::USERCLICK(modal, recovery == "open" ? IDC_OPENRECOVERED : IDC_DISCARD);
         break;
       default:
         ADD_FAILURE() << "unexpected dialog " << modal->def->id;
@@ -171,7 +181,8 @@ class WorkTest : public EditorFixture {
   std::vector<std::string> seen;
   std::string answer = "cancel";  // to the question: save, dontsave, cancel
   std::string fileName;           // typed into the next file chooser; "" cancels it
-  std::string recovery = "open";  // to the recovery offer: open, discard
+  std::string recovery = "open";  // to the recovery offer: open, discard, close (Alt+F4)
+  std::vector<std::string> offers;  // each offer's game line and crash line, "|" between
 };
 
 TEST_F(WorkTest, AChangeMarksTheGameModifiedInTheCaptionAndASaveClearsIt) {
@@ -433,12 +444,20 @@ TEST(ShortcutTest, CtrlKeysGiveTheFileAndEditCommandsExceptUndoAndRedoInsideATex
         << SDL_GetKeyName(c.key) << " modifiers " << c.modifiers << (c.inTextField ? " in a field" : "");
 }
 
-TEST_F(WorkTest, TheRecoveryCopyFollowsTheChangesAtMostEveryPeriodAndASaveRemovesIt) {
+fs::path stateFolder(const testsupport::TempDir& dir) { return dir.path() / "state" / "halcyra-editor"; }
+
+fs::path noteOf(const fs::path& copy) {
+  fs::path note = copy;
+  return note.replace_extension(".lock");
+}
+
+TEST_F(WorkTest, TheRecoveryCopyFollowsTheChangesWithinTheDelayAndASaveRemovesIt) {
   const std::string file = writeGame("abc.hlv", GAME_ABC);
   openGame(file);
-  const fs::path copy = RECOVERY::FILE();
-  ASSERT_EQ(copy, dir.path() / "state" / "halcyra-editor" / "recovery.hlv");
   RECOVERY::TICK(100.0);
+  const fs::path copy = RECOVERY::FILE();
+  EXPECT_EQ(copy.parent_path(), stateFolder(dir));
+  EXPECT_THAT(copy.filename().string(), ::testing::StartsWith("recovery-" + std::to_string(getpid()) + "-"));
   EXPECT_FALSE(fs::exists(copy));  // nothing to keep
 
   DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
@@ -448,56 +467,66 @@ TEST_F(WorkTest, TheRecoveryCopyFollowsTheChangesAtMostEveryPeriodAndASaveRemove
   EXPECT_EQ(testsupport::readFile(copy.string()), first);
 
   DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
-  RECOVERY::TICK(101.0 + RECOVERY::PERIOD - 1.0);
+  RECOVERY::TICK(101.0 + RECOVERY::DELAY / 2);
   EXPECT_EQ(testsupport::readFile(copy.string()), first);
-  RECOVERY::TICK(101.0 + RECOVERY::PERIOD);
+  RECOVERY::TICK(101.0 + RECOVERY::DELAY);
   EXPECT_EQ(testsupport::readFile(copy.string()), bytes());
 
-  // It opens like any game, to the same document.
+  // It opens like any game, to the same document; its note names the game.
   TREE::HEADER read = TREE::LOAD(copy.string());
   const std::string reread = dir.file("reread.hlv");
   ASSERT_TRUE(TREE::SAVE(reread, read));
   TREE::CLEAR(read);
   EXPECT_EQ(testsupport::readFile(reread), bytes());
+  EXPECT_EQ(testsupport::readFile(noteOf(copy).string()), "game " + file + "\n");
 
   DIALOG::USERMENU(main, CMD_SAVE);
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_EQ(testsupport::readFile(file), bytes());
 }
 
-TEST_F(WorkTest, UndoingBackToTheSavedGameAndACleanCloseRemoveTheCopy) {
+TEST_F(WorkTest, UndoingBackToTheSavedGameAndACleanCloseRemoveTheCopyAndItsNote) {
   openGame(writeGame("abc.hlv", GAME_ABC));
   DIALOG::USERTYPE(panel(), IDC_NEXT, "x");
   RECOVERY::TICK(10.0);
-  ASSERT_TRUE(fs::exists(RECOVERY::FILE()));
+  const fs::path copy = RECOVERY::FILE();
+  ASSERT_TRUE(fs::exists(copy));
   DIALOG::USERMENU(main, CMD_UNDO);
   RECOVERY::TICK(11.0);
-  EXPECT_FALSE(fs::exists(RECOVERY::FILE()));
+  EXPECT_FALSE(fs::exists(copy));
 
   DIALOG::USERTYPE(panel(), IDC_NEXT, "y");
   RECOVERY::TICK(50.0);
-  ASSERT_TRUE(fs::exists(RECOVERY::FILE()));
+  ASSERT_TRUE(fs::exists(copy));
   answer = "dontsave";
   DIALOG::USERCLOSE(main);
   EXPECT_FALSE(DIALOG::ISWINDOW(main));
-  EXPECT_FALSE(fs::exists(RECOVERY::FILE()));
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(noteOf(copy)));
 }
 
-TEST_F(WorkTest, ACopyThatCannotBeWrittenIsLoggedOnceAndChangesNothingElse) {
+TEST_F(WorkTest, EveryFailedWriteOfTheCopyIsLoggedAndChangesNothingElse) {
   testsupport::writeFile(dir.file("notafolder"), "x");
   setenv("XDG_STATE_HOME", dir.file("notafolder").c_str(), 1);
   openGame(writeGame("abc.hlv", GAME_ABC));
   DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
-  for (double t : {1.0, 40.0, 80.0}) RECOVERY::TICK(t);
+  RECOVERY::TICK(1.0);
   EXPECT_EQ(log.count("[RECOVERY.WRITE]"), 1) << log.text();
+  RECOVERY::TICK(40.0);  // nothing new to write: no new attempt
+  EXPECT_EQ(log.count("[RECOVERY.WRITE]"), 1);
+  for (double t : {80.0, 120.0}) {
+    DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+    RECOVERY::TICK(t);
+  }
+  EXPECT_EQ(log.count("[RECOVERY.WRITE]"), 3) << log.text();
   EXPECT_TRUE(HISTORY::MODIFIED());
   EXPECT_TRUE(DIALOG::ISWINDOW(main));
   EXPECT_EQ(HISTORY::UNDOLABEL(), "Add Level");
 }
 
 TEST_F(WorkTest, TheCopyIsNeverWrittenOverTheUsersOwnFile) {
-  const std::string own = (dir.path() / "state" / "halcyra-editor" / "recovery.hlv").string();
-  fs::create_directories(dir.path() / "state" / "halcyra-editor");
+  const std::string own = RECOVERY::FILE().string();
+  ASSERT_FALSE(own.empty());
   openGame(writeGame("abc.hlv", GAME_ABC));
   fileName = own;
   DIALOG::USERMENU(main, CMD_SAVEAS);  // the user keeps the game under that very name
@@ -543,6 +572,183 @@ TEST_F(WorkTest, ACopyFoundAtStartIsOfferedAndOpensAsAModifiedGameWithoutAFile) 
     EXPECT_THAT(testsupport::readFile(named), HasSubstr("<NextLevel = \"C\">"));
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_FALSE(HISTORY::MODIFIED());
+  }
+}
+
+// Copies left in the state folder: two by editors that ended (one crashed in a tool), one of an
+// older version without a note, and one of an editor that runs now (its note locked).
+class LeftCopiesTest : public WorkTest {
+ protected:
+  void SetUp() override {
+    WorkTest::SetUp();
+    fs::create_directories(stateFolder(dir));
+    leave("recovery-900001-1.hlv", GAME_ABC, "game /home/u/older.hlv\n", 3000);
+    leave("recovery-900002-1.hlv", GAME_OTHER, "game /home/u/newest.hlv\ncrash crash_tool.so\t2\n", 1000);
+    leave("recovery.hlv", GAME_ABC, "", 2000);
+    leave("recovery-900003-1.hlv", GAME_OTHER, "game /home/u/running.hlv\n", 10);
+    running = open(noteOf(stateFolder(dir) / "recovery-900003-1.hlv").c_str(), O_RDWR);
+    ASSERT_EQ(flock(running, LOCK_EX | LOCK_NB), 0);
+  }
+  void TearDown() override {
+    close(running);
+    WorkTest::TearDown();
+  }
+  // A copy and its note, last changed the given seconds ago.
+  void leave(const std::string& name, const std::string& game, const std::string& note, int secondsAgo) {
+    const fs::path copy = stateFolder(dir) / name;
+    testsupport::writeFile(copy.string(), game);
+    if (!note.empty()) testsupport::writeFile(noteOf(copy).string(), note);
+    fs::last_write_time(copy, fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
+  }
+  std::vector<std::string> copiesLeft() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(stateFolder(dir)))
+      if (entry.path().extension() == ".hlv") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  int running = -1;
+};
+
+TEST_F(LeftCopiesTest, EveryCopyOfNoRunningEditorIsOfferedNewestFirstAndEachAnswerDoesWhatItSays) {
+  const struct {
+    const char* answer;  // to every offer
+    std::vector<std::string> offered;
+    std::vector<std::string> left;
+    std::vector<std::string> levels;
+  } cases[] = {
+      {"close",
+       {"newest.hlv|That run crashed in the tool crash_tool.so (message 2).", "A game|", "older.hlv|"},
+       {"recovery-900001-1.hlv", "recovery-900002-1.hlv", "recovery-900003-1.hlv", "recovery.hlv"},
+       {}},
+      {"open",
+       {"newest.hlv|That run crashed in the tool crash_tool.so (message 2)."},
+       {"recovery-900001-1.hlv", "recovery-900002-1.hlv", "recovery-900003-1.hlv", "recovery.hlv"},
+       {"Other"}},
+      {"discard",
+       {"A game|", "older.hlv|"},  // the opened one is this editor's now: not offered again
+       {"recovery-900002-1.hlv", "recovery-900003-1.hlv"},
+       {"Other"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    recovery = c.answer;
+    offers.clear();
+    MAINWINDOW::OFFERRECOVERY();
+    std::vector<std::string> shown;
+    for (const std::string& o : offers) shown.push_back(o.substr(0, o.find(", last changed")) + "|" + o.substr(o.find('|') + 1));
+    EXPECT_EQ(shown, c.offered);
+    EXPECT_EQ(copiesLeft(), c.left);
+    EXPECT_THAT(DOCUMENT::LEVELS(), ::testing::ElementsAreArray(c.levels));
+  }
+  // The running editor's copy and note are as they were.
+  EXPECT_EQ(testsupport::readFile((stateFolder(dir) / "recovery-900003-1.hlv").string()), GAME_OTHER);
+  EXPECT_EQ(testsupport::readFile(noteOf(stateFolder(dir) / "recovery-900003-1.hlv").string()),
+            "game /home/u/running.hlv\n");
+  EXPECT_EQ(log.count("[RECOVERY.OFFER]"), 6);
+}
+
+// Open Recovered keeps the copy it read until this editor's own copy holds the work: a first write
+// that fails leaves it, the next one that succeeds lets it go.
+TEST_F(LeftCopiesTest, AnOpenedCopyStaysUntilThisEditorsCopyIsWrittenOrTheGameSaved) {
+  const fs::path opened = stateFolder(dir) / "recovery-900002-1.hlv";
+  const fs::path own = RECOVERY::FILE();
+  fs::create_directories(own.string() + ".tmp");  // the own copy's first write cannot be made
+  recovery = "open";
+  MAINWINDOW::OFFERRECOVERY();
+  ASSERT_THAT(DOCUMENT::LEVELS(), ElementsAre("Other"));
+  EXPECT_TRUE(HISTORY::MODIFIED());
+  RECOVERY::TICK(1.0);
+  EXPECT_EQ(log.count("[RECOVERY.WRITE]"), 1) << log.text();
+  EXPECT_TRUE(fs::exists(opened));
+  EXPECT_FALSE(fs::exists(own));
+
+  fs::remove(own.string() + ".tmp");
+  DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+  RECOVERY::TICK(2.0);
+  EXPECT_EQ(testsupport::readFile(own.string()), bytes());
+  EXPECT_FALSE(fs::exists(opened));
+  EXPECT_FALSE(fs::exists(noteOf(opened)));
+
+  // A second start right now offers neither: ours is locked, the opened one is gone.
+  recovery = "close";
+  offers.clear();
+  MAINWINDOW::OFFERRECOVERY();
+  EXPECT_EQ(offers.size(), 2u);  // the older copy and the one without a note
+  for (const std::string& o : offers) EXPECT_THAT(o, ::testing::Not(HasSubstr("newest.hlv")));
+
+  // Saved, the work needs no copy any more.
+  fileName = dir.file("rescued.hlv");
+  DIALOG::USERMENU(main, CMD_SAVE);
+  EXPECT_THAT(testsupport::readFile(dir.file("rescued.hlv")), HasSubstr("<MusicFile = \"c.mid\">"));
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_FALSE(HISTORY::MODIFIED());
+}
+
+// The crash guard in a child process that dies of the signal: the copy holds the document, its
+// note and the log's last line name the tool that was running, and the next start's offer says so.
+TEST_F(WorkTest, ACrashWritesTheCopyAndNamesTheToolInTheLogAndInTheNextOffer) {
+  const std::string file = writeGame("abc.hlv", GAME_ABC);
+  const struct {
+    int signal;
+    const char* tool;  // running when it crashed, or null
+    long message;
+    const char* logEnd;
+    const char* offerCrash;
+  } cases[] = {
+      {SIGSEGV, "crash_tool.so", 2, "[CRASH]: Crashed (SIGSEGV) in tool \"crash_tool.so\" while it was sent message 2",
+       "That run crashed in the tool crash_tool.so (message 2)."},
+      {SIGABRT, "Recorder.so", 5, "[CRASH]: Crashed (SIGABRT) in tool \"Recorder.so\" while it was sent message 5",
+       "That run crashed in the tool Recorder.so (message 5)."},
+      {SIGFPE, nullptr, 0, "[CRASH]: Crashed (SIGFPE)", "That run crashed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logEnd);
+    if (!DIALOG::ISWINDOW(main)) openWindow();
+    answer = "dontsave";
+    openGame(file);
+    DIALOG::USERTYPE(panel(), IDC_NEXT, "x");  // prepared for a crash at once, before any tick
+    const fs::path copy = RECOVERY::FILE();
+    ASSERT_FALSE(fs::exists(copy));
+    const std::string document = bytes();
+
+    CRASHGUARD::INSTALL(log.fileName());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const struct rlimit noCore {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      TOOLS::running.file = c.tool;
+      TOOLS::running.message = c.message;
+      if (c.signal == SIGABRT) abort();
+      raise(c.signal);
+      _exit(0);  // the guard kept the process alive: the test sees exit status 0
+    }
+    CRASHGUARD::UNINSTALL();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+
+    EXPECT_EQ(testsupport::readFile(copy.string()), document);
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.back(), ::testing::StartsWith("[ERROR] "));
+    EXPECT_THAT(lines.back(), ::testing::EndsWith(c.logEnd));
+    EXPECT_EQ(log.count("[CRASH]"), 1 + static_cast<int>(&c - cases));
+
+    // The next start: this editor is gone (its lock with it) and its copy is offered.
+    RECOVERY::RESETFORTESTS();  // lets the copy go as the dead editor's end did
+    DIALOG::SEND(main, DIALOG::MSG_CLOSE);
+    ASSERT_TRUE(fs::exists(copy));
+    openWindow();
+    recovery = "discard";
+    offers.clear();
+    MAINWINDOW::OFFERRECOVERY();
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_THAT(offers[0], ::testing::StartsWith("abc.hlv, last changed "));
+    EXPECT_THAT(offers[0], ::testing::EndsWith(std::string("|") + c.offerCrash));
+    EXPECT_FALSE(fs::exists(copy));
   }
 }
 
