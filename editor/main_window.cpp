@@ -307,48 +307,69 @@ void showTree(TREE::HEADER tree, bool savedGame) {
   HISTORY::RESET(savedGame);
 }
 
-// Opens a game file when it is a whole game. Anything else is not opened, and the game shown stays
-// exactly as it was: the user hears why, the log has one ERROR line, and a damaged game whose first
-// levels are whole can be opened as that part, as a new game without a file.
-bool openGame(DIALOG::WINDOW* owner, const std::string& name) {
-  const std::string file = std::filesystem::path(name).filename().string();
+enum class READRESULT { WHOLE, PART, NOTHING };
+
+// Reads a game file and checks that it is a whole game: WHOLE with the tree. Anything else is not
+// opened: the user hears why (the file's name as shown), the log has one ERROR line, and when whole
+// levels come before the damage the user may take that part: PART with the tree. NOTHING leaves
+// everything as it was.
+READRESULT readGame(DIALOG::WINDOW* owner, const std::string& name, const std::string& shown, TREE::HEADER& tree) {
   std::string bytes, problem;
   TREE::CHECKRESULT check;
   errno = 0;
   if (!TREE::READFILE(name, bytes)) {
-    problem = file + " cannot be opened: " + std::string(errno != 0 ? std::strerror(errno) : "read failed");
+    problem = shown + " cannot be opened: " + std::string(errno != 0 ? std::strerror(errno) : "read failed");
   } else if (bytes.find_first_not_of(" \t\r\n\v\f") == std::string::npos) {
-    problem = file + " is not a game the editor can read: the file is empty";
+    problem = shown + " is not a game the editor can read: the file is empty";
   } else {
     check = TREE::CHECK(bytes);
     if (!check.whole)
-      problem = file + " is not a game the editor can read: line " + std::to_string(check.line) + ": " + check.problem;
+      problem = shown + " is not a game the editor can read: line " + std::to_string(check.line) + ": " + check.problem;
   }
   if (problem.empty()) {
-    showTree(TREE::READ(bytes), true);
-    setGameFile(name);
-    remember(name);
-    showState();
-    return true;
+    tree = TREE::READ(bytes);
+    return READRESULT::WHOLE;
   }
   LOG::ERROR("DOCUMENT.OPEN", problem);
   std::vector<std::string> buttons{"OK"};
   if (!check.whole && check.readableSections > 0) buttons.push_back("Open Readable Part");
-  if (MESSAGEBOX::ASK(owner, problem, buttons) == 1) {
-    showTree(TREE::READ(std::string_view(bytes).substr(0, check.readable)), false);
-    setGameFile("", file + " (recovered)");
-    showState();
-  }
-  return false;
+  if (MESSAGEBOX::ASK(owner, problem, buttons) != 1) return READRESULT::NOTHING;
+  tree = TREE::READ(std::string_view(bytes).substr(0, check.readable));
+  return READRESULT::PART;
 }
 
-void openRecovered(const std::string& file) {
-  std::string bytes;
-  TREE::HEADER tree = TREE::READFILE(file, bytes) ? TREE::READ(bytes) : TREE::INIT();
+// Opens a game file when it is a whole game, which then is the game's file. A damaged game's
+// readable part opens as a game without a file, named after the damaged one.
+bool openGame(DIALOG::WINDOW* owner, const std::string& name) {
+  const std::string file = std::filesystem::path(name).filename().string();
+  TREE::HEADER tree{};
+  switch (readGame(owner, name, file, tree)) {
+    case READRESULT::WHOLE:
+      showTree(tree, true);
+      setGameFile(name);
+      remember(name);
+      showState();
+      return true;
+    case READRESULT::PART:
+      showTree(tree, false);
+      setGameFile("", file + " (recovered)");
+      showState();
+      return false;
+    default: return false;
+  }
+}
+
+// A recovery copy, checked as any game is (a copy cut short by a full disk is refused, and stays):
+// shown as a modified game without a file, named after the game it is a copy of. False when nothing
+// was opened.
+bool openRecovered(const std::string& copy, const std::string& game) {
+  const std::string name = game.empty() ? "Untitled" : game;
+  TREE::HEADER tree{};
+  if (readGame(mainWindow, copy, name + " (recovered)", tree) == READRESULT::NOTHING) return false;
   showTree(tree, false);
-  // A game without a file of its own: Save asks for a name.
-  setGameFile("", "Untitled (recovered)");
+  setGameFile("", name + " (recovered)");
   showState();
+  return true;
 }
 
 void command(DIALOG::WINDOW* dialog, int32_t id) {

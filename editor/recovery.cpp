@@ -328,7 +328,7 @@ bool FOUND() {
   return !copies.empty();
 }
 
-bool OFFER(DIALOG::WINDOW* owner, const std::function<void(const std::string&)>& open) {
+bool OFFER(DIALOG::WINDOW* owner, const std::function<bool(const std::string&, const std::string&)>& open) {
   std::vector<FOUNDCOPY> copies = freeCopies();
   bool opened = false;
   for (FOUNDCOPY& c : copies) {
@@ -344,7 +344,10 @@ bool OFFER(DIALOG::WINDOW* owner, const std::function<void(const std::string&)>&
     offered = nullptr;
     switch (answer) {
       case RESULT_OPEN:
-        if (open) open(c.held.copy.string());
+        if (!open || !open(c.held.copy.string(), c.game)) {
+          release(c.held, false);  // not opened (a damaged copy the user let be): it stays
+          break;
+        }
         // Kept, locked, until this editor's own copy holds the work (or it is saved).
         release(recovered, false);
         recovered = c.held;

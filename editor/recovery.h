@@ -45,10 +45,11 @@ void CLOSE(bool keep);
 bool FOUND();
 // Offers each copy of no running editor, newest first, in a modal dialog with the game's name, the
 // time of its last change and the tool that was running when its editor crashed: Open Recovered
-// opens it (open gets the copy's file name and shows it as a modified game without a file) and ends
+// opens it (open gets the copy's file name and the game's file name, "" when unknown, shows it as a
+// modified game without a file and gives whether it did; a copy it could not open stays) and ends
 // the offers; Discard removes it; a dialog closed otherwise leaves it for the next start. Gives
 // whether one was opened.
-bool OFFER(DIALOG::WINDOW* owner, const std::function<void(const std::string&)>& open);
+bool OFFER(DIALOG::WINDOW* owner, const std::function<bool(const std::string&, const std::string&)>& open);
 
 void RESETFORTESTS();
 

@@ -604,7 +604,7 @@ TEST_F(EditorEndToEnd, SigtermKeepsUnsavedWorkInARecoveryCopyThatTheNextStartOff
   const int qx0 = (WINDOW_WIDTH - unitsX(220)) / 2, qy0 = WINDOW_HEIGHT / 2 - 40;
   const Picture offered = screenshot(x.display(), window);
   run(x.display(), "xdotool mousemove --window " + window + " " + openRecoveredPoint() + " click 1");
-  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - Unnamed.hlv *", 20.0))
+  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - nebula.hlv (recovered) *", 20.0))
       << run(x.display(), "xdotool getwindowname " + window);
   ASSERT_TRUE(waitForChange(x.display(), window, offered, qx0, qy0, qx0 + unitsX(220), qy0 + 80, 20.0));
 
@@ -761,7 +761,7 @@ TEST_F(EditorEndToEnd, TwoEditorsKeepCopiesOfTheirOwnAndTheNextStartOffersOnlyTh
   EXPECT_EQ(countOf(text, "[RECOVERY.OFFER]"), 1) << text;
   EXPECT_THAT(text, HasSubstr("[RECOVERY.OFFER]: Offer \"" + copies[0].string() + "\": killed.hlv, last changed "));
   run(x.display(), "xdotool mousemove --window " + window + " " + openRecoveredPoint() + " click 1");
-  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - Unnamed.hlv *", 20.0))
+  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - killed.hlv (recovered) *", 20.0))
       << run(x.display(), "xdotool getwindowname " + window);
   // The editor's own copy takes the work over; the copy it opened then goes.
   ASSERT_TRUE(waitForCopies(state, 1, 20.0));
