@@ -97,6 +97,7 @@ class Editor {
     waitpid(pid_, nullptr, 0);
   }
   void signal(int number) { kill(pid_, number); }
+  pid_t pid() const { return pid_; }
   // Waits for the end; true with its exit code (128 + signal when killed).
   bool waitForExit(double seconds, int* code) {
     const double end = now() + seconds;
@@ -216,7 +217,9 @@ class EditorEndToEnd : public ::testing::Test {
 
   std::string startAndFindWindow(Editor& editor) {
     EXPECT_TRUE(waitForLog(log, "[MUSIC.INIT]", 60.0)) << testsupport::readFile(log);
-    const std::string window = run(x.display(), "xdotool search --sync --name 'Halcyra Particle Editor' | head -1");
+    // This editor's own window: an editor that ran before in the same folder may still have one.
+    const std::string window = run(x.display(), "xdotool search --sync --onlyvisible --pid " + std::to_string(editor.pid()) +
+                                                    " --name 'Halcyra Particle Editor' | head -1");
     EXPECT_FALSE(window.empty());
     return window;
   }
@@ -308,6 +311,7 @@ TEST_F(EditorEndToEnd, SigtermAndSigintCloseTheEditorWithItsEndBannerAlsoFromAnO
   } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.number) + (c.chooserOpen ? " with the open chooser up" : ""));
+    fs::remove(log);  // the last run's log would say this one had started, and name its window
     Editor editor(dir.path().string(), x.display());
     const std::string window = startAndFindWindow(editor);
     ASSERT_FALSE(window.empty());

@@ -112,6 +112,10 @@ class FileSafetyTest : public EditorFixture {
         }
         if (DIALOG::ISWINDOW(modal)) DIALOG::USERESCAPE(modal);
         break;
+      case IDD_RECOVERY:
+        seen.push_back("recovery offer");
+        DIALOG::USERCLICK(modal, IDC_OPENRECOVERED);
+        break;
       case IDD_SAVECHANGES:
         seen.push_back("question: " + DIALOG::GETTEXT(modal, IDC_SAVEQUESTION));
         DIALOG::USERCLICK(modal, saveAnswer == "save" ? DIALOG::IDOK : saveAnswer == "dontsave" ? IDC_DONTSAVE : DIALOG::IDCANCEL);
@@ -162,11 +166,19 @@ TEST_F(FileSafetyTest, FilesThatAreNotWholeGamesAreRefusedByEveryWayInAndNeverWr
        "cut-name.hlv is not a game the editor can read: line 20: tag not closed [OK|Open Readable Part]"},
       {"newer.hlv", newer, ""},
   };
-  enum WAY { MENU, COMMANDLINE, RECENT };
-  for (const WAY way : {MENU, COMMANDLINE, RECENT}) {
+  enum WAY { MENU, COMMANDLINE, RECENT, RECOVERY };
+  const char* const wayNames[] = {" by File > Open", " on the command line", " by File > Recent", " as a recovery copy"};
+  for (const WAY way : {MENU, COMMANDLINE, RECENT, RECOVERY}) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.file) + (way == MENU ? " by File > Open" : way == COMMANDLINE ? " on the command line" : " by File > Recent"));
-      const std::string file = writeGame(c.file, c.bytes);
+      SCOPED_TRACE(std::string(c.file) + wayNames[way]);
+      // A recovery copy of the game left by an editor that crashed: the copy is what is opened, and
+      // the message names the game it is a copy of.
+      const std::string file = way == RECOVERY ? dir.file("state/halcyra-editor/recovery-99999-1.hlv") : dir.file(c.file);
+      fs::create_directories(fs::path(file).parent_path());
+      testsupport::writeFile(file, c.bytes);
+      if (way == RECOVERY) testsupport::writeFile(dir.file("state/halcyra-editor/recovery-99999-1.lock"), "game " + dir.file(c.file) + "\n");
+      std::string message = c.message;
+      if (way == RECOVERY && !message.empty()) message.insert(message.find(' '), " (recovered)");
       const std::string other = writeGame("other.hlv", GAME_OTHER);
       seen.clear();
       messageButton = 0;
@@ -176,12 +188,22 @@ TEST_F(FileSafetyTest, FilesThatAreNotWholeGamesAreRefusedByEveryWayInAndNeverWr
       LOG::OPEN(log.fileName());
       // Before: the game the user has open (none when the file is named on the command line).
       if (way == COMMANDLINE) APP::startGame = file;
-      else APP::startGame = other;
+      else if (way != RECOVERY) APP::startGame = other;
+      else APP::startGame.clear();
       if (way == RECENT) RECENTGAMES::ADD(file);
       openWindow();
-      std::string path = way == COMMANDLINE ? "" : other;
-      std::string text = way == COMMANDLINE ? "" : documentText();
-      if (way != COMMANDLINE) {
+      std::string path = way == COMMANDLINE || way == RECOVERY ? "" : other;
+      std::string text = documentText();
+      if (way == RECOVERY) {
+        MAINWINDOW::OFFERRECOVERY();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen[0], "recovery offer");
+        seen.erase(seen.begin());
+        if (!message.empty()) {
+          EXPECT_EQ(documentText(), text);  // the new game, as it was
+          EXPECT_FALSE(HISTORY::MODIFIED());
+        }
+      } else if (way != COMMANDLINE) {
         EXPECT_THAT(seen, IsEmpty());
         const std::string captionBefore = MAINWINDOW::CAPTION();
         if (way == MENU) {
@@ -195,24 +217,29 @@ TEST_F(FileSafetyTest, FilesThatAreNotWholeGamesAreRefusedByEveryWayInAndNeverWr
           ASSERT_NE(at, recent.end());
           DIALOG::USERMENU(main, CMD_RECENT + static_cast<int32_t>(at - recent.begin()));
         }
-        if (!c.message.empty()) {
+        if (!message.empty()) {
           EXPECT_EQ(MAINWINDOW::CAPTION(), captionBefore);
           EXPECT_EQ(documentText(), text);
           EXPECT_FALSE(HISTORY::MODIFIED());
           EXPECT_FALSE(HISTORY::CANUNDO());
         }
       }
-      if (c.message.empty()) {
+      if (message.empty()) {
         EXPECT_THAT(seen, IsEmpty());
-        EXPECT_EQ(APP::documentPath, file);
-        EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - newer.hlv");
         EXPECT_EQ(TREE::GETSTRING(APP::document, "Author"), "Kim");
-        path = file;
+        if (way == RECOVERY) {  // a modified game without a file, named after the game
+          EXPECT_EQ(APP::documentPath, "");
+          EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - newer.hlv (recovered) *");
+        } else {
+          EXPECT_EQ(APP::documentPath, file);
+          EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - newer.hlv");
+          path = file;
+        }
       } else {
-        EXPECT_THAT(seen, ElementsAre("message: " + c.message));
-        EXPECT_THAT(log.text(), HasSubstr("[DOCUMENT.OPEN]: " + c.message.substr(0, c.message.find(" ["))));
+        EXPECT_THAT(seen, ElementsAre("message: " + message));
+        EXPECT_THAT(log.text(), HasSubstr("[DOCUMENT.OPEN]: " + message.substr(0, message.find(" ["))));
         EXPECT_EQ(APP::documentPath, path);
-        if (way == COMMANDLINE) {
+        if (way == COMMANDLINE || way == RECOVERY) {
           EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - Untitled");
         }
       }
@@ -228,7 +255,11 @@ TEST_F(FileSafetyTest, FilesThatAreNotWholeGamesAreRefusedByEveryWayInAndNeverWr
       DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
       saveAnswer = "save";
       DIALOG::USERCLOSE(main);
-      if (c.message.empty()) {
+      if (way == RECOVERY) {
+        // No name given: the editor stays. The copy is still there, as it was.
+        EXPECT_TRUE(DIALOG::ISWINDOW(main));
+        EXPECT_EQ(testsupport::readFile(file), c.bytes);
+      } else if (c.message.empty()) {
         EXPECT_FALSE(DIALOG::ISWINDOW(main));
         EXPECT_THAT(testsupport::readFile(file), HasSubstr("<Author = \"Kim\">\r\n<Palette>\r\n <Hue = 3>\r\n</Palette>\r\n"));
         EXPECT_THAT(testsupport::readFile(file), HasSubstr("<New Level>"));
@@ -239,6 +270,7 @@ TEST_F(FileSafetyTest, FilesThatAreNotWholeGamesAreRefusedByEveryWayInAndNeverWr
       HISTORY::CLEARFORTESTS();
       RECOVERY::RESETFORTESTS();
       fs::remove(dir.file("config/halcyra-editor/recent"));
+      fs::remove_all(dir.file("state"));
     }
   }
 }

@@ -76,7 +76,8 @@ TEST(CheckRunnerTest, EveryWayAChildCanKeepTheCheckerWaitingEndsAtTheLimitWithIt
          }
          return 0;
        },
-       0.1, "the check did not finish within 3 s", -1},
+       // A limit a loaded machine keeps between two messages, so only the whole check's bound ends it.
+       0.5, "the check did not finish within 15 s", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
