@@ -111,6 +111,26 @@ TEST_F(TextureFormatsTest, BmpFilesNotReadGiveTheirOneErrorLine) {
   }
 }
 
+TEST_F(TextureFormatsTest, BmpFilesTheViewerReadsOtherwiseReadAsTheEditorAlwaysHas) {
+  for (const DifferingCase& c : differingCases()) {
+    SCOPED_TRACE(c.name);
+    LogCapture caseLog;
+    const std::string file = write("differing.bmp", build(c.bmp));
+    int32_t w = 0, h = 0;
+    uint32_t format = 0;
+    TEXTURE::PIXELS pixels = TEXTURE::LOADBMP(file, w, h, format);
+    if (c.editor.empty()) {
+      EXPECT_EQ(nullptr, pixels);
+      EXPECT_EQ(std::vector<std::string>{"Allocate failed"}, caseLog.messages("TEXTURE.LOADBMP"));
+      continue;
+    }
+    ASSERT_NE(nullptr, pixels) << caseLog.text();
+    ASSERT_EQ(c.editor.size(), size_t(w) * size_t(h));
+    const Bytes expected = rgbBytes(c.editor);
+    EXPECT_EQ(expected, Bytes(pixels.get(), pixels.get() + expected.size()));
+  }
+}
+
 TEST(TextureFormats, EveryTruncationOfARunLengthBmpIsRefused) {
   Bmp rle8;
   rle8.width = 6, rle8.height = 2, rle8.bits = 8, rle8.compression = 1;

@@ -120,6 +120,22 @@ TEST(BmpFormats, DamagedOrUnreadFilesLeaveTheImageAlone) {
   }
 }
 
+TEST(BmpFormats, FilesTheEditorReadsOtherwiseReadAsTheViewerAlwaysHas) {
+  for (const DifferingCase& c : differingCases()) {
+    SCOPED_TRACE(c.name);
+    if (c.viewer.empty()) {
+      ImageHolder image(4, 2, MASK_COLOUR);
+      EXPECT_FALSE(DecodeBitmapInto(toBytes(build(c.bmp)), *image));
+      for (uint32_t p : pixelsOf(*image)) ASSERT_EQ(MASK_COLOUR, p);
+      continue;
+    }
+    const int32_t height = c.bmp.height < 0 ? -c.bmp.height : c.bmp.height;
+    ImageHolder image(c.bmp.width, height, MASK_COLOUR);
+    ASSERT_TRUE(DecodeBitmapInto(toBytes(build(c.bmp)), *image));
+    EXPECT_EQ(topRowFirst(c.viewer, c.bmp.width, height), pixelsOf(*image));
+  }
+}
+
 TEST(BmpFormats, TheViewerLoadsABitmapSavedByACommonImageProgram) {
   // grass.bmp as such a program saves it: 124-byte header, pixels at offset 138, 24 bits.
   const int32_t side = TEXTURES[TEX_GRASS].width;
