@@ -116,22 +116,8 @@ TEST(BmpDecode, EitherRowOrderGivesTheTopRowFirstAndTheCornerKept) {
 
 TEST(BmpDecode, FilesNotReadAreReportedWithWhatIsWrong) {
   using P = BMP::PROBLEM;
-  Bmp v5;
-  v5.headerSize = 124;
-  v5.width = 3, v5.height = 2;
-  v5.pixels = rows(24, 3, 2, PICTURE);
-  auto rle8 = [](std::string data) {
-    Bmp b;
-    b.width = 4, b.height = 2, b.bits = 8, b.compression = 1;
-    b.palette = FOUR;
-    b.coloursUsed = 4;
-    b.pixels = std::move(data);
-    return b;
-  };
-  auto with = [](Bmp b, auto change) {
-    change(b);
-    return b;
-  };
+  const Bmp v5 = v5Picture();
+  const auto rle8 = [](std::string codes) { return rle8Codes(std::move(codes)); };
   const std::string v5File = build(v5);
   Bmp fields565;
   fields565.width = 1, fields565.height = 1, fields565.bits = 16, fields565.compression = 3;

@@ -57,22 +57,8 @@ TEST_F(TextureFormatsTest, BmpFilesOfEveryCommonKindReadPixelForPixel) {
 TEST_F(TextureFormatsTest, BmpFilesNotReadGiveTheirOneErrorLine) {
   const std::string depth = "Only BMP files with 8 or 24 Bit Per Pixel at file \"%\" the file have ";
   const std::string allocate = "Allocate failed";
-  auto rle8 = [](std::string data, int32_t height = 2) {
-    Bmp b;
-    b.width = 4, b.height = height, b.bits = 8, b.compression = 1;
-    b.palette = FOUR;
-    b.coloursUsed = 4;
-    b.pixels = std::move(data);
-    return b;
-  };
-  auto with = [](Bmp b, auto change) {
-    change(b);
-    return b;
-  };
-  Bmp v5;
-  v5.headerSize = 124;
-  v5.width = 3, v5.height = 2;
-  v5.pixels = rows(24, 3, 2, PICTURE);
+  const auto rle8 = [](std::string codes) { return rle8Codes(std::move(codes)); };
+  const Bmp v5 = v5Picture();
   const struct {
     const char* name;
     Bmp bmp;

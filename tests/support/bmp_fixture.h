@@ -294,6 +294,30 @@ inline std::vector<ReadCase> readCases() {
   return cases;
 }
 
+// Small files to damage in the tables of refused files: a 124-byte header over PICTURE at 24 bits,
+// and a 4 x 2 run-length picture at 8 bits over FOUR with the codes given.
+inline Bmp v5Picture() {
+  Bmp b;
+  b.headerSize = 124;
+  b.width = 3, b.height = 2;
+  b.pixels = rows(24, 3, 2, PICTURE);
+  return b;
+}
+inline Bmp rle8Codes(std::string codes) {
+  Bmp b;
+  b.width = 4, b.height = 2, b.bits = 8, b.compression = 1;
+  b.palette = FOUR;
+  b.coloursUsed = 4;
+  b.pixels = std::move(codes);
+  return b;
+}
+// b with one change made: a damaged copy for a table.
+template <class Change>
+Bmp with(Bmp b, Change change) {
+  change(b);
+  return b;
+}
+
 // Files the editor and the viewer read differently, each as it always has: the decoder reports what
 // it found and each program decides. An empty picture means that program refuses the file.
 struct DifferingCase {

@@ -83,22 +83,8 @@ TEST(BmpFormats, RunLengthPictureFitsIntoASmallerImage) {
 }
 
 TEST(BmpFormats, DamagedOrUnreadFilesLeaveTheImageAlone) {
-  auto rle8 = [](std::string data) {
-    Bmp b;
-    b.width = 4, b.height = 2, b.bits = 8, b.compression = 1;
-    b.palette = FOUR;
-    b.coloursUsed = 4;
-    b.pixels = std::move(data);
-    return b;
-  };
-  auto with = [](Bmp b, auto change) {
-    change(b);
-    return b;
-  };
-  Bmp v5;
-  v5.headerSize = 124;
-  v5.width = 3, v5.height = 2;
-  v5.pixels = rows(24, 3, 2, PICTURE);
+  const auto rle8 = [](std::string codes) { return rle8Codes(std::move(codes)); };
+  const Bmp v5 = v5Picture();
   const struct {
     const char* name;
     Bmp bmp;
