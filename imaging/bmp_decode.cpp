@@ -222,6 +222,7 @@ PROBLEM DECODE(std::span<const uint8_t> bytes, const HEADER& header, int64_t kee
                std::vector<uint32_t>& pixels) {
   pixels.clear();
   const HEADER& h = header;
+  if (!kindIsRead(h.bits, h.compression)) return PROBLEM::UNKNOWN_KIND;
   if (h.width <= 0 || h.height <= 0) return PROBLEM::EMPTY;
   if (h.runLength() && h.topDown) return PROBLEM::TOP_DOWN_RLE;
   const bool paletted = h.bits <= 8;

@@ -64,8 +64,8 @@ struct HEADER {
 };
 
 // Reads the headers. A file that ends inside them (or inside the colour masks) gives
-// HEADER_CUT_SHORT before an unread kind gives UNKNOWN_KIND; header sizes below 40 other than the
-// core's are read as the 40-byte header.
+// HEADER_CUT_SHORT before an unread kind gives UNKNOWN_KIND (header then holds what was read, for
+// the caller's message); header sizes below 40 other than the core's are read as the 40-byte one.
 PROBLEM READHEADER(std::span<const uint8_t> bytes, HEADER& header);
 
 // Decodes the pixels the header describes into pixels: 0xAARRGGBB (alpha 255 unless the file has
@@ -73,7 +73,8 @@ PROBLEM READHEADER(std::span<const uint8_t> bytes, HEADER& header);
 // picture is smaller). Run-length pixels the codes skip take the first palette colour; palette
 // indices past the palette are black. Sizes the file cannot hold are refused before anything is
 // allocated, except for run-length data, whose codes can skip pixels: the caller bounds those
-// through keepWidth and keepHeight. pixels is left empty unless NONE.
+// through keepWidth and keepHeight. pixels is left empty unless NONE; a header of a kind not read
+// gives UNKNOWN_KIND again.
 PROBLEM DECODE(std::span<const uint8_t> bytes, const HEADER& header, int64_t keepWidth, int64_t keepHeight,
                std::vector<uint32_t>& pixels);
 
