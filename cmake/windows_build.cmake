@@ -10,6 +10,7 @@ file(MAKE_DIRECTORY ${RUN_DUNMARK_DIR})
 add_link_options(-static $<$<CONFIG:Release>:-s>)
 find_package(Threads REQUIRED)
 
+add_subdirectory(imaging)
 add_subdirectory(voxel)
 
 include(ExternalProject)

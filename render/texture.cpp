@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "imaging/bmp_decode.h"
 #include "vecmath/vec_types.h"
 
 namespace TEXTURE {
@@ -55,239 +56,22 @@ PIXELS allocate(uint64_t bytes) {
 }
 
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-int32_t s32(const uint8_t* p) {
-  return static_cast<int32_t>(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-                              (uint32_t(p[3]) << 24));
-}
 
 const char* const BMP_TAG = "TEXTURE.LOADBMP";
-constexpr size_t BMP_FILE_HEADER = 14;
-constexpr size_t BMP_INFO_HEADER = 40;
-constexpr size_t BMP_CORE_HEADER = 12;  // the oldest form: 16-bit sizes, 3-byte palette entries
-
-// Compression kinds of the information header.
-constexpr uint32_t BMP_RGB = 0;
-constexpr uint32_t BMP_RLE8 = 1;
-constexpr uint32_t BMP_RLE4 = 2;
-constexpr uint32_t BMP_BITFIELDS = 3;
-constexpr uint32_t BMP_ALPHABITFIELDS = 6;
 
 // A run-length picture can skip pixels with a few bytes, so its size cannot be checked against
 // the file; this bounds it instead (4096 x 4096, far beyond any tool's badge).
 constexpr uint64_t BMP_RLE_MAX_PIXELS = uint64_t(1) << 24;
 
-uint32_t u32(const uint8_t* p) { return static_cast<uint32_t>(s32(p)); }
-
-// One channel of a bit-field pixel scaled to 0..255; a channel without bits is 0.
-struct BitField {
-  uint32_t mask = 0;
-  int shift = 0;
-  explicit BitField(uint32_t m) : mask(m) {
-    while (mask != 0 && ((mask >> shift) & 1u) == 0) ++shift;
-  }
-  uint8_t operator()(uint32_t pixel) const {
-    if (mask == 0) return 0;
-    const uint64_t top = mask >> shift;
-    return static_cast<uint8_t>((uint64_t((pixel & mask) >> shift) * 255 + top / 2) / top);
-  }
-};
-
-// What the headers say about the picture, whatever their size.
-struct BmpLayout {
-  int32_t width = 0, height = 0;
-  int bits = 0;
-  uint32_t compression = BMP_RGB;
-  uint64_t paletteAt = 0, paletteEntries = 0;
-  size_t entryBytes = 4;
-  uint64_t pixelsAt = 0;
-  uint32_t masks[3] = {0, 0, 0};  // red, green, blue
-};
-
-// Reads the headers from the start of the file; false when the file ends inside them.
-bool readBmpLayout(const std::vector<uint8_t>& bytes, BmpLayout& layout) {
-  const uint8_t* d = bytes.data();
-  if (bytes.size() < BMP_FILE_HEADER + 4) return false;
-  const uint32_t infoSize = u32(d + 14);
-  const bool core = infoSize == BMP_CORE_HEADER;
-  // Other sizes below 40 are taken as the 40-byte header, as they always were here.
-  const uint64_t infoBytes = core ? BMP_CORE_HEADER : std::max<uint64_t>(infoSize, BMP_INFO_HEADER);
-  if (bytes.size() < BMP_FILE_HEADER + (core ? BMP_CORE_HEADER : BMP_INFO_HEADER)) return false;
-  uint64_t paletteColours = 0;
-  if (core) {
-    layout.width = u16(d + 18);
-    layout.height = static_cast<int16_t>(u16(d + 20));
-    layout.bits = static_cast<int16_t>(u16(d + 24));
-    layout.entryBytes = 3;
-  } else {
-    layout.width = s32(d + 18);
-    layout.height = s32(d + 22);
-    layout.bits = static_cast<int16_t>(u16(d + 28));
-    layout.compression = u32(d + 30);
-    paletteColours = u32(d + 46);
-  }
-  layout.paletteAt = BMP_FILE_HEADER + infoBytes;
-  if (layout.compression == BMP_BITFIELDS || layout.compression == BMP_ALPHABITFIELDS) {
-    // Headers of 52 bytes and more hold the masks; after a 40-byte one they come first.
-    const uint64_t masksAt = BMP_FILE_HEADER + BMP_INFO_HEADER;
-    if (infoSize < 52) layout.paletteAt += layout.compression == BMP_ALPHABITFIELDS ? 16 : 12;
-    if (bytes.size() < masksAt + 12) return false;
-    for (int i = 0; i < 3; ++i) layout.masks[i] = u32(d + masksAt + 4 * i);
-  } else if (layout.bits == 16) {
-    layout.masks[0] = 0x7C00, layout.masks[1] = 0x03E0, layout.masks[2] = 0x001F;
-  } else if (layout.bits == 32) {
-    layout.masks[0] = 0xFF0000, layout.masks[1] = 0xFF00, layout.masks[2] = 0xFF;
-  }
-  if (layout.bits >= 1 && layout.bits <= 8) {
-    const uint64_t full = uint64_t(1) << layout.bits;
-    layout.paletteEntries = paletteColours == 0 ? full : std::min<uint64_t>(paletteColours, full);
-  }
-  const uint64_t paletteEnd = layout.paletteAt + layout.paletteEntries * layout.entryBytes;
-  const uint64_t dataOffset = u32(d + 10);
-  if (dataOffset >= paletteEnd) {
-    layout.pixelsAt = dataOffset;
-  } else if (dataOffset >= layout.paletteAt) {
-    // Pixels before the palette's end: the palette is as long as the room before them.
-    layout.paletteEntries = (dataOffset - layout.paletteAt) / layout.entryBytes;
-    layout.pixelsAt = dataOffset;
-  } else {
-    layout.pixelsAt = paletteEnd;  // an offset into the headers cannot be meant
-  }
-  // Where the palette is shorter than the room left before the pixels, the rest is read too,
-  // as files with a full palette and a small colour count were always read.
-  if (layout.paletteEntries != 0) {
-    const uint64_t room = (layout.pixelsAt - layout.paletteAt) / layout.entryBytes;
-    layout.paletteEntries = std::max(layout.paletteEntries,
-                                     std::min<uint64_t>(room, uint64_t(1) << layout.bits));
-  }
-  return true;
-}
-
-bool bmpKindIsRead(const BmpLayout& l) {
-  switch (l.compression) {
-    case BMP_RGB:
-      return l.bits == 1 || l.bits == 4 || l.bits == 8 || l.bits == 16 || l.bits == 24 || l.bits == 32;
-    case BMP_RLE8:
-      return l.bits == 8;
-    case BMP_RLE4:
-      return l.bits == 4;
-    case BMP_BITFIELDS:
-    case BMP_ALPHABITFIELDS:
-      return l.bits == 16 || l.bits == 32;
-    default:
-      return false;
+// How the editor has always read damaged layouts: a palette shorter than the room before the
+// pixels is read on through that room (files with a full palette and a small colour count), and
+// a data offset into the headers, which cannot be meant, puts the pixels right after the palette.
+void editorLayout(BMP::HEADER& header) {
+  header.paletteEntries = std::max(header.paletteEntries, header.paletteRoom);
+  if (header.dataOffset < header.paletteAt) {
+    header.pixelsAt = header.paletteAt + header.paletteEntries * header.entryBytes;
   }
 }
-
-// Decodes the pixel data into red, green, blue rows, bottom row first. False when the data
-// runs past the end of the file.
-class BmpDecoder {
- public:
-  BmpDecoder(const std::vector<uint8_t>& bytes, const BmpLayout& layout, uint8_t* out)
-      : bytes_(bytes), l_(layout), out_(out) {
-    const uint8_t* p = bytes.data() + layout.paletteAt;
-    for (uint64_t i = 0; i < layout.paletteEntries; ++i, p += layout.entryBytes) {
-      palette_.push_back({p[2], p[1], p[0]});
-    }
-  }
-
-  bool decode() {
-    if (l_.compression == BMP_RLE8 || l_.compression == BMP_RLE4) return decodeRle();
-    const uint64_t stride = (uint64_t(l_.width) * l_.bits + 31) / 32 * 4;
-    const BitField red(l_.masks[0]), green(l_.masks[1]), blue(l_.masks[2]);
-    for (int32_t y = 0; y < l_.height; ++y) {
-      const uint8_t* row = bytes_.data() + l_.pixelsAt + stride * uint64_t(y);
-      for (int32_t x = 0; x < l_.width; ++x) {
-        switch (l_.bits) {
-          case 24:
-            put(x, y, {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
-            break;
-          case 16: {
-            const uint32_t p = u16(row + 2 * x);
-            put(x, y, {red(p), green(p), blue(p)});
-            break;
-          }
-          case 32: {
-            const uint32_t p = u32(row + 4 * x);
-            put(x, y, {red(p), green(p), blue(p)});
-            break;
-          }
-          default: {  // 1, 4 or 8 bits: palette indices, the leftmost pixel in the high bits
-            const uint64_t bit = uint64_t(x) * l_.bits;
-            const int index = (row[bit / 8] >> (8 - l_.bits - bit % 8)) & ((1 << l_.bits) - 1);
-            put(x, y, colour(index));
-          }
-        }
-      }
-    }
-    return true;
-  }
-
- private:
-  struct Rgb {
-    uint8_t r, g, b;
-  };
-
-  Rgb colour(int index) const { return size_t(index) < palette_.size() ? palette_[index] : Rgb{0, 0, 0}; }
-
-  // Pixels outside the picture are dropped, as the format leaves them undefined.
-  void put(int64_t x, int64_t y, Rgb c) {
-    if (x < 0 || y < 0 || x >= l_.width || y >= l_.height) return;
-    uint8_t* p = out_ + (uint64_t(y) * uint64_t(l_.width) + uint64_t(x)) * 3;
-    p[0] = c.r, p[1] = c.g, p[2] = c.b;
-  }
-
-  // Pairs of bytes: a count and a colour (a run), or 0 and an escape: 0 end of line, 1 end of
-  // picture, 2 a move right and up, 3..255 that many pixels stored as they are (padded to two
-  // bytes). At 4 bits a byte holds two indices, high nibble first, that alternate in a run.
-  // Pixels the codes skip keep the first palette colour.
-  bool decodeRle() {
-    for (int32_t y = 0; y < l_.height; ++y)
-      for (int32_t x = 0; x < l_.width; ++x) put(x, y, colour(0));
-    const bool four = l_.compression == BMP_RLE4;
-    uint64_t at = l_.pixelsAt;
-    int64_t x = 0, y = 0;
-    while (true) {
-      if (bytes_.size() < 2 || at > bytes_.size() - 2) {
-        // Some writers end with the last line's end and no end-of-picture code.
-        return at == bytes_.size() && y >= l_.height;
-      }
-      const uint8_t count = bytes_[at], value = bytes_[at + 1];
-      at += 2;
-      if (count != 0) {
-        if (y >= l_.height) continue;  // nothing of it shows
-        for (int i = 0; i < count; ++i) {
-          put(x++, y, colour(four ? ((i & 1) ? value & 15 : value >> 4) : value));
-        }
-        continue;
-      }
-      if (value == 0) {
-        x = 0;
-        ++y;
-      } else if (value == 1) {
-        return true;
-      } else if (value == 2) {
-        if (at > bytes_.size() - 2) return false;
-        x += bytes_[at];
-        y += bytes_[at + 1];
-        at += 2;
-      } else {
-        const uint64_t stored = four ? (value + 1u) / 2 : value;
-        const uint64_t padded = (stored + 1) & ~uint64_t(1);
-        if (bytes_.size() - at < padded) return false;
-        for (int i = 0; i < value; ++i) {
-          const uint8_t b = bytes_[at + (four ? i / 2 : i)];
-          put(x++, y, colour(four ? ((i & 1) ? b & 15 : b >> 4) : b));
-        }
-        at += padded;
-      }
-    }
-  }
-
-  const std::vector<uint8_t>& bytes_;
-  const BmpLayout& l_;
-  uint8_t* out_;
-  std::vector<Rgb> palette_;
-};
 
 constexpr size_t TGA_HEADER = 18;
 const uint8_t TGA_RAW_START[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -370,37 +154,43 @@ PIXELS LOADBMP(const std::string& fileName, int32_t& width, int32_t& height, uin
   bytes[1] = 'M';
   if (!file.read(bytes.data() + 2, bytes.size() - 2)) return nullptr;
 
-  BmpLayout layout;
-  if (!readBmpLayout(bytes, layout)) return nullptr;
-  if (!bmpKindIsRead(layout)) {
+  BMP::HEADER header;
+  const BMP::PROBLEM problem = BMP::READHEADER(bytes, header);
+  if (problem == BMP::PROBLEM::UNKNOWN_KIND) {
     LOG::ERROR(BMP_TAG, "Only BMP files with 8 or 24 Bit Per Pixel at file " + LOG::QUOTED(fileName) +
-                            " the file have " + std::to_string(layout.bits));
+                            " the file have " + std::to_string(static_cast<int16_t>(header.bits)));
     return nullptr;
   }
+  if (problem != BMP::PROBLEM::NONE) return nullptr;  // ends inside its headers: the TGA readers may try
+  editorLayout(header);
 
-  // Rows stored top row first (negative height), empty pictures and sizes the file cannot hold
-  // are all refused before the buffer is made.
-  const int32_t w = layout.width;
-  const int32_t h = layout.height;
-  const bool rle = layout.compression == BMP_RLE8 || layout.compression == BMP_RLE4;
-  const uint64_t paletteEnd = layout.paletteAt + layout.paletteEntries * layout.entryBytes;
-  bool sizeOk = w > 0 && h > 0 && file.size() >= paletteEnd && file.size() >= layout.pixelsAt;
-  if (sizeOk && rle) {
-    sizeOk = uint64_t(w) * uint64_t(h) <= BMP_RLE_MAX_PIXELS;
-  } else if (sizeOk) {
-    const uint64_t rowBytes = (uint64_t(w) * layout.bits + 31) / 32 * 4;
-    sizeOk = uint64_t(h) <= (file.size() - layout.pixelsAt) / rowBytes;
+  // Rows stored top row first, headers (with their masks) longer than the file, empty pictures,
+  // sizes the file cannot hold, run-length pictures past the bound and data that ends before its
+  // end code are all refused alike.
+  const int32_t w = header.width;
+  const int64_t h = header.height;
+  const bool sizeOk = !header.topDown && header.paletteAt <= bytes.size() &&
+                      (!header.runLength() || (w > 0 && uint64_t(w) * uint64_t(h) <= BMP_RLE_MAX_PIXELS));
+  std::vector<uint32_t> argb;
+  PIXELS pixels;
+  if (sizeOk && BMP::DECODE(bytes, header, w, h, argb) == BMP::PROBLEM::NONE) {
+    pixels = allocate(uint64_t(w) * uint64_t(h) * 3);
   }
-  PIXELS pixels = sizeOk ? allocate(uint64_t(w) * uint64_t(h) * 3) : nullptr;
-  // Run-length data that ends before its end code counts as a file cut short.
-  if (pixels != nullptr && !BmpDecoder(bytes, layout, pixels.get()).decode()) pixels = nullptr;
   if (pixels == nullptr) {
     LOG::ERROR(BMP_TAG, "Allocate failed");
     return nullptr;
   }
+  // The decoder gives the top row first; textures start with the bottom row.
+  uint8_t* out = pixels.get();
+  for (int64_t y = h - 1; y >= 0; --y) {
+    const uint32_t* row = argb.data() + size_t(y) * size_t(w);
+    for (int32_t x = 0; x < w; ++x, out += 3) {
+      out[0] = uint8_t(row[x] >> 16), out[1] = uint8_t(row[x] >> 8), out[2] = uint8_t(row[x]);
+    }
+  }
 
   width = w;
-  height = h;
+  height = int32_t(h);
   format = GL_RGB;
   return pixels;
 }

@@ -3,6 +3,9 @@
 // bits, 16 and 32 bits plain or with bit fields, 24 bits; rows stored bottom row first) and TGA
 // (24 and 32 bits, raw or run-length, either origin and direction, with or without an image id)
 // read by our own readers and uploaded as GL textures. A GL context must be current for LOAD.
+// In here: the TGA readers, the colour key, the upload, and the editor's side of BMP files (the
+// file, its refusals and log lines). Not in here: BMP decoding itself, which the viewer shares
+// (imaging/bmp_decode.h).
 #include <cstdint>
 #include <memory>
 #include <string>

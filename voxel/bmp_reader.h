@@ -2,7 +2,8 @@
 // The viewer's BMP reader: every header size (12-byte core to 124 bytes), the pixels at the file's
 // data offset; 1, 4 and 8 bits through the palette (short palettes too), run-length 4 and 8 bits,
 // 24 bits, 16 and 32 bits plain or with bit fields; bottom-up or top-down. Every pixel read is
-// opaque (alpha 255).
+// opaque (alpha 255). The decoding is shared with the editor (imaging/bmp_decode.h); what the
+// viewer refuses and how a picture goes into an image are here.
 #include <cstdint>
 #include <string>
 #include <vector>

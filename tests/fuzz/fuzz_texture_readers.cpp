@@ -1,4 +1,5 @@
-// One target per image reader; FUZZ_READER picks which (1 BMP, 2 run-length TGA, 3 TGA).
+// One target per TGA reader; FUZZ_READER picks which (2 run-length TGA, 3 TGA). BMP files have
+// their own target (fuzz_bmp.cpp).
 #include "fuzz_input.h"
 #include "render/texture.h"
 
@@ -7,11 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t width = 0;
   int32_t height = 0;
   uint32_t format = 0;
-#if FUZZ_READER == 1
-  TEXTURE::PIXELS pixels = TEXTURE::LOADBMP(file.path(), width, height, format);
-  // The colour key walks the whole picture: every pixel the reader claims must be there.
-  pixels = TEXTURE::COLORKEY(0xFFFF00FFu, width, height, format, std::move(pixels));
-#elif FUZZ_READER == 2
+#if FUZZ_READER == 2
   TEXTURE::PIXELS pixels = TEXTURE::LOADTGARLE(file.path(), width, height, format);
 #else
   TEXTURE::PIXELS pixels = TEXTURE::LOADTGA(file.path(), width, height, format);

@@ -57,22 +57,8 @@ TEST_F(TextureFormatsTest, BmpFilesOfEveryCommonKindReadPixelForPixel) {
 TEST_F(TextureFormatsTest, BmpFilesNotReadGiveTheirOneErrorLine) {
   const std::string depth = "Only BMP files with 8 or 24 Bit Per Pixel at file \"%\" the file have ";
   const std::string allocate = "Allocate failed";
-  auto rle8 = [](std::string data, int32_t height = 2) {
-    Bmp b;
-    b.width = 4, b.height = height, b.bits = 8, b.compression = 1;
-    b.palette = FOUR;
-    b.coloursUsed = 4;
-    b.pixels = std::move(data);
-    return b;
-  };
-  auto with = [](Bmp b, auto change) {
-    change(b);
-    return b;
-  };
-  Bmp v5;
-  v5.headerSize = 124;
-  v5.width = 3, v5.height = 2;
-  v5.pixels = rows(24, 3, 2, PICTURE);
+  const auto rle8 = [](std::string codes) { return rle8Codes(std::move(codes)); };
+  const Bmp v5 = v5Picture();
   const struct {
     const char* name;
     Bmp bmp;
@@ -108,6 +94,26 @@ TEST_F(TextureFormatsTest, BmpFilesNotReadGiveTheirOneErrorLine) {
     ASSERT_EQ(1u, caseLog.lines().size()) << caseLog.text();
     EXPECT_NE(std::string::npos, caseLog.lines()[0].find("[ERROR] ")) << caseLog.text();
     EXPECT_NE(std::string::npos, caseLog.lines()[0].find("[TEXTURE.LOADBMP]: " + expected)) << caseLog.text();
+  }
+}
+
+TEST_F(TextureFormatsTest, BmpFilesTheViewerReadsOtherwiseReadAsTheEditorAlwaysHas) {
+  for (const DifferingCase& c : differingCases()) {
+    SCOPED_TRACE(c.name);
+    LogCapture caseLog;
+    const std::string file = write("differing.bmp", build(c.bmp));
+    int32_t w = 0, h = 0;
+    uint32_t format = 0;
+    TEXTURE::PIXELS pixels = TEXTURE::LOADBMP(file, w, h, format);
+    if (c.editor.empty()) {
+      EXPECT_EQ(nullptr, pixels);
+      EXPECT_EQ(std::vector<std::string>{"Allocate failed"}, caseLog.messages("TEXTURE.LOADBMP"));
+      continue;
+    }
+    ASSERT_NE(nullptr, pixels) << caseLog.text();
+    ASSERT_EQ(c.editor.size(), size_t(w) * size_t(h));
+    const Bytes expected = rgbBytes(c.editor);
+    EXPECT_EQ(expected, Bytes(pixels.get(), pixels.get() + expected.size()));
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // BMP files laid out field by field as the format defines them (not as any writer of ours would),
-// and a table of pictures in every common kind, for the tests of both BMP readers.
+// a table of pictures in every common kind, and a table of files the two programs read each its
+// own way, for the tests of the shared BMP decoder and of both programs' readers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,11 +35,12 @@ struct Bmp {
   uint32_t gap = 0;               // bytes between the palette and the pixels
   std::string pixels;             // the pixel data as stored
   int64_t offsetShift = 0;        // added to the data offset written (to damage it)
+  uint32_t headerSizeWritten = 0; // written in place of headerSize (to damage it); 0 = headerSize
 };
 
 inline std::string build(const Bmp& b) {
   std::string info;
-  put32(info, b.headerSize);
+  put32(info, b.headerSizeWritten != 0 ? b.headerSizeWritten : b.headerSize);
   if (b.headerSize == 12) {
     put16(info, uint32_t(b.width));
     put16(info, uint32_t(b.height));
@@ -288,6 +290,74 @@ inline std::vector<ReadCase> readCases() {
     b.coloursUsed = 4;
     b.pixels = bytes({2, 3, 0, 0});
     cases.push_back({"RLE8 without end code", b, {0x0000FF, 0x0000FF}});
+  }
+  return cases;
+}
+
+// Small files to damage in the tables of refused files: a 124-byte header over PICTURE at 24 bits,
+// and a 4 x 2 run-length picture at 8 bits over FOUR with the codes given.
+inline Bmp v5Picture() {
+  Bmp b;
+  b.headerSize = 124;
+  b.width = 3, b.height = 2;
+  b.pixels = rows(24, 3, 2, PICTURE);
+  return b;
+}
+inline Bmp rle8Codes(std::string codes) {
+  Bmp b;
+  b.width = 4, b.height = 2, b.bits = 8, b.compression = 1;
+  b.palette = FOUR;
+  b.coloursUsed = 4;
+  b.pixels = std::move(codes);
+  return b;
+}
+// b with one change made: a damaged copy for a table.
+template <class Change>
+Bmp with(Bmp b, Change change) {
+  change(b);
+  return b;
+}
+
+// Files the editor and the viewer read differently, each as it always has: the decoder reports what
+// it found and each program decides. An empty picture means that program refuses the file.
+struct DifferingCase {
+  const char* name;
+  Bmp bmp;
+  Colours editor;
+  Colours viewer;
+};
+
+inline std::vector<DifferingCase> differingCases() {
+  std::vector<DifferingCase> cases;
+  {  // The editor reads a short palette on through the room before the pixels.
+    Bmp b;
+    b.width = 4, b.height = 1, b.bits = 8;
+    b.palette = FOUR;
+    b.coloursUsed = 2;
+    b.pixels = rows(8, 4, 1, {3, 1, 0, 2});
+    cases.push_back({"colour count below the palette written", b, {FOUR[3], FOUR[1], FOUR[0], FOUR[2]},
+                     {0x000000, FOUR[1], FOUR[0], 0x000000}});
+  }
+  {  // Sizes between the core header's and 40 are a 40-byte header to the editor.
+    Bmp b;
+    b.width = 3, b.height = 2, b.bits = 24;
+    b.headerSizeWritten = 20;
+    b.pixels = rows(24, 3, 2, PICTURE);
+    cases.push_back({"header size 20", b, PICTURE, {}});
+  }
+  {  // The editor takes no rows stored top row first.
+    Bmp b;
+    b.headerSize = 124;
+    b.width = 3, b.height = -2, b.bits = 24;
+    b.pixels = rows(24, 3, 2, {PICTURE[3], PICTURE[4], PICTURE[5], PICTURE[0], PICTURE[1], PICTURE[2]});
+    cases.push_back({"rows stored top row first", b, {}, PICTURE});
+  }
+  {  // The viewer takes no side over 65536.
+    Bmp b;
+    b.width = 70000, b.height = 1, b.bits = 1;
+    b.palette = {0x000000, 0xFFFFFF};
+    b.pixels = rows(1, 70000, 1, std::vector<uint32_t>(70000, 1));
+    cases.push_back({"70000 pixels wide", b, Colours(70000, 0xFFFFFF), {}});
   }
   return cases;
 }

@@ -83,22 +83,8 @@ TEST(BmpFormats, RunLengthPictureFitsIntoASmallerImage) {
 }
 
 TEST(BmpFormats, DamagedOrUnreadFilesLeaveTheImageAlone) {
-  auto rle8 = [](std::string data) {
-    Bmp b;
-    b.width = 4, b.height = 2, b.bits = 8, b.compression = 1;
-    b.palette = FOUR;
-    b.coloursUsed = 4;
-    b.pixels = std::move(data);
-    return b;
-  };
-  auto with = [](Bmp b, auto change) {
-    change(b);
-    return b;
-  };
-  Bmp v5;
-  v5.headerSize = 124;
-  v5.width = 3, v5.height = 2;
-  v5.pixels = rows(24, 3, 2, PICTURE);
+  const auto rle8 = [](std::string codes) { return rle8Codes(std::move(codes)); };
+  const Bmp v5 = v5Picture();
   const struct {
     const char* name;
     Bmp bmp;
@@ -117,6 +103,22 @@ TEST(BmpFormats, DamagedOrUnreadFilesLeaveTheImageAlone) {
     ImageHolder image(4, 2, MASK_COLOUR);
     EXPECT_FALSE(DecodeBitmapInto(toBytes(build(c.bmp)), *image)) << c.name;
     for (uint32_t p : pixelsOf(*image)) ASSERT_EQ(MASK_COLOUR, p) << c.name;
+  }
+}
+
+TEST(BmpFormats, FilesTheEditorReadsOtherwiseReadAsTheViewerAlwaysHas) {
+  for (const DifferingCase& c : differingCases()) {
+    SCOPED_TRACE(c.name);
+    if (c.viewer.empty()) {
+      ImageHolder image(4, 2, MASK_COLOUR);
+      EXPECT_FALSE(DecodeBitmapInto(toBytes(build(c.bmp)), *image));
+      for (uint32_t p : pixelsOf(*image)) ASSERT_EQ(MASK_COLOUR, p);
+      continue;
+    }
+    const int32_t height = c.bmp.height < 0 ? -c.bmp.height : c.bmp.height;
+    ImageHolder image(c.bmp.width, height, MASK_COLOUR);
+    ASSERT_TRUE(DecodeBitmapInto(toBytes(build(c.bmp)), *image));
+    EXPECT_EQ(topRowFirst(c.viewer, c.bmp.width, height), pixelsOf(*image));
   }
 }
 
