@@ -146,7 +146,7 @@ TEST(DebianPackages, ScriptsPackageBuildsTwoPackagesThatInstallRunAndRemoveClean
 
   // lintian, as a Debian developer runs it on a package: no error and no warning.
   ASSERT_EQ(shell("lintian --version", &output), 0) << "lintian is missing: scripts/setup installs it\n" << output;
-  const int lintianStatus = shell("lintian --no-tag-display-limit --fail-on error,warning " + quoted(editorDeb.string()) +
+  const int lintianStatus = shell("lintian --tag-display-limit 0 --fail-on error,warning " + quoted(editorDeb.string()) +
                                       " " + quoted(dunmarkDeb.string()),
                                   &output);
   std::printf("lintian:\n%s", output.c_str());
