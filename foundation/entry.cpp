@@ -11,6 +11,7 @@
 #include "foundation/log_place.h"
 #include "foundation/tree.h"
 #include "foundation/tree_text.h"
+#include "halcyra_editor_help.h"
 
 #ifndef HALCYRA_VERSION
 #define HALCYRA_VERSION "unknown"
@@ -25,27 +26,8 @@ const char* const START_BANNER = "======== Start Halcyra Particle Editor =======
 const char* const END_BANNER = "========= End Halcyra Particle Editor =========";
 const char* const CONFIG_NAME = "Config.hlc";
 
-void usage(std::FILE* out) {
-  std::fputs(
-      "Usage: halcyra-editor [OPTION]... [GAME.hlv]\n"
-      "Edit particle games. GAME.hlv opens at start, as File > Open would.\n"
-      "\n"
-      "  -h, --help     show this help and the keys, then exit\n"
-      "  -V, --version  show the version, then exit\n"
-      "      --no-reload  do not reload tool libraries that change in the tool folder\n"
-      "\n"
-      "Keys (while the view has the mouse, or no text field has the keyboard):\n"
-      "  Space          pause or resume the live view\n"
-      "  .              step one frame while paused\n"
-      "  F5             restart the level\n"
-      "  Alt+F4, Ctrl+Q quit (asks first about unsaved changes)\n"
-      "  Ctrl+N, Ctrl+O new game, open a game\n"
-      "  Ctrl+S         save (Ctrl+Shift+S: save as)\n"
-      "  Ctrl+Z, Ctrl+Y undo, redo (also Ctrl+Shift+Z)\n"
-      "\n"
-      "Config.hlc is read from the working folder, else from the program's folder.\n",
-      out);
-}
+// The text is made with the manual page from halcyra-editor.help.
+void usage(std::FILE* out) { std::fputs(HELP_TEXT, out); }
 
 // The folder of a file name ("" for a bare name means the working folder).
 std::string folderOf(const std::string& file) {

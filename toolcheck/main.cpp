@@ -11,16 +11,12 @@
 
 #include "toolcheck/check_runner.h"
 #include "toolcheck/checks.h"
+#include "halcyra_toolcheck_help.h"
 
 namespace {
 
-const char* const USAGE =
-    "Usage: halcyra-toolcheck [--time-limit SECONDS] TOOL.so [TEXTURE-FOLDER]\n"
-    "Loads the tool library as halcyra-editor does and checks that it keeps the tool protocol.\n"
-    "TEXTURE-FOLDER is where the tool's texture must be (default: textures/ beside the tool's folder).\n"
-    "Each check runs in a child process; a tool that does not answer a message within the time\n"
-    "limit (default 10 seconds) fails that check. Exit status: 0 when every check passes, 1 when\n"
-    "one does not, 2 for a wrong command line.\n";
+// The text is made with the manual page from halcyra-toolcheck.help.
+const char* const USAGE = HELP_TEXT;
 
 int usageError(const std::string& what) {
   std::fprintf(stderr, "halcyra-toolcheck: %s\n%s", what.c_str(), USAGE);
@@ -36,6 +32,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (arg == "--version" || arg == "-V") {
+      std::printf("halcyra-toolcheck %s\n", HALCYRA_VERSION);
       return 0;
     }
     if (arg == "--time-limit" || arg.rfind("--time-limit=", 0) == 0) {

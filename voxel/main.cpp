@@ -23,7 +23,7 @@ using namespace voxel;
 namespace {
 
 const char* const TITLE = "Dunmark ( ESC to Quit )";
-const char* const VERSION = "dunmark 1.1";
+const char* const VERSION = "dunmark " HALCYRA_VERSION;
 constexpr double NOTICE_SECONDS = 2.0;
 constexpr uint32_t NOTICE_COLOUR = 0xFFFFFF00u;
 

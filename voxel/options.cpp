@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dunmark_help.h"
+
 namespace voxel {
 
 namespace {
@@ -99,37 +101,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
   return o;
 }
 
-std::string UsageText() {
-  return "Usage: dunmark [OPTION]...\n"
-         "Walk a generated voxel island at eye height; or measure how fast this machine draws it.\n"
-         "\n"
-         "Options:\n"
-         "  --benchmark [SECONDS]  walk a fixed path through the world of a fixed seed as fast as\n"
-         "                         possible for SECONDS (default 20), print the world-generation\n"
-         "                         time, the frame rates and the time of each frame pass, and exit\n"
-         "  --frames N             with --benchmark: draw N frames instead of walking for a time\n"
-         "  --headless             with --benchmark: draw without a window (no display needed)\n"
-         "  --seed N               the world to make (default: a new one each start; the benchmark's\n"
-         "                         is 1)\n"
-         "  --scale N              open the window at N times 640 x 480 (1 to 16, default 1)\n"
-         "  --threads N            threads for the world and the picture (default: one per core)\n"
-         "  -h, --help             show this help and exit\n"
-         "      --version          show the version and exit\n"
-         "\n"
-         "Keys:\n"
-         "  W A S D, arrows        walk (Left Shift: run); Left / Right arrows also turn\n"
-         "  mouse                  look around; left button tints, right button blasts a crater\n"
-         "  Space                  jump\n"
-         "  8 / 9                  lower / raise the sea\n"
-         "  , / .                  finer / coarser column groups (also < and >)\n"
-         "  [ / ]                  narrower / wider field of view\n"
-         "  - / =                  nearer / farther fog\n"
-         "  o                      depth of field on / off\n"
-         "  0                      trees and bushes on / off\n"
-         "  i                      invert the mouse's up and down\n"
-         "  F11                    fullscreen on / off\n"
-         "  F12                    save the picture as dunmark-YYYYMMDD-HHMMSS.png\n"
-         "  Esc                    quit\n";
-}
+// The text is made with the manual page from dunmark.help.
+std::string UsageText() { return HELP_TEXT; }
 
 }  // namespace voxel

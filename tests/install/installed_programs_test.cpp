@@ -1,5 +1,5 @@
 // Both programs installed with `cmake --install` into a temporary DESTDIR and run from there the way
-// a user runs installed programs: through the links in bin/, from another working folder, with a
+// a user runs installed programs: through the links in bin/ and games/, from another working folder, with a
 // home folder of their own and, for the editor, as a user who cannot write into the installed
 // folders. The desktop entries, the game file type and the AppStream metadata pass the freedesktop
 // tools, and the icons are the sizes their folders say.
@@ -134,6 +134,11 @@ class Installed : public ::testing::Test {
                               quoted(BUILD_DIR) + " --prefix /usr",
                           &output);
     installOutput = output;
+    // The SoundFont package the editor's package depends on, as installed beside it: the editor's
+    // relative link into /usr/share reaches it inside the DESTDIR too.
+    const fs::path soundFont = temp->path() / "root" / fs::path(HALCYRA_SOUNDFONT).relative_path();
+    fs::create_directories(soundFont.parent_path());
+    fs::create_symlink(HALCYRA_SOUNDFONT, soundFont);
   }
   static void TearDownTestSuite() { temp.reset(); }
 
@@ -150,13 +155,17 @@ int Installed::installStatus = -1;
 std::string Installed::installOutput;
 
 TEST_F(Installed, EachProgramsFolderIsWholeUnderLibWithARelativeLinkInBin) {
+  // dunmark, in the games section, has its command in games/.
   const struct {
     const char* program;
     const char* folder;
-  } commands[] = {{"halcyra-editor", "halcyra-editor"}, {"dunmark", "dunmark"}, {"halcyra-toolcheck", "halcyra-editor"}};
-  for (const auto& [program, folder] : commands) {
+    const char* commands;
+  } commands[] = {{"halcyra-editor", "halcyra-editor", "bin"},
+                  {"dunmark", "dunmark", "games"},
+                  {"halcyra-toolcheck", "halcyra-editor", "bin"}};
+  for (const auto& [program, folder, commandFolder] : commands) {
     SCOPED_TRACE(program);
-    const fs::path link = usr() / "bin" / program;
+    const fs::path link = usr() / commandFolder / program;
     ASSERT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), fs::path("../lib") / folder / program) << "a relative link survives DESTDIR";
     EXPECT_TRUE(fs::is_regular_file(link)) << "the link leads to the program";
@@ -172,25 +181,36 @@ TEST_F(Installed, EachProgramsFolderIsWholeUnderLibWithARelativeLinkInBin) {
     EXPECT_TRUE(fs::is_regular_file(editor / file)) << file;
   EXPECT_FALSE(fs::exists(editor / "halcyra.log")) << "nothing a run left in the build's folder";
 
-  // The SoundFont stays the system package's file: a link to it, not a copy.
+  // The SoundFont stays the system package's file: a link to it, not a copy, relative within /usr as
+  // Debian's policy wants.
   ASSERT_TRUE(fs::is_symlink(editor / "TimGM6mb.sf2"));
-  EXPECT_EQ(fs::read_symlink(editor / "TimGM6mb.sf2"), fs::path("/usr/share/sounds/sf2/TimGM6mb.sf2"));
+  EXPECT_EQ(fs::read_symlink(editor / "TimGM6mb.sf2"),
+            fs::path(HALCYRA_SOUNDFONT).lexically_relative("/usr/lib/halcyra-editor"));
+  EXPECT_EQ(fs::read_symlink(editor / "TimGM6mb.sf2"), fs::path("../../share/sounds/sf2/TimGM6mb.sf2"));
+  EXPECT_TRUE(fs::is_regular_file(editor / "TimGM6mb.sf2")) << "the link reaches the SoundFont";
 
   for (const char* bitmap : {"grass.bmp", "rock.bmp", "sky.bmp", "tree_leaves.bmp", "tree1.bmp", "water.bmp",
                              "tree2.bmp", "tree3.bmp"})
     EXPECT_TRUE(fs::is_regular_file(usr() / "lib/dunmark" / bitmap)) << bitmap;
 
-  // Tool authors find the header where compilers look, and it is the one the editor's folder holds;
-  // pkg-config names it, also in a staged tree, and a tool builds with nothing else.
+  // Tool authors find the header where compilers look, and it is the one the editor's folder holds.
+  // pkg-config finds its file in the multiarch folder, as Debian lays them out, naming the header's
+  // folder plainly; in a staged tree through the sysroot, and a tool builds with nothing else.
   EXPECT_EQ(testsupport::readFile((usr() / "include/halcyra/halcyra_tool.h").string()),
             testsupport::readFile((editor / "sdk/halcyra_tool.h").string()));
+  const std::string pcDir = (usr() / "lib" / MULTIARCH / "pkgconfig").string();
+  EXPECT_TRUE(fs::is_regular_file(pcDir + "/halcyra-tool.pc"));
+  EXPECT_FALSE(fs::exists(usr() / "lib/pkgconfig")) << "only the multiarch folder";
   std::string cflags;
-  ASSERT_EQ(shell("PKG_CONFIG_PATH=" + quoted((usr() / "lib/pkgconfig").string()) + " pkg-config --cflags halcyra-tool",
+  ASSERT_EQ(shell("PKG_CONFIG_LIBDIR=" + quoted(pcDir) + " pkg-config --cflags halcyra-tool", &cflags), 0) << cflags;
+  EXPECT_EQ(cflags, "-I/usr/include/halcyra \n");
+  ASSERT_EQ(shell("PKG_CONFIG_LIBDIR=" + quoted(pcDir) + " PKG_CONFIG_SYSROOT_DIR=" + quoted(temp->file("root")) +
+                      " pkg-config --cflags halcyra-tool",
                   &cflags),
             0)
       << cflags;
   while (!cflags.empty() && (cflags.back() == '\n' || cflags.back() == ' ')) cflags.pop_back();
-  EXPECT_EQ(fs::weakly_canonical(cflags.substr(2)), fs::weakly_canonical(usr() / "include/halcyra")) << cflags;
+  EXPECT_EQ(fs::path(cflags.substr(2)), usr() / "include/halcyra") << cflags;
   std::string output;
   EXPECT_EQ(shell(quoted(C_COMPILER) + " -std=c11 -shared -fPIC -Wall -Werror " + cflags + " " + quoted(C_TOOL) +
                       " -o " + quoted(temp->file("tool.so")),
@@ -404,7 +424,7 @@ TEST_F(Installed, DunmarkRunsFromAnotherFolderShowsItsIslandAndEndsOnEsc) {
   ASSERT_TRUE(x.running()) << "Xvfb did not start";
   Home home(false);
   Launch launch;
-  launch.program = (usr() / "bin/dunmark").string();
+  launch.program = (usr() / "games/dunmark").string();
   launch.arguments = {"--seed", "2"};  // an island seen with land and sky from where the walk starts
   launch.folder = home.elsewhere().string();
   launch.environment = home.environment(x.display());

@@ -170,19 +170,21 @@ TEST_F(SdkTest, PkgConfigFindsTheHeaderInTheSdkFolderAndInTheInstalledLayout) {
   ASSERT_EQ(flags.output.rfind("-I", 0), 0u) << flags.output;
   EXPECT_TRUE(fs::equivalent(flags.output.substr(2, flags.output.find_last_not_of(" \n") - 1), sdk())) << flags.output;
 
-  // Installed: P/include/halcyra/halcyra_tool.h and P/lib/pkgconfig/halcyra-tool.pc; the template
-  // folder without the header then builds through pkg-config, with CMake and with make.
+  // Installed with prefix P: P/include/halcyra/halcyra_tool.h and the pkg-config file that installing
+  // writes for P, which names the header's folder plainly; the template folder without the header
+  // then builds through pkg-config, with CMake and with make.
   const fs::path prefix = dir.path() / "P";
   fs::create_directories(prefix / "include/halcyra");
   fs::create_directories(prefix / "lib/pkgconfig");
   fs::rename(sdk() + "/halcyra_tool.h", prefix / "include/halcyra/halcyra_tool.h");
-  fs::copy_file(SDK_PC_INSTALLED, prefix / "lib/pkgconfig/halcyra-tool.pc");
+  const RUN written = shell(quote(CMAKE_COMMAND) + " -DPC_PREFIX=" + quote(prefix.string()) + " -DPC_VERSION=1 -DOUTPUT=" +
+                            quote((prefix / "lib/pkgconfig/halcyra-tool.pc").string()) + " -P " + quote(SDK_PC_SCRIPT));
+  ASSERT_EQ(written.code, 0) << written.output;
   fs::remove(sdk() + "/halcyra-tool.pc");
   const std::string env = "PKG_CONFIG_PATH=" + quote((prefix / "lib/pkgconfig").string()) + " ";
   flags = shell(env + "pkg-config --cflags halcyra-tool");
   ASSERT_EQ(flags.code, 0) << flags.output;
-  EXPECT_TRUE(fs::equivalent(flags.output.substr(2, flags.output.find_last_not_of(" \n") - 1), prefix / "include/halcyra"))
-      << flags.output;
+  EXPECT_EQ(flags.output.substr(0, flags.output.find_last_not_of(" \n") + 1), "-I" + (prefix / "include/halcyra").string());
 
   const RUN configure = shell(env + "cmake -S " + quote(sdk()) + " -B " + quote(dir.file("b")));
   ASSERT_EQ(configure.code, 0) << configure.output;

@@ -1,3 +1,5 @@
+/* SPDX-License-Identifier: MIT
+ * SPDX-FileCopyrightText: 2026 The Halcyra developers */
 /* halcyra_tool.h: everything a tool library needs to plug into halcyra-editor.
  *
  * A tool is a shared library ("*.so") in the editor's tool folder. It exports one entry point, Main,

@@ -1,3 +1,5 @@
+/* SPDX-License-Identifier: MIT
+ * SPDX-FileCopyrightText: 2026 The Halcyra developers */
 /* fountain.c: one kind of instance that sprays white sparks upwards. */
 #include <stdlib.h>
 #include <string.h>

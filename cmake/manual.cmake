@@ -1,0 +1,365 @@
+# A program's --help text and its manual page, made at build time from one source file, so the two
+# never disagree.
+#
+#   halcyra_manual(TARGET target SOURCE file.help)   in a CMakeLists.txt: makes <name>_help.h for
+#       the target's sources (HELP_TEXT, a C string: the whole --help output) and, off Windows,
+#       ${HALCYRA_MAN_DIR}/<name>.<section>.gz.
+#   cmake -DSOURCE=... -DHEADER=... -DPAGE=... -DVERSION=... -DDATE=... -P manual.cmake   does the work.
+#
+# The source file:
+#   # ...                 a comment (at the start of a line)
+#   @name NAME            the program
+#   @section N            the manual's section
+#   @summary TEXT         the page's NAME line: "NAME - TEXT"
+#   @usage ARGUMENTS      "Usage: NAME ARGUMENTS" in --help, a SYNOPSIS line in the page (repeatable)
+#   @help                 the lines below, up to the next @man, are --help after its Usage lines
+#   @man TITLE            the lines below are the page's alone: added to the section TITLE
+#
+# Lines of text, in --help and page-only parts alike:
+#   a line at the left margin ending in ':'      a heading ("Keys:" is the page's KEYS section)
+#   another line at the left margin              running text (before any heading: DESCRIPTION);
+#                                                an empty line between paragraphs
+#   an indented line: TERM, two spaces or more, then its description; an option when TERM starts
+#   with '-' (its words in capitals are values to give). A line indented to the description's
+#   column or further goes on with the description.
+
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  set(HALCYRA_MAN_DIR ${CMAKE_BINARY_DIR}/man CACHE INTERNAL "The manual pages made at build time")
+  set(HALCYRA_MANUAL_SCRIPT ${CMAKE_CURRENT_LIST_FILE} CACHE INTERNAL "")
+
+  # The date the pages carry: that of the newest entry of CHANGELOG.md, which must be this version's
+  # (the packages' changelog and the AppStream releases come from the same file).
+  function(halcyra_release_date out)
+    file(STRINGS ${CMAKE_SOURCE_DIR}/CHANGELOG.md heads REGEX "^## ")
+    list(GET heads 0 newest)
+    if(NOT newest MATCHES "^## ([0-9.]+) - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])$")
+      message(FATAL_ERROR "CHANGELOG.md: the newest entry's heading is not \"## VERSION - YYYY-MM-DD\": ${newest}")
+    endif()
+    if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+      message(FATAL_ERROR "CHANGELOG.md's newest entry is ${CMAKE_MATCH_1}, the project's version ${PROJECT_VERSION}")
+    endif()
+    set(${out} ${CMAKE_MATCH_2} PARENT_SCOPE)
+  endfunction()
+
+  function(halcyra_manual)
+    cmake_parse_arguments(M "" "TARGET;SOURCE" "" ${ARGN})
+    get_filename_component(source ${M_SOURCE} ABSOLUTE)
+    file(STRINGS ${source} name REGEX "^@name ")
+    file(STRINGS ${source} section REGEX "^@section ")
+    string(REGEX REPLACE "^@name +" "" name "${name}")
+    string(REGEX REPLACE "^@section +" "" section "${section}")
+    string(REPLACE "-" "_" symbol "${name}")
+    set(header_dir ${CMAKE_BINARY_DIR}/generated/help)
+    set(header ${header_dir}/${symbol}_help.h)
+    halcyra_release_date(date)
+    set(outputs ${header})
+    set(page_args)
+    set(zip_command)
+    if(NOT WIN32)
+      set(page ${HALCYRA_MAN_DIR}/${name}.${section})
+      list(APPEND outputs ${page} ${page}.gz)
+      set(page_args -DPAGE=${page})
+      # Most compressed and without a time stamp, as Debian's packages have them.
+      set(zip_command COMMAND sh -c "gzip -9nc '${page}' > '${page}.gz'")
+    endif()
+    add_custom_command(OUTPUT ${outputs}
+      COMMAND ${CMAKE_COMMAND} -DSOURCE=${source} -DHEADER=${header} ${page_args} -DVERSION=${PROJECT_VERSION}
+              -DDATE=${date} -P ${HALCYRA_MANUAL_SCRIPT}
+      ${zip_command}
+      DEPENDS ${source} ${HALCYRA_MANUAL_SCRIPT} ${CMAKE_SOURCE_DIR}/CHANGELOG.md
+      COMMENT "Making the --help text and the manual page of ${name}"
+      VERBATIM)
+    add_custom_target(${symbol}_manual DEPENDS ${outputs})
+    add_dependencies(${M_TARGET} ${symbol}_manual)
+    target_include_directories(${M_TARGET} PRIVATE ${header_dir})
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md)
+  endfunction()
+  return()
+endif()
+
+# --- script mode: read the source --------------------------------------------------------------
+# The lines as a list. Semicolons and square brackets would split or join list elements: they stand
+# in as control characters until written out (decode).
+string(ASCII 1 SEMICOLON)
+string(ASCII 2 OPEN)
+string(ASCII 3 CLOSE)
+file(READ ${SOURCE} text)
+string(REPLACE ";" "${SEMICOLON}" text "${text}")
+string(REPLACE "[" "${OPEN}" text "${text}")
+string(REPLACE "]" "${CLOSE}" text "${text}")
+string(REGEX REPLACE "\n$" "" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+macro(decode var)
+  string(REPLACE "${SEMICOLON}" ";" ${var} "${${var}}")
+  string(REPLACE "${OPEN}" "[" ${var} "${${var}}")
+  string(REPLACE "${CLOSE}" "]" ${var} "${${var}}")
+endmacro()
+
+set(name "")
+set(section "")
+set(summary "")
+set(usages)
+set(part "")           # "", help or man
+set(help_lines)        # the --help body
+set(blocks)            # the page's parts in order: "help" then each @man title
+set(block_help)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^#")
+    continue()
+  elseif(line MATCHES "^@name +(.+)$")
+    set(name "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^@section +(.+)$")
+    set(section "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^@summary +(.+)$")
+    set(summary "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^@usage +(.+)$")
+    list(APPEND usages "${CMAKE_MATCH_1}")
+  elseif(line STREQUAL "@help")
+    set(part help)
+    set(current block_help)
+    list(APPEND blocks help)
+  elseif(line MATCHES "^@man +(.+)$")
+    set(part man)
+    string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" id)
+    set(current block_${id})
+    set(title_${id} "${CMAKE_MATCH_1}")
+    list(APPEND blocks ${id})
+    set(block_${id})
+  elseif(line MATCHES "^@")
+    message(FATAL_ERROR "${SOURCE}: unknown directive: ${line}")
+  elseif(part STREQUAL "")
+    if(NOT line STREQUAL "")
+      message(FATAL_ERROR "${SOURCE}: text before @help or @man: ${line}")
+    endif()
+  else()
+    # An empty element would vanish from a list: keep empty lines as one space.
+    if(line STREQUAL "")
+      set(line " ")
+    endif()
+    list(APPEND ${current} "${line}")
+  endif()
+endforeach()
+foreach(required name section summary usages)
+  if("${${required}}" STREQUAL "")
+    message(FATAL_ERROR "${SOURCE}: no @${required}")
+  endif()
+endforeach()
+
+# --- the --help text as a C header -------------------------------------------------------------
+function(c_string out text)
+  decode(text)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(first TRUE)
+set(help_c "")
+foreach(usage IN LISTS usages)
+  if(first)
+    set(lead "Usage: ")
+    set(first FALSE)
+  else()
+    set(lead "  or:  ")
+  endif()
+  c_string(escaped "${lead}${name} ${usage}")
+  string(APPEND help_c "    \"${escaped}\\n\"\n")
+endforeach()
+# Trailing empty lines of the body are dropped; --help ends with its last line of text.
+set(body ${block_help})
+list(LENGTH body n)
+while(n GREATER 0)
+  math(EXPR last "${n} - 1")
+  list(GET body ${last} tail)
+  if(NOT tail STREQUAL " ")
+    break()
+  endif()
+  list(REMOVE_AT body ${last})
+  set(n ${last})
+endwhile()
+foreach(line IN LISTS body)
+  if(line STREQUAL " ")
+    set(line "")
+  endif()
+  c_string(escaped "${line}")
+  string(APPEND help_c "    \"${escaped}\\n\"\n")
+endforeach()
+file(RELATIVE_PATH shown ${CMAKE_CURRENT_LIST_DIR}/.. ${SOURCE})
+set(header_text "// Made from ${shown} at build time; edit that file, which also makes the manual page.
+#pragma once
+
+static const char HELP_TEXT[] =
+${help_c};
+")
+# Written only when it changes, so the programs are not rebuilt for nothing.
+if(EXISTS ${HEADER})
+  file(READ ${HEADER} old)
+else()
+  set(old "")
+endif()
+if(NOT old STREQUAL header_text)
+  file(WRITE ${HEADER} "${header_text}")
+endif()
+
+if(NOT PAGE)
+  return()
+endif()
+
+# --- the manual page -----------------------------------------------------------------------------
+# Text for roff: backslashes written out, no line taken for a request.
+function(roff out text)
+  decode(text)
+  string(REPLACE "\\" "\\e" text "${text}")
+  if(text MATCHES "^[.']")
+    set(text "\\&${text}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# An option's term: the option's own words bold with real minus signs, its values italic.
+function(roff_term out term)
+  decode(term)
+  if(NOT term MATCHES "^-")
+    roff(term "${term}")
+    set(${out} "\\fB${term}\\fR" PARENT_SCOPE)
+    return()
+  endif()
+  set(result "")
+  string(REPLACE " " ";" words "${term}")
+  set(space "")
+  foreach(word IN LISTS words)
+    set(tail "")
+    if(word MATCHES "^(.*)(,)$")
+      set(word "${CMAKE_MATCH_1}")
+      set(tail ",")
+    endif()
+    if(word MATCHES "^-")
+      string(REPLACE "-" "\\-" word "${word}")
+      if(word MATCHES "^(.*)=(.*)$")
+        set(word "\\fB${CMAKE_MATCH_1}\\fR=\\fI${CMAKE_MATCH_2}\\fR")
+      else()
+        set(word "\\fB${word}\\fR")
+      endif()
+    elseif(word MATCHES "^(\\[?)([^]]+)(\\]?)(.*)$")
+      set(word "${CMAKE_MATCH_1}\\fI${CMAKE_MATCH_2}\\fR${CMAKE_MATCH_3}${CMAKE_MATCH_4}")
+    endif()
+    string(APPEND result "${space}${word}${tail}")
+    set(space " ")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Arguments of a usage line: options bold, placeholders (words in capitals) italic. Works on the
+# encoded text, where brackets are not list syntax.
+function(roff_arguments out arguments)
+  string(REPLACE " " ";" words "${arguments}")
+  set(result "")
+  set(space "")
+  foreach(word IN LISTS words)
+    if(word MATCHES "^(${OPEN}?)(-[^${CLOSE}]*)(.*)$")
+      string(REPLACE "-" "\\-" option "${CMAKE_MATCH_2}")
+      set(word "${CMAKE_MATCH_1}\\fB${option}\\fR${CMAKE_MATCH_3}")
+    else()
+      string(REGEX REPLACE "([A-Z][-A-Z0-9_]*(\\.[a-z]+)?)" "\\\\fI\\1\\\\fR" word "${word}")
+    endif()
+    string(APPEND result "${space}${word}")
+    set(space " ")
+  endforeach()
+  decode(result)
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Turns lines of text (see the top of this file) into roff, one section per heading, appending to
+# the variables section_<ID> and the list of section ids in `order`.
+macro(lines_to_roff lines start_title)
+  set(title "${start_title}")
+  set(in_item FALSE)
+  set(pending_break TRUE)  # a page-only part goes on in a new paragraph
+  foreach(line IN ITEMS ${lines})
+    string(MAKE_C_IDENTIFIER "${title}" id)
+    if(NOT DEFINED section_${id})
+      set(section_${id} "")
+      set(title_of_${id} "${title}")
+      list(APPEND order ${id})
+    endif()
+    if(line STREQUAL " ")
+      set(pending_break TRUE)
+      set(in_item FALSE)
+    elseif(line MATCHES "^[^ ].*:$")
+      string(REGEX REPLACE ":$" "" title "${line}")
+      string(TOUPPER "${title}" title)
+      set(in_item FALSE)
+      set(pending_break FALSE)
+    elseif(line MATCHES "^[^ ]")
+      if(pending_break AND NOT section_${id} STREQUAL "")
+        string(APPEND section_${id} ".PP\n")
+      elseif(in_item)
+        string(APPEND section_${id} ".PP\n")
+      endif()
+      set(pending_break FALSE)
+      set(in_item FALSE)
+      roff(text "${line}")
+      string(APPEND section_${id} "${text}\n")
+    else()
+      string(REGEX MATCH "^ +" indent "${line}")
+      string(LENGTH "${indent}" depth)
+      if(in_item AND depth GREATER_EQUAL column)
+        string(STRIP "${line}" text)
+        roff(text "${text}")
+        string(APPEND section_${id} "${text}\n")
+      else()
+        string(SUBSTRING "${line}" ${depth} -1 rest)
+        string(FIND "${rest}" "  " gap)
+        if(gap LESS 1)
+          message(FATAL_ERROR "${SOURCE}: an indented line that is no TERM  DESCRIPTION: '${line}'")
+        endif()
+        string(SUBSTRING "${rest}" 0 ${gap} term)
+        string(SUBSTRING "${rest}" ${gap} -1 description)
+        string(REGEX MATCH "^ +" spaces "${description}")
+        string(LENGTH "${spaces}" spaces)
+        math(EXPR column "${depth} + ${gap} + ${spaces}")
+        string(STRIP "${description}" description)
+        roff_term(term "${term}")
+        roff(description "${description}")
+        string(APPEND section_${id} ".TP\n${term}\n${description}\n")
+        set(in_item TRUE)
+        set(pending_break FALSE)
+      endif()
+    endif()
+  endforeach()
+endmacro()
+
+set(order)
+foreach(block IN LISTS blocks)
+  if(block STREQUAL "help")
+    lines_to_roff("${block_help}" "DESCRIPTION")
+  else()
+    lines_to_roff("${block_${block}}" "${title_${block}}")
+  endif()
+endforeach()
+
+string(TOUPPER "${name}" upper)
+string(REPLACE "-" "\\-" roff_name "${name}")
+roff(roff_summary "${summary}")
+set(page_text ".\\\" Made from ${shown} at build time; edit that file, which also makes --help.
+.TH ${upper} ${section} \"${DATE}\" \"halcyra ${VERSION}\"
+.SH NAME
+${roff_name} \\- ${roff_summary}
+.SH SYNOPSIS
+")
+set(first TRUE)
+foreach(usage IN LISTS usages)
+  if(NOT first)
+    string(APPEND page_text ".br\n")
+  endif()
+  set(first FALSE)
+  roff_arguments(arguments "${usage}")
+  string(APPEND page_text "\\fB${roff_name}\\fR ${arguments}\n")
+endforeach()
+foreach(id IN LISTS order)
+  if(section_${id} STREQUAL "")
+    continue()
+  endif()
+  string(APPEND page_text ".SH ${title_of_${id}}\n${section_${id}}")
+endforeach()
+file(WRITE ${PAGE} "${page_text}")
