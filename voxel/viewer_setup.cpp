@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include "voxel/bmp_reader.h"
+#include "voxel/image/bmp_reader.h"
 
 namespace voxel {
 

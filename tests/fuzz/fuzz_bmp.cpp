@@ -11,7 +11,7 @@
 #include "fuzz_input.h"
 #include "imaging/bmp_decode.h"
 #include "render/texture.h"
-#include "voxel/bmp_reader.h"
+#include "voxel/image/bmp_reader.h"
 #include "voxel/image/image.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "test_support.h"
 #include "voxel/frame/blend.h"
-#include "voxel/bmp_reader.h"
+#include "voxel/image/bmp_reader.h"
 #include "voxel/image/font8x8.h"
 #include "voxel/image/image.h"
 #include "voxel/frame/rounding.h"

@@ -9,7 +9,7 @@
 
 #include "bmp_fixture.h"
 #include "test_support.h"
-#include "voxel/bmp_reader.h"
+#include "voxel/image/bmp_reader.h"
 #include "voxel/image/image.h"
 #include "voxel/viewer_setup.h"
 #include "voxel/viewer_state.h"

@@ -1,6 +1,6 @@
 // The viewer's side of BMP files: reading the file, the viewer's own refusals, and the picture
 // into an image, opaque, as much as fits. The decoding itself is shared (imaging/bmp_decode.h).
-#include "voxel/bmp_reader.h"
+#include "voxel/image/bmp_reader.h"
 
 #include <algorithm>
 #include <fstream>
