@@ -856,6 +856,17 @@ int occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
+// Ctrl+S on a game without a file opens the save chooser, and Escape closes it again.
+void saveChooserComesAndGoes(const std::string& display, const std::string& window, const Picture& before) {
+  const int cx = before.width / 2, cy = before.height / 2;
+  run(display, "xdotool key --window " + window + " ctrl+s");
+  ASSERT_TRUE(waitForChange(display, window, before, cx - 150, cy - 100, cx + 150, cy + 100, 20.0)) << "no save chooser";
+  pause(0.5);
+  const Picture chooser = screenshot(display, window);
+  run(display, "xdotool key --window " + window + " Escape");
+  ASSERT_TRUE(waitForChange(display, window, chooser, cx - 150, cy - 100, cx + 150, cy + 100, 20.0)) << "the chooser stays";
+}
+
 // A text file named like a game, handed to the real editor on its command line and through File >
 // Open: each time a message says why it is not opened, and saving afterwards never touches it. A
 // new game after an example game asks for a name and leaves the example alone.
@@ -879,13 +890,7 @@ TEST_F(EditorEndToEnd, NotesNamedLikeAGameAreRefusedWithAMessageAndNeitherCtrlSN
     run(x.display(), "xdotool key --window " + window + " Return");
     ASSERT_TRUE(waitForChange(x.display(), window, shown, cx - 150, cy - 30, cx + 150, cy + 30, 20.0)) << "the message stays";
     pause(0.5);
-    const Picture gone = screenshot(x.display(), window);
-    run(x.display(), "xdotool key --window " + window + " ctrl+s");
-    ASSERT_TRUE(waitForChange(x.display(), window, gone, cx - 150, cy - 100, cx + 150, cy + 100, 20.0)) << "no save chooser";
-    pause(0.5);
-    const Picture chooser = screenshot(x.display(), window);
-    run(x.display(), "xdotool key --window " + window + " Escape");
-    ASSERT_TRUE(waitForChange(x.display(), window, chooser, cx - 150, cy - 100, cx + 150, cy + 100, 20.0)) << "the chooser stays";
+    saveChooserComesAndGoes(x.display(), window, screenshot(x.display(), window));
     EXPECT_EQ(testsupport::readFile(notes), text);
   };
   dismissAndSave(message);
@@ -938,13 +943,7 @@ TEST_F(EditorEndToEnd, CtrlNAfterAnExampleGameIsUntitledAndCtrlSAsksForANameLeav
   pause(1.0);
   const Picture empty = screenshot(x.display(), window);
   ASSERT_GT(empty.width, 400);
-  const int cx = empty.width / 2, cy = empty.height / 2;
-  run(x.display(), "xdotool key --window " + window + " ctrl+s");
-  ASSERT_TRUE(waitForChange(x.display(), window, empty, cx - 150, cy - 100, cx + 150, cy + 100, 20.0)) << "no save chooser";
-  pause(0.5);
-  const Picture chooser = screenshot(x.display(), window);
-  run(x.display(), "xdotool key --window " + window + " Escape");
-  ASSERT_TRUE(waitForChange(x.display(), window, chooser, cx - 150, cy - 100, cx + 150, cy + 100, 20.0)) << "the chooser stays";
+  saveChooserComesAndGoes(x.display(), window, empty);
   EXPECT_EQ(testsupport::readFile(game), bytes);
 
   run(x.display(), "xdotool key --window " + window + " alt+F4");

@@ -28,6 +28,9 @@ const char* const GAME_ABC =
     " <Preset>\r\n  <a = 1>\r\n  <b = 2>\r\n </Preset>\r\n</B>\r\n"
     "<C>\r\n <NextLevel = \"\">\r\n <MusicFile = \"c.mid\">\r\n</C>\r\n";
 
+const char* const GAME_OTHER = "<version = 2>\r\n<width = 100>\r\n<hight = 100>\r\n<StartLevel = \"Other\">\r\n"
+                               "<Other>\r\n <NextLevel = \"\">\r\n <MusicFile = \"c.mid\">\r\n</Other>\r\n";
+
 void EditorFixture::SetUp() {
   // Recovery copies go to a state folder of the test's own, never the user's.
   setenv("XDG_STATE_HOME", dir.file("state").c_str(), 1);

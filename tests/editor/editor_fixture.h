@@ -40,5 +40,7 @@ std::vector<std::string> entries(const DIALOG::WINDOW* dialog, int32_t id);
 
 // Three levels A, B and C, written in this order; A has two Recorder instances, B one Preset.
 extern const char* const GAME_ABC;
+// A one-level game ("Other") to have open before another is tried.
+extern const char* const GAME_OTHER;
 
 }  // namespace editortest

@@ -33,9 +33,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-// The game open before a refused file is tried (not for the command line, where nothing is).
-const char* const GAME_OTHER = "<version = 2>\r\n<width = 100>\r\n<hight = 100>\r\n<StartLevel = \"Other\">\r\n"
-                               "<Other>\r\n <NextLevel = \"\">\r\n <MusicFile = \"c.mid\">\r\n</Other>\r\n";
 
 // GAME_ABC up to (not including) the first place of the text.
 std::string abcUpTo(const std::string& text) {

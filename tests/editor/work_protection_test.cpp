@@ -44,9 +44,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-// A one-level game that the Open cases switch to.
-const char* const GAME_OTHER = "<version = 2>\r\n<width = 100>\r\n<hight = 100>\r\n<StartLevel = \"Other\">\r\n"
-                               "<Other>\r\n <NextLevel = \"\">\r\n <MusicFile = \"c.mid\">\r\n</Other>\r\n";
 
 // What the panel shows: every list (levels as a set, since a refresh lists them newest first
 // while Add Level appends), the selections and the fields.
