@@ -345,14 +345,14 @@ bool openGame(DIALOG::WINDOW* owner, const std::string& name) {
   TREE::HEADER tree{};
   switch (readGame(owner, name, file, tree)) {
     case READRESULT::WHOLE:
+      setGameFile(name);  // first: the history's reset tells the recovery copy's note the name
       showTree(tree, true);
-      setGameFile(name);
       remember(name);
       showState();
       return true;
     case READRESULT::PART:
-      showTree(tree, false);
       setGameFile("", file + " (recovered)");
+      showTree(tree, false);
       showState();
       return false;
     default: return false;
@@ -363,11 +363,15 @@ bool openGame(DIALOG::WINDOW* owner, const std::string& name) {
 // shown as a modified game without a file, named after the game it is a copy of. False when nothing
 // was opened.
 bool openRecovered(const std::string& copy, const std::string& game) {
-  const std::string name = game.empty() ? "Untitled" : game;
+  // A copy of a recovered game names it as recovered already.
+  const std::string suffix = " (recovered)";
+  std::string name = game.empty() ? "Untitled" : game;
+  if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    name.resize(name.size() - suffix.size());
   TREE::HEADER tree{};
   if (readGame(mainWindow, copy, name + " (recovered)", tree) == READRESULT::NOTHING) return false;
-  showTree(tree, false);
   setGameFile("", name + " (recovered)");
+  showTree(tree, false);
   showState();
   return true;
 }

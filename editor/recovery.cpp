@@ -16,6 +16,7 @@
 
 #include "editor/crash_guard.h"
 #include "editor/edit_history.h"
+#include "editor/main_window.h"
 #include "editor/resources.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
@@ -110,12 +111,14 @@ bool ensureOwn() {
   return false;
 }
 
-// The note says which game the copy is of (read by the next start's offer).
+// The note says which game the copy is of (read by the next start's offer): its file, or the name
+// it is shown by while it has none ("Untitled").
 void noteGame() {
-  if (own.noteFd < 0 || notedGame == APP::documentPath) return;
-  const std::string text = "game " + APP::documentPath + "\n";
+  const std::string game = APP::documentPath.empty() ? MAINWINDOW::GAMENAME() : APP::documentPath;
+  if (own.noteFd < 0 || notedGame == game) return;
+  const std::string text = "game " + game + "\n";
   if (::ftruncate(own.noteFd, 0) == 0 && ::pwrite(own.noteFd, text.data(), text.size(), 0) == ssize_t(text.size()))
-    notedGame = APP::documentPath;
+    notedGame = game;
 }
 
 // The document's tree text as a save writes it.

@@ -302,6 +302,32 @@ TEST_F(FileSafetyTest, TheReadablePartOfADamagedGameOpensWithoutAFileAndItsSaveN
   EXPECT_EQ(testsupport::readFile(file), abcUpTo("</C>"));
 }
 
+// A game without a file is named in its recovery copy's note as it is shown, so the next start's
+// offer and the recovered game's caption name it, once, however often it is recovered.
+TEST_F(FileSafetyTest, ACopyOfAGameWithoutAFileNamesItAsShown) {
+  const std::string file = writeGame("cut.hlv", abcUpTo("</C>"));
+  openWindow();
+  messageButton = 1;  // Open Readable Part
+  fileName = file;
+  DIALOG::USERMENU(main, CMD_OPEN);
+  fileName.clear();
+  RECOVERY::TICK(100.0);
+  const fs::path note = fs::path(RECOVERY::FILE()).replace_extension(".lock");
+  EXPECT_EQ(testsupport::readFile(note.string()), "game cut.hlv (recovered)\n");
+
+  // The editor dies with it; the next one offers and opens it under the same name.
+  const fs::path copy = RECOVERY::FILE();
+  const std::string kept = testsupport::readFile(copy.string());
+  RECOVERY::RESETFORTESTS();  // lets go of the lock as a dead editor's would be
+  testsupport::writeFile(copy.string(), kept);
+  testsupport::writeFile(note.string(), "game cut.hlv (recovered)\n");
+  seen.clear();
+  MAINWINDOW::OFFERRECOVERY();
+  EXPECT_THAT(seen, ElementsAre("recovery offer"));
+  EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - cut.hlv (recovered) *");
+  EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("B", "A"));
+}
+
 // A failed or cancelled Save As changes nothing: not the file, not the caption, not the next save.
 TEST_F(FileSafetyTest, ASaveAsThatFailsOrIsCancelledLeavesTheGamesFileAsItWas) {
   const std::string file = writeGame("abc.hlv", GAME_ABC);
