@@ -152,12 +152,14 @@ OUTCOME RUNCHILD(const std::function<int(REPORTER&)>& body, double timeLimit) {
   char limit[32];
   std::snprintf(limit, sizeof limit, "%g", timeLimit);
   if (hung) {
-    outcome.stuckMessage = callingMessage;
-    if (!calling.empty()) {
-      outcome.reason = "no answer to " + calling + " within " + limit + " s: the tool hangs";
-    } else if (wholeCheck) {
+    // The whole check's bound names no message: one that was under way when it ran out had not had
+    // its own time limit yet.
+    outcome.stuckMessage = wholeCheck ? -1 : callingMessage;
+    if (wholeCheck) {
       std::snprintf(limit, sizeof limit, "%g", timeLimit * WHOLECHECK);
       outcome.reason = std::string("the check did not finish within ") + limit + " s";
+    } else if (!calling.empty()) {
+      outcome.reason = "no answer to " + calling + " within " + limit + " s: the tool hangs";
     } else if (!open) {
       outcome.reason = std::string("the check closed its output and did not end within ") + limit + " s";
     } else {
