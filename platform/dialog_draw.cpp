@@ -291,10 +291,12 @@ namespace {
 // the last frame, with the pointer where it was then: a hand that comes from the panel and presses
 // in the view before a frame has run would have its press taken from the view. So the press is
 // judged by where it is: over a window the dialogs drew in the last frame, or anywhere while a
-// popup is open or an item is held.
+// popup is open or an item is held with the button. A text field that has the keyboard is active
+// too, but holds nothing: a press in the view then is the view's (and ends the typing).
 bool pressIsOurs(int x, int y) {
   const ImGuiContext& g = *ImGui::GetCurrentContext();
-  if (g.OpenPopupStack.Size > 0 || g.ActiveId != 0) return true;
+  const bool held = g.ActiveId != 0 && (g.IO.MouseDown[0] || g.IO.MouseDown[1] || g.IO.MouseDown[2]);
+  if (g.OpenPopupStack.Size > 0 || held) return true;
   const ImVec2 at(static_cast<float>(x), static_cast<float>(y));
   for (const ImGuiWindow* window : g.Windows) {
     if (!window->WasActive || window->Hidden || (window->Flags & ImGuiWindowFlags_NoMouseInputs) != 0) continue;
