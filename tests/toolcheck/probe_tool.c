@@ -8,6 +8,10 @@
  *   FAULT_TEXTURE  names a texture that is nowhere
  *   FAULT_CHATTER8 in message 8 writes lines into every pipe it inherited, for ever
  *   FAULT_CLOSE9   in message 9 closes every descriptor it inherited beyond 0, 1 and 2, then sleeps
+ *   FAULT_TWONAMES two of its parameters have one name
+ *   FAULT_SHARED   a value set on one instance is set on all of them
+ *   FAULT_RADIUS   paints its instances with a radius far beyond what can be drawn
+ *   FAULT_PAINT0   paints an instance while it is being unloaded (message 0)
  * Everything else it does right: instances with x, y and rate, sparks from each instance, its
  * instances painted in message 9 and a channel volume raised. */
 #include <math.h>
@@ -26,7 +30,11 @@ typedef struct {
   float pulse;
 } Probe;
 
+#ifdef FAULT_TWONAMES
+static const char *names[3] = {"x", "y", "x"};
+#else
 static const char *names[3] = {"x", "y", "rate"};
+#endif
 static Probe items[MAX_INSTANCES];
 static int count;
 static int handles; /* the last handle given */
@@ -61,6 +69,14 @@ static void spark(PARTICLE **head, const Probe *p, int bad) {
 HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
   switch (message) {
     case TOOL_MSG_LOAD: return 1;
+    case TOOL_MSG_UNLOAD:
+#ifdef FAULT_PAINT0
+      if (paint != NULL && count > 0) {
+        PAINTITEM item = {0, 0, 20, 0, 1, {0.2f, 0.6f, 1.0f}, 1.0f, &items[0].pulse, 0, 0};
+        paint(&item, NULL);
+      }
+#endif
+      return 0;
     case TOOL_MSG_RESET:
       count = 0;
 #ifndef FAULT_HANDLES
@@ -85,6 +101,9 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
       Probe *p = itemOf(a);
       const int i = indexOf(key);
       if (p != NULL && i >= 0) p->value[i] = (int32_t)c;
+#ifdef FAULT_SHARED
+      for (int k = 0; k < count && i >= 0; ++k) items[k].value[i] = (int32_t)c;
+#endif
       return 0;
     }
     case TOOL_MSG_GET: {
@@ -147,7 +166,12 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
       for (;;) pause();
 #endif
       for (int i = 0; i < count && paint != NULL; ++i) {
-        PAINTITEM item = {items[i].value[0], items[i].value[1], 20, 0, 1, {0.2f, 0.6f, 1.0f}, 1.0f, &items[i].pulse, 0,
+#ifdef FAULT_RADIUS
+        const int32_t radius = 20000;
+#else
+        const int32_t radius = 20;
+#endif
+        PAINTITEM item = {items[i].value[0], items[i].value[1], radius, 0, 1, {0.2f, 0.6f, 1.0f}, 1.0f, &items[i].pulse, 0,
                           (uint32_t)c};
         paint(&item, (VIEWSTATE *)a);
       }

@@ -107,6 +107,10 @@ TEST(ToolCheckTest, EachPlantedFaultFailsItsOwnCheckAndNoOther) {
       {"probe_close9.so", "frames", "no answer to message 9 (third draw pass)"},
       {"probe_dotname.so", "name", "\"Probe.Tool\" holds a \".\""},
       {"probe_texture.so", "texture", "\"nowhere.bmp\" is not a file in"},
+      {"probe_twonames.so", "parameters", "two parameters are named \"x\""},
+      {"probe_shared.so", "values", "setting \"x\" of instance 1 changed instance 2 from 110 to 101"},
+      {"probe_radius.so", "painter", "radius 20000 (it is also the number of segments drawn"},
+      {"probe_paint0.so", "unload", "the painter was called during message 0"},
       {REFUSING_TOOL, "load", "message 1 answered 0"},
       {MAINLESS_TOOL, "load", "exports no Main"},
   };

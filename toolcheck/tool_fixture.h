@@ -1,0 +1,95 @@
+#pragma once
+// What a check asks for: the tool freshly loaded in this child process and driven as the editor
+// drives it (messages, the view record, the music volumes), the checker's own particle list, and a
+// painter that checks what a tool hands it instead of drawing. Not here: the checks themselves
+// (checks.cpp) and the child processes they run in (check_runner).
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/include/halcyra_tool.h"
+#include "toolcheck/check_runner.h"
+
+namespace TOOLCHECK {
+
+struct SETUP;
+
+std::string INQUOTES(const std::string& text);
+std::string PLURAL(int n, const char* one);
+bool UNIT(float v);  // within 0..1
+
+// Faults found by a check: the first few are told, each once.
+class FAULTS {
+ public:
+  void add(const std::string& fault);
+  bool any() const { return count_ != 0; }
+  std::string text() const;
+
+ private:
+  std::vector<std::string> all_;
+  int count_ = 0;
+};
+
+// The checker's own particles, and what a tool linked in beside them.
+class PARTICLELIST {
+ public:
+  // Records of the checker's own, alive and well, slow enough to stay in the view.
+  void fill(int count);
+  // After message 2: the records the tool linked in are sound, and ours are all still there.
+  void inspect(FAULTS& faults) const;
+  // The editor's part: the tool's new records are taken (freed), the checker's own stay.
+  void tidy();
+  PARTICLE* head = nullptr;
+
+ private:
+  std::vector<PARTICLE*> ours_;
+  std::set<const PARTICLE*> ourSet_;
+};
+
+// What the editor's painter saw of a tool's calls.
+struct PAINTED {
+  FAULTS faults;
+  int calls = 0;
+};
+
+class TOOLFIXTURE {
+ public:
+  TOOLFIXTURE(REPORTER& reporter, const SETUP& setup);
+  ~TOOLFIXTURE();
+  TOOLFIXTURE(const TOOLFIXTURE&) = delete;
+  TOOLFIXTURE& operator=(const TOOLFIXTURE&) = delete;
+
+  // Loads the library and sends 1, then "toolpaint" and "music". False, with the reason, when the
+  // tool cannot be loaded or refuses.
+  bool open(std::string& failure);
+  // Message 0 and the library released.
+  void unload();
+
+  intptr_t send(int message, intptr_t a, intptr_t b, intptr_t c, const std::string& context = "");
+  intptr_t get(const std::string& key, intptr_t instance);
+  void set(intptr_t instance, const std::string& key, intptr_t value);
+  // Message 3, then up to count instances; gives how many the tool made.
+  int instances(int count);
+  // One frame: 10, then 2, then (when drawing) 7, 8, 9, as the editor sends them.
+  void frame(bool draw, const std::string& context);
+
+  const SETUP& setup;
+  intptr_t loadAnswer = 0;
+  float volumes[TOOL_MUSIC_CHANNELS] = {};
+  PARTICLELIST list;
+  PAINTED painted;
+
+ private:
+  friend void PAINTERCALLED(PAINTITEM* item, VIEWSTATE* view);
+  REPORTER& reporter_;
+  void* library_ = nullptr;
+  TOOLMAINPROC main_ = nullptr;
+  int inMessage_ = -1;
+  VIEWSTATE view_;
+};
+
+// The painter handed to tools (a plain function: it finds the fixture of this process).
+void PAINTERCALLED(PAINTITEM* item, VIEWSTATE* view);
+
+}  // namespace TOOLCHECK
