@@ -1,7 +1,7 @@
 #pragma once
-// What the audio layer needs to know of a Standard MIDI File before it hands the file to the
-// synthesizer's player: whether the file is well formed, how long it is in ticks, and how ticks
-// map to seconds through its tempo changes.
+// What the audio layer needs to know of a song before it hands it to the synthesizer's player: how
+// long it is in ticks, and how ticks map to seconds through its tempo changes. It reads the plain
+// form that normaliseMidi makes, which refuses damaged files.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -22,9 +22,7 @@ struct MidiTiming {
   uint32_t tickAt(double seconds) const;
 };
 
-// Reads the header and every track of a file's bytes. Empty when the file is not a well-formed
-// format 0, 1 or 2 file with tick-based timing (a chunk or event running past its end, a missing
-// track, a broken variable-length number, data bytes where a status belongs).
-std::optional<MidiTiming> readMidiTiming(const std::vector<uint8_t>& bytes);
+// Reads the header and every track of normaliseMidi's output; empty for bytes that are plainly not.
+std::optional<MidiTiming> readMidiTiming(const std::vector<uint8_t>& song);
 
 }  // namespace AUDIO

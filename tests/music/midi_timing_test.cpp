@@ -1,9 +1,11 @@
-// Reading the length and tempo map of MIDI files, and refusing damaged ones.
+// The length and tempo map of songs as the audio layer reads them: normalised first, then timed;
+// damaged files are refused on the way.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "music/midi_normalise.h"
 #include "music/midi_timing.h"
 
 namespace {
@@ -33,6 +35,12 @@ Bytes track(const Bytes& events) { return chunk("MTrk", events); }
 
 const Bytes END = {0x00, 0xFF, 0x2F, 0x00};
 
+std::optional<AUDIO::MidiTiming> timingOf(const Bytes& file) {
+  std::optional<Bytes> song = AUDIO::normaliseMidi(file);
+  if (!song) return std::nullopt;
+  return AUDIO::readMidiTiming(*song);
+}
+
 // A note of 480 ticks on channel 0 and end of track.
 Bytes oneNote() { return track(Bytes{0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0} + END); }
 
@@ -41,7 +49,7 @@ TEST(MidiTimingTest, LengthIsTheLatestTrackEnd) {
                track(Bytes{0x8F, 0x00, 0x99, 36, 100} + END) +  // delta 1920 as two bytes
                chunk("XFIH", Bytes{1, 2, 3}) +                   // a foreign chunk is skipped
                track(Bytes{0x81, 0x00, 0xFF, 0x2F, 0x00});       // an empty track ending at 128
-  auto timing = AUDIO::readMidiTiming(file);
+  auto timing = timingOf(file);
   ASSERT_TRUE(timing.has_value());
   EXPECT_EQ(timing->ticksPerQuarter, 480u);
   EXPECT_EQ(timing->totalTicks, 1920u);
@@ -54,7 +62,7 @@ TEST(MidiTimingTest, RunningStatusSysexAndMetaEventsAreRead) {
                   0x00, 0x90, 60, 100, 0x60, 64, 100,          // running status
                   0x60, 0xC1, 5,                               // program change: one data byte
                   0x60, 0x90, 60, 0, 0x00, 64, 0};             // note-ons of velocity 0
-  auto timing = AUDIO::readMidiTiming(header(0, 1, 96) + track(events + END));
+  auto timing = timingOf(header(0, 1, 96) + track(events + END));
   ASSERT_TRUE(timing.has_value());
   EXPECT_EQ(timing->totalTicks, 3u * 0x60);
 }
@@ -64,7 +72,7 @@ TEST(MidiTimingTest, TempoChangesMapTicksToSecondsBothWays) {
   Bytes tempoTrack = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
                       0x81, 0x48, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,
                       0x83, 0x10, 0xFF, 0x2F, 0x00};  // ends at 200 + 400
-  auto timing = AUDIO::readMidiTiming(header(1, 1, 100) + track(tempoTrack));
+  auto timing = timingOf(header(1, 1, 100) + track(tempoTrack));
   ASSERT_TRUE(timing.has_value());
   EXPECT_EQ(timing->totalTicks, 600u);
   struct { uint32_t tick; double seconds; } points[] = {{0, 0.0}, {100, 0.5}, {200, 1.0}, {300, 2.0}, {600, 5.0}};
@@ -75,6 +83,11 @@ TEST(MidiTimingTest, TempoChangesMapTicksToSecondsBothWays) {
   EXPECT_EQ(timing->tickAt(1.5), 250u);
   EXPECT_EQ(timing->tickAt(-1.0), 0u);
   EXPECT_EQ(timing->tickAt(99.0), 600u) << "limited to the end";
+
+  // A tempo of zero would stop time: it is left out, and the song keeps the tempo it had.
+  auto zero = timingOf(header(0, 1, 480) + track(Bytes{0x00, 0xFF, 0x51, 0x03, 0, 0, 0, 0x83, 0x60, 0xFF, 0x2F, 0x00}));
+  ASSERT_TRUE(zero.has_value());
+  EXPECT_DOUBLE_EQ(zero->secondsAt(480), 0.5);
 }
 
 struct Damaged {
@@ -84,7 +97,7 @@ struct Damaged {
 
 TEST(MidiTimingTest, DamagedFilesAreRefused) {
   const Bytes good = header(1, 1, 480) + oneNote();
-  ASSERT_TRUE(AUDIO::readMidiTiming(good).has_value());
+  ASSERT_TRUE(timingOf(good).has_value());
   Bytes cutShort(good.begin(), good.end() - 5);
   Bytes longChunk = good;
   longChunk[14 + 7] += 1;  // the track claims one byte more than the file has
@@ -98,17 +111,16 @@ TEST(MidiTimingTest, DamagedFilesAreRefused) {
       {"fewer tracks than the header says", header(1, 2, 480) + oneNote()},
       {"no tracks", header(0, 0, 480)},
       {"format 3", header(3, 1, 480) + oneNote()},
-      {"frame-based timing", header(0, 1, 0xE728) + oneNote()},
+      {"frame-based timing of 23 frames a second", header(0, 1, 0xE928) + oneNote()},
       {"division 0", header(0, 1, 0) + oneNote()},
       {"data byte with no status", header(0, 1, 480) + track(Bytes{0x00, 60, 100} + END)},
       {"status byte inside a note", header(0, 1, 480) + track(Bytes{0x00, 0x90, 60, 0x90} + END)},
       {"variable length of five bytes", header(0, 1, 480) + track(Bytes{0x81, 0x81, 0x81, 0x81, 0x01, 0xFF, 0x2F, 0})},
       {"meta event past the track", header(0, 1, 480) + track(Bytes{0x00, 0xFF, 0x03, 0x10, 'a'})},
-      {"tempo of zero", header(0, 1, 480) + track(Bytes{0x00, 0xFF, 0x51, 0x03, 0, 0, 0} + END)},
       {"system message in a track", header(0, 1, 480) + track(Bytes{0x00, 0xF8} + END)},
   };
   for (const Damaged& c : cases) {
-    EXPECT_FALSE(AUDIO::readMidiTiming(c.bytes).has_value()) << c.name;
+    EXPECT_FALSE(timingOf(c.bytes).has_value()) << c.name;
   }
 }
 
