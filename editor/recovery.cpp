@@ -325,12 +325,6 @@ void CLOSE(bool keep) {
   lastAttempt = -1.0;
 }
 
-bool FOUND() {
-  std::vector<FOUNDCOPY> copies = freeCopies();
-  for (FOUNDCOPY& c : copies) release(c.held, false);
-  return !copies.empty();
-}
-
 bool OFFER(DIALOG::WINDOW* owner, const std::function<bool(const std::string&, const std::string&)>& open) {
   std::vector<FOUNDCOPY> copies = freeCopies();
   bool opened = false;

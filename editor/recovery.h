@@ -41,8 +41,6 @@ void REMOVE();
 // the editor with unsaved work); otherwise the copy and its note go. Either way the lock is let go.
 void CLOSE(bool keep);
 
-// Whether a copy of no running editor is waiting.
-bool FOUND();
 // Offers each copy of no running editor, newest first, in a modal dialog with the game's name, the
 // time of its last change and the tool that was running when its editor crashed: Open Recovered
 // opens it (open gets the copy's file name and the game's file name, "" when unknown, shows it as a
