@@ -9,7 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -954,3 +956,107 @@ TEST_F(EditorEndToEnd, CtrlNAfterAnExampleGameIsUntitledAndCtrlSAsksForANameLeav
 }
 
 }  // namespace
+
+namespace {
+
+// An 800 x 600 game: a Vortex at 200, 150 and an Emitter at 600, 450; the Emitter, listed last, is
+// the instance the panel shows after the open.
+const char* const PICK_GAME =
+    "<version = 2>\r\n<width = 800>\r\n<hight = 600>\r\n<StartLevel = \"Field\">\r\n"
+    "<Field>\r\n <NextLevel = \"\">\r\n <MusicFile = \"\">\r\n"
+    " <Vortex>\r\n  <x = 200>\r\n  <y = 150>\r\n  <radius = 60>\r\n  <pull = 0>\r\n  <swirl = 0>\r\n"
+    "  <hue = 300>\r\n </Vortex>\r\n"
+    " <Emitter>\r\n  <x = 600>\r\n  <y = 450>\r\n  <rate = 0>\r\n  <speed = 0>\r\n  <direction = 0>\r\n"
+    "  <spread = 40>\r\n  <life = 25>\r\n  <hue = 190>\r\n  <huespread = 40>\r\n </Emitter>\r\n</Field>\r\n";
+
+// Window pixel of a point of that game: the view is left of the panel, between the toolbar (14
+// units) below the menu bar and the status line; the game is fitted into it keeping its shape.
+std::string gamePoint(double gameX, double gameY) {
+  const int top = BAR + unitsY(14);
+  const int width = WINDOW_WIDTH - unitsX(105), height = WINDOW_HEIGHT - top - BAR;
+  const double scale = std::min(width / 800.0, height / 600.0);
+  const double left = (width - 800.0 * scale) / 2.0, above = (height - 600.0 * scale) / 2.0;
+  return std::to_string(static_cast<int>(std::lround(left + gameX * scale))) + " " +
+         std::to_string(static_cast<int>(std::lround(top + above + (600.0 - gameY) * scale)));
+}
+
+}  // namespace
+
+// A click on the Vortex in the view makes it the panel's instance: the inspector and the value field
+// show its parameters. A hue typed beyond what it takes (999) is kept by the tool as 359, which the
+// field shows when Enter ends the typing and the saved file holds.
+TEST_F(EditorEndToEnd, AnInstancePickedInTheViewIsThePanelsAndAValueBeyondItsRangeIsKeptAsTheToolHoldsIt) {
+  const std::string game = dir.file("pick.hlv");
+  testsupport::writeFile(game, PICK_GAME);
+  // The inspector's rows and the value field, in window pixels.
+  const int px0 = WINDOW_WIDTH - unitsX(105) + unitsX(12), px1 = WINDOW_WIDTH - unitsX(105) + unitsX(92);
+  const int rows0 = BAR + unitsY(228), rows1 = BAR + unitsY(228 + 12 * 6);
+  const int value0 = BAR + unitsY(387), value1 = BAR + unitsY(399);
+  const std::string restingPoint = gamePoint(780, 20);  // an empty corner of the view
+
+  Picture opened, typed, entered;
+  {
+    Editor editor(dir.path().string(), x.display(), game);
+    const std::string window = startAndFindWindow(editor);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - pick.hlv", 20.0));
+    run(x.display(), "xdotool mousemove --window " + window + " " + restingPoint);
+    pause(1.5);
+    opened = screenshot(x.display(), window);
+    ASSERT_EQ(opened.width, WINDOW_WIDTH);
+
+    // The pointer rests on the Vortex for a few frames (it is then the hovered one), and clicks.
+    run(x.display(), "xdotool mousemove --window " + window + " " + gamePoint(200, 150));
+    pause(1.0);
+    run(x.display(), "xdotool click 1");
+    pause(0.5);
+    run(x.display(), "xdotool mousemove --window " + window + " " + restingPoint);
+    ASSERT_TRUE(waitForChange(x.display(), window, opened, px0, rows0, px1, rows1, 20.0))
+        << "the inspector still shows the Emitter";
+
+    // 999 typed over the value field's hue: the tool keeps 359.
+    run(x.display(), "xdotool mousemove --window " + window + " " + panelPoint(12, 387, 80, 12) + " click 1");
+    pause(0.5);
+    run(x.display(), "xdotool key --window " + window + " ctrl+a");
+    run(x.display(), "xdotool type --delay 100 999");
+    ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - pick.hlv *", 20.0));
+    run(x.display(), "xdotool mousemove --window " + window + " " + restingPoint);
+    pause(1.0);
+    typed = screenshot(x.display(), window);
+    run(x.display(), "xdotool key --window " + window + " Return");
+    pause(1.0);
+    entered = screenshot(x.display(), window);
+    EXPECT_GT(changedPixels(typed, entered, px0, value0, px1, value1), 10) << "the field still shows 999";
+
+    run(x.display(), "xdotool key --window " + window + " ctrl+s");
+    ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - pick.hlv", 20.0));
+    run(x.display(), "xdotool key --window " + window + " alt+F4");
+    int code = -1;
+    ASSERT_TRUE(editor.waitForExit(20.0, &code));
+    EXPECT_EQ(code, 0);
+  }
+  TREE::HEADER saved = TREE::LOAD(game);
+  EXPECT_EQ(TREE::GETINT(saved, "Field[1].Vortex[1].hue"), 359);
+  EXPECT_EQ(TREE::GETINT(saved, "Field[1].Emitter[1].huespread"), 40);  // the Emitter was not the one
+  EXPECT_EQ(TREE::GETINT(saved, "Field[1].Emitter[1].hue"), 190);
+  TREE::CLEAR(saved);
+
+  // Started again on the saved game and the Vortex picked: the panel shows what it showed after
+  // Enter, read from the tool this time.
+  Editor editor(dir.path().string(), x.display(), game);
+  const std::string window = startAndFindWindow(editor);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - pick.hlv", 20.0));
+  run(x.display(), "xdotool mousemove --window " + window + " " + gamePoint(200, 150));
+  pause(1.0);
+  run(x.display(), "xdotool click 1");
+  pause(0.5);
+  run(x.display(), "xdotool mousemove --window " + window + " " + restingPoint);
+  pause(1.5);
+  const Picture again = screenshot(x.display(), window);
+  EXPECT_LT(changedPixels(entered, again, px0, rows0, px1, rows1), 10) << "the inspector shows other values";
+  EXPECT_LT(changedPixels(entered, again, px0, value0, px1, value1), 10) << "the field did not show 359";
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  int code = -1;
+  EXPECT_TRUE(editor.waitForExit(20.0, &code));
+}

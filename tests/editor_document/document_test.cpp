@@ -147,7 +147,7 @@ TEST_F(DocumentTest, AddedLevelsAreNamedInSequenceAndAFreedNameIsReused) {
   EXPECT_EQ(DOCUMENT::ADDLEVEL(), "New Level");
   EXPECT_EQ(DOCUMENT::ADDLEVEL(), "New Level1");
   EXPECT_EQ(DOCUMENT::ADDLEVEL(), "New Level2");
-  EXPECT_EQ(DOCUMENT::LEVELS(), (std::vector<std::string>{"New Level2", "New Level1", "New Level"}));
+  EXPECT_EQ(DOCUMENT::LEVELS(), (std::vector<std::string>{"New Level", "New Level1", "New Level2"}));
   for (const char* name : {"New Level", "New Level1", "New Level2"}) {
     TREE::HEADER* level = DOCUMENT::FINDLEVEL(name);
     ASSERT_NE(level, nullptr) << name;
@@ -164,7 +164,7 @@ TEST_F(DocumentTest, AddedLevelsAreNamedInSequenceAndAFreedNameIsReused) {
   EXPECT_EQ(DOCUMENT::ADDLEVEL(), "New Level3");
 }
 
-TEST_F(DocumentTest, RenameLevelOnlyOntoAFreeAllowedName) {
+TEST_F(DocumentTest, RenameLevelOnlyOntoAFreeAllowedNameAndTheLinksFollow) {
   struct Case {
     const char* oldName;
     std::string newName;
@@ -172,7 +172,7 @@ TEST_F(DocumentTest, RenameLevelOnlyOntoAFreeAllowedName) {
   };
   const Case cases[] = {
       {"Cave", "Lake", false},        {"Cave", "LAKE", false},       {"Cave", "Cave", false},
-      {"Cave", "cave", false},        {"Missing", "Grotto", false},  {"Cave", "Gro.tto", false},
+      {"Cave", "cave", true},         {"Missing", "Grotto", false},  {"Cave", "Gro.tto", false},
       {"Cave", "a>b", false},         {"Cave", "a=b", false},        {"Cave", "/Grotto", false},
       {"Cave", "two\r\nlines", false}, {"Cave", "width", false},     {"Cave", "startlevel", false},
       {"Cave", "Grotto", true},       {"Lake", "Cave2", true},
@@ -187,15 +187,21 @@ TEST_F(DocumentTest, RenameLevelOnlyOntoAFreeAllowedName) {
       EXPECT_EQ(dump(APP::document), before);
       continue;
     }
-    // The level keeps its content and its place; references to the old name stay as they were.
-    std::vector<std::string> expected{"Lake", "Cave"};
-    expected[std::string(c.oldName) == "Lake" ? 0 : 1] = c.newName;
+    // The level keeps its content and its place; the start level and every Next that named it follow,
+    // and the reader's count entry of the old name goes (a change of capitals keeps it).
+    const bool cave = std::string(c.oldName) == "Cave";
+    std::vector<std::string> expected{"Cave", "Lake"};
+    expected[cave ? 0 : 1] = c.newName;
     EXPECT_EQ(DOCUMENT::LEVELS(), expected);
-    EXPECT_EQ(DOCUMENT::FINDLEVEL(c.oldName), nullptr);
     TREE::HEADER* level = DOCUMENT::FINDLEVEL(c.newName);
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(TREE::GETSTRING(*level, "NextLevel"), std::string(c.oldName) == "Cave" ? "Lake" : "Cave");
-    EXPECT_EQ(TREE::GETSTRING(APP::document, "StartLevel"), "Cave");
+    EXPECT_EQ(TREE::GETSTRING(*level, "NextLevel"), cave ? "Lake" : "Cave");
+    EXPECT_EQ(TREE::GETSTRING(*DOCUMENT::FINDLEVEL(cave ? "Lake" : "Cave"), "NextLevel"), c.newName);
+    EXPECT_EQ(TREE::GETSTRING(APP::document, "StartLevel"), cave ? c.newName : "Cave");
+    if (c.newName != "cave") {
+      EXPECT_EQ(DOCUMENT::FINDLEVEL(c.oldName), nullptr);
+      EXPECT_FALSE(TREE::EXISTS(APP::document, c.oldName));
+    }
   }
 }
 
