@@ -168,7 +168,8 @@ std::string LEVELNAMEPROBLEM(std::string_view oldName, std::string_view newName,
 }
 
 bool RENAMELEVEL(std::string_view oldName, std::string_view newName) {
-  if (newName == oldName || !LEVELNAMEPROBLEM(oldName, newName, std::string::npos).empty()) return false;
+  // An empty name the file can hold; the panel refuses it itself (LEVELNAMEPROBLEM).
+  if (newName == oldName || !LEVELNAMEALLOWED(newName)) return false;
   if (oldName.find('.') != std::string_view::npos) return false;
   if (!sameName(oldName, newName) && TREE::EXISTS(APP::document, levelNode(newName))) return false;
   TREE::NODE* node = TREE::FIND(APP::document, levelNode(oldName));

@@ -99,7 +99,8 @@ bool DELETELEVEL(std::string_view name, UNLINKED* unlinked = nullptr);
 // than maxLength, and no other level has the name (names compare without regard to capitals, so a
 // level may change the capitals of its own name, oldName).
 std::string LEVELNAMEPROBLEM(std::string_view oldName, std::string_view newName, size_t maxLength);
-// Renames the level when LEVELNAMEPROBLEM finds nothing and the name differs. Every reference
+// Renames the level when the name differs, is allowed and no other level has it (LEVELNAMEPROBLEM,
+// which the empty name alone passes here: the file can hold it). Every reference
 // follows: "StartLevel" and each level's "NextLevel" that named it take the new name, and a count
 // entry of the old name goes (it would be written as a stray integer entry). Returns whether the
 // level got the new name.

@@ -155,7 +155,7 @@ TEST_F(PanelTest, TypingANameRenamesTheLevelAtEveryLetterAndStopsAtATakenOrBadNa
   }
   EXPECT_THAT(entries(panel, IDC_LEVELS), ElementsAre("Lak", "Lake"));
   // The taken name is refused at the field, which says why; the level keeps its last good name.
-  EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_NAME), "Lak.");
+  EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_NAME), "Lake.");
   EXPECT_TRUE(DIALOG::ISMARKED(panel, IDC_NAME));
   EXPECT_EQ(TREE::GETSTRING(APP::document, "Lake[1].NextLevel"), "Lak");  // the link followed the name
   EXPECT_EQ(RENDER::currentLevel, DOCUMENT::FINDLEVEL("Lak"));

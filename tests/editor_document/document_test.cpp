@@ -239,8 +239,11 @@ TEST_F(DocumentTest, DeletingAnInstanceRenumbersTheLaterOnes) {
   struct Case {
     int32_t deleted;
     std::vector<int32_t> remainingSpeeds;  // Spark[1], Spark[2] afterwards
+    std::vector<std::string> listed;       // in the level's order: the renumbered nodes keep their places
   };
-  const Case cases[] = {{1, {20, 30}}, {2, {10, 30}}, {3, {10, 20}}};
+  const Case cases[] = {{1, {20, 30}, {"Glow[1]", "Spark[1]", "Spark[2]", "Glow[2]"}},
+                        {2, {10, 30}, {"Spark[1]", "Glow[1]", "Spark[2]", "Glow[2]"}},
+                        {3, {10, 20}, {"Spark[1]", "Glow[1]", "Spark[2]", "Glow[2]"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deleted);
     openText(lines({"<L>", " <Spark>", "  <speed = 10>", " </Spark>", " <Glow>", "  <radius = 1>", " </Glow>",
@@ -252,8 +255,7 @@ TEST_F(DocumentTest, DeletingAnInstanceRenumbersTheLaterOnes) {
                                    dump(*DOCUMENT::FINDINSTANCE(level, "Glow", 2));
 
     ASSERT_TRUE(DOCUMENT::DELETEINSTANCE(level, "Spark", c.deleted));
-    EXPECT_EQ(labelsOf(DOCUMENT::INSTANCES(tools, level)),
-              (std::vector<std::string>{"Spark[1]", "Spark[2]", "Glow[1]", "Glow[2]"}));
+    EXPECT_EQ(labelsOf(DOCUMENT::INSTANCES(tools, level)), c.listed);
     EXPECT_EQ(TREE::GETINT(*level, "Spark[1].speed"), c.remainingSpeeds[0]);
     EXPECT_EQ(TREE::GETINT(*level, "Spark[2].speed"), c.remainingSpeeds[1]);
     EXPECT_FALSE(TREE::EXISTS(*level, "Spark[3]"));
@@ -294,7 +296,7 @@ TEST_F(DocumentTest, DeletingAnInstanceThatIsNotThereChangesNothing) {
   }
 }
 
-TEST_F(DocumentTest, InstancesAreListedInToolOrderUpToTheFirstGap) {
+TEST_F(DocumentTest, InstancesAreListedInTheLevelsOrderUpToTheFirstGap) {
   FakeToolHost host{{{"Spark", {}}, {"Glow", {}}, {"spark", {}}, {"Dot.Tool", {}}}};
   openText(lines({"<L>", " <Glow>", "  <radius = 1>", " </Glow>", " <Spark>", "  <speed = 1>", " </Spark>",
                   " <Other>", "  <x = 1>", " </Other>", " <Spark>", "  <speed = 2>", " </Spark>", "</L>"}));
@@ -305,11 +307,11 @@ TEST_F(DocumentTest, InstancesAreListedInToolOrderUpToTheFirstGap) {
   TREE::SETINT(*level, "Dot.Tool[1].x", 1);  // what a path with the tool name "Dot.Tool" would reach
 
   const std::vector<DOCUMENT::INSTANCE> listed = DOCUMENT::INSTANCES(host, level);
-  ASSERT_EQ(labelsOf(listed), (std::vector<std::string>{"Spark[1]", "Spark[2]", "Glow[1]"}));
-  EXPECT_EQ(listed[1].tool, "Spark");
-  EXPECT_EQ(listed[1].number, 2);
-  EXPECT_EQ(listed[1].subtree, DOCUMENT::FINDINSTANCE(level, "Spark", 2));
-  EXPECT_EQ(TREE::GETINT(*listed[1].subtree, "speed"), 2);
+  ASSERT_EQ(labelsOf(listed), (std::vector<std::string>{"Glow[1]", "Spark[1]", "Spark[2]"}));
+  EXPECT_EQ(listed[2].tool, "Spark");
+  EXPECT_EQ(listed[2].number, 2);
+  EXPECT_EQ(listed[2].subtree, DOCUMENT::FINDINSTANCE(level, "Spark", 2));
+  EXPECT_EQ(TREE::GETINT(*listed[2].subtree, "speed"), 2);
   EXPECT_TRUE(DOCUMENT::INSTANCES(host, nullptr).empty());
 }
 
