@@ -62,9 +62,13 @@ int32_t STORE() {
   });
   atPress.clear();
   if (stored == 0) return 0;
-  // The instance the drag moved is the one the panel shows.
-  PANEL::PICK(movedTool, movedNumber);
-  HISTORY::CHANGED("Move Instance");
+  {
+    // The instance the drag moved is the one the panel shows (a press in the view selected it already
+    // when the tool painted it as hovered); undo and redo show the selections of either side.
+    HISTORY::COMMANDSCOPE step(0, DIALOG::NOTIFY_CLICKED);
+    PANEL::PICK(movedTool, movedNumber);
+    HISTORY::CHANGED("Move Instance");
+  }
   if (DIALOG::ISWINDOW(PANEL::window))
     PANEL::SHOWPARAM(DIALOG::GETTEXT(PANEL::window, RESOURCE::IDC_PARAMS));
   return stored;

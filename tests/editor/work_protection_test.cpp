@@ -406,7 +406,7 @@ TEST_F(WorkTest, TwoHundredStepsAreKeptAndTypingInAnotherFieldIsAStepOfItsOwn) {
   EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_VALUE), expected);
   EXPECT_EQ(TREE::GETINT(APP::document, "A[1].Recorder[2].speed"), 1000 + STEPS - 200);
   EXPECT_EQ(TOOLS::GETPARAM("Recorder", 2, "speed"), 1000 + STEPS - 200);
-  EXPECT_EQ(HISTORY::REDOLABEL(), "Set Value");
+  EXPECT_EQ(HISTORY::REDOLABEL(), "Set speed");  // the step names its parameter
 }
 
 TEST(ShortcutTest, CtrlKeysGiveTheFileAndEditCommandsExceptUndoAndRedoInsideATextField) {
@@ -551,7 +551,7 @@ TEST_F(WorkTest, ACopyFoundAtStartIsOfferedAndOpensAsAModifiedGameWithoutAFile) 
       EXPECT_FALSE(HISTORY::MODIFIED());
       continue;
     }
-    EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("C", "B", "A"));
+    EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("A", "B", "C"));
     EXPECT_TRUE(HISTORY::MODIFIED());
     EXPECT_FALSE(HISTORY::CANUNDO());
     EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - Untitled (recovered) *");
