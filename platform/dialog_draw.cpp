@@ -165,8 +165,8 @@ void tooltipFor(const CONTROL& c, const ImVec2& origin) {
   if (c.tooltip.empty()) return;
   const float height = c.def.kind == KIND::DROPDOWN ? ImGui::GetFrameHeight() : static_cast<float>(c.rect.height());
   const ImVec2 end(origin.x + static_cast<float>(c.rect.width()), origin.y + height);
-  if (!ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
-    return;
+  // The window's own hover test (greyed controls do not change it).
+  if (!ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) return;
   if (!ImGui::IsMouseHoveringRect(origin, end, false)) return;
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
