@@ -85,6 +85,8 @@ void fillInspector(const std::vector<std::string>& names) {
       value->def.kind = used ? DIALOG::KIND::EDIT : DIALOG::KIND::READONLY;
     setOwnText(IDC_INSPECTNAME + i, used ? inspected[static_cast<size_t>(i)] : "");
     setOwnText(IDC_INSPECTVALUE + i, used ? std::to_string(liveValue(inspected[static_cast<size_t>(i)])) : "");
+    DIALOG::MARK(window, IDC_INSPECTVALUE + i, false);
+    unsay(IDC_INSPECTVALUE + i);
   }
 }
 
@@ -469,6 +471,11 @@ DIALOG::WINDOW* CREATE(DIALOG::WINDOW* mainWindow) {
 
 void REFRESH() {
   FORGET();
+  // Another game, or the game as a step of the history had it: what the panel said is past, and so
+  // are the marks of what was typed.
+  notice.clear();
+  noticeFrom = 0;
+  DIALOG::MARK(window, IDC_NAME, false);
   DIALOG::RESETCONTENT(window, IDC_LEVELS);
   // The levels in the file's order; the first is shown.
   const std::vector<std::string> levels = DOCUMENT::LEVELS();
@@ -572,9 +579,16 @@ void LISTPARAMS() {
 void SHOWPARAM(const std::string& name) {
   const int32_t value = liveValue(name);
   updating = true;
+  // What the tool holds now: no typed text is left to mark.
   DIALOG::SETTEXT(window, IDC_VALUE, std::to_string(value));
+  DIALOG::MARK(window, IDC_VALUE, false);
+  unsay(IDC_VALUE);
   const int32_t row = rowOf(name);
-  if (row >= 0) DIALOG::SETTEXT(window, IDC_INSPECTVALUE + row, std::to_string(value));
+  if (row >= 0) {
+    DIALOG::SETTEXT(window, IDC_INSPECTVALUE + row, std::to_string(value));
+    DIALOG::MARK(window, IDC_INSPECTVALUE + row, false);
+    unsay(IDC_INSPECTVALUE + row);
+  }
   updating = false;
 }
 
