@@ -511,8 +511,8 @@ int countOf(const std::string& text, const std::string& part) {
 
 }  // namespace
 
-// The nebula example is opened from the command line; the last parameter of its Emitter[2]
-// (huespread, 30) shows in the panel's value field.
+// The nebula example is opened from the command line; the last parameter of the last instance of
+// its first level (the fourth Resonator's hue, 40) shows in the panel's value field.
 TEST_F(EditorEndToEnd, AChangeAsksBeforeAltF4ClosesCancelKeepsItCtrlZUndoesItAndThenNothingIsAsked) {
   fs::copy_file(fs::path(RUN_EDITOR_DIR) / "games" / "nebula.hlv", dir.path() / "nebula.hlv");
   const fs::path state = dir.path() / "state";
@@ -597,9 +597,9 @@ TEST_F(EditorEndToEnd, SigtermKeepsUnsavedWorkInARecoveryCopyThatTheNextStartOff
   }
   const std::vector<fs::path> copies = recoveryCopies(state);
   ASSERT_EQ(copies.size(), 1u);
-  // The copy is the game with the one change: the second emitter's huespread is now 305.
+  // The copy is the game with the one change: the hue typed as 405 is kept by the tool as 359.
   const std::string game = testsupport::readFile(dir.file("nebula.hlv"));
-  EXPECT_EQ(normalised(copies[0]), normalised(dir.file("nebula.hlv"), "Aurora[1].Emitter[2].huespread", 305));
+  EXPECT_EQ(normalised(copies[0]), normalised(dir.file("nebula.hlv"), "Aurora[1].Resonator[4].hue", 359));
   EXPECT_EQ(testsupport::readFile(dir.file("nebula.hlv")), game);  // the user's file untouched
 
   // The next start offers the copy; opened, it is a modified game without a file of its own.
@@ -735,8 +735,8 @@ TEST_F(EditorEndToEnd, TwoEditorsKeepCopiesOfTheirOwnAndTheNextStartOffersOnlyTh
     typeValue(x.display(), killedWindow, "5");
     ASSERT_TRUE(waitForName(x.display(), killedWindow, "Halcyra Particle Editor - killed.hlv *", 20.0));
     EXPECT_TRUE(waitForCopies(state, 2, 20.0)) << "each editor keeps a copy of its own";
-    // The killed editor's last change, 3 seconds before the kill: huespread 30 becomes 3057.
-    run(x.display(), "xdotool type --delay 100 7");
+    // The killed editor's last change, 3 seconds before the kill: the hue (405, kept as 359) becomes 4.
+    run(x.display(), "xdotool key --delay 100 BackSpace BackSpace");
     pause(3.0);
     killed.signal(SIGKILL);
     int code = -1;
@@ -750,10 +750,10 @@ TEST_F(EditorEndToEnd, TwoEditorsKeepCopiesOfTheirOwnAndTheNextStartOffersOnlyTh
     ASSERT_TRUE(closed.waitForExit(20.0, &code));
     EXPECT_EQ(code, 0);
   }
-  EXPECT_EQ(normalised(other.file("closed.hlv")), normalised(nebula, "Aurora[1].Emitter[2].huespread", 301));
+  EXPECT_EQ(normalised(other.file("closed.hlv")), normalised(nebula, "Aurora[1].Resonator[4].hue", 359));
   const std::vector<fs::path> copies = recoveryCopies(state);
   ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(normalised(copies[0]), normalised(nebula, "Aurora[1].Emitter[2].huespread", 3057));
+  EXPECT_EQ(normalised(copies[0]), normalised(nebula, "Aurora[1].Resonator[4].hue", 4));
   EXPECT_EQ(testsupport::readFile(dir.file("killed.hlv")), testsupport::readFile(nebula.string()));
 
   // The next start offers that one copy, naming its game; opened, it holds the last change.
@@ -776,7 +776,7 @@ TEST_F(EditorEndToEnd, TwoEditorsKeepCopiesOfTheirOwnAndTheNextStartOffersOnlyTh
   EXPECT_FALSE(fs::exists(copies[0]));
   const std::vector<fs::path> own = recoveryCopies(state);
   ASSERT_EQ(own.size(), 1u);
-  EXPECT_EQ(normalised(own[0]), normalised(nebula, "Aurora[1].Emitter[2].huespread", 3057));
+  EXPECT_EQ(normalised(own[0]), normalised(nebula, "Aurora[1].Resonator[4].hue", 4));
 
   const int qx0 = (WINDOW_WIDTH - unitsX(220)) / 2, qy0 = WINDOW_HEIGHT / 2 - 40;
   const Picture shown = screenshot(x.display(), window);
