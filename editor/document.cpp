@@ -110,9 +110,11 @@ void SETHEIGHT(std::string_view numberText) {
 
 std::vector<std::string> LEVELS() {
   std::vector<std::string> names;
+  // The tree keeps its newest node first; the file and the user see them oldest first.
   for (TREE::NODE* node = TREE::CHILD(APP::document, 1); node != nullptr; node = TREE::NEXT(node)) {
     if (TREE::NODEKIND(node) == TREE::KIND_SUBTREE) names.push_back(levelNameOf(TREE::NODENAME(node)));
   }
+  std::reverse(names.begin(), names.end());
   return names;
 }
 
@@ -131,19 +133,63 @@ std::string ADDLEVEL() {
   return name;
 }
 
-bool DELETELEVEL(std::string_view name) {
+bool DELETELEVEL(std::string_view name, UNLINKED* unlinked) {
   if (FINDLEVEL(name) == nullptr) return false;
   TREE::DELETE(APP::document, levelNode(name));
+  UNLINKED result;
+  // Another level of the same name (two sections of one name in a file) still answers to it.
+  if (FINDLEVEL(name) == nullptr) {
+    for (const std::string& level : LEVELS()) {
+      TREE::HEADER* subtree = FINDLEVEL(level);
+      if (subtree == nullptr || !sameName(TREE::GETSTRING(*subtree, "NextLevel"), name)) continue;
+      TREE::SETSTRING(*subtree, "NextLevel", "");
+      result.nextCleared.push_back(level);
+    }
+    if (sameName(TREE::GETSTRING(APP::document, "StartLevel"), name)) {
+      const std::vector<std::string> left = LEVELS();
+      result.startMoved = true;
+      result.newStart = left.empty() ? "" : left.front();
+      TREE::SETSTRING(APP::document, "StartLevel", result.newStart);
+    }
+  }
+  if (unlinked != nullptr) *unlinked = result;
   return true;
 }
 
+std::string LEVELNAMEPROBLEM(std::string_view oldName, std::string_view newName, size_t maxLength) {
+  if (newName.empty()) return "A level needs a name.";
+  if (newName.size() > maxLength) return "A level name has at most " + std::to_string(maxLength) + " characters.";
+  if (!LEVELNAMEALLOWED(newName))
+    return "A level name cannot hold \".\", \">\", \"=\" or a line break, start with \"/\" or end with \"]\", "
+           "and cannot be version, width, hight or StartLevel: the game file could not hold it.";
+  if (!sameName(oldName, newName) && FINDLEVEL(newName) != nullptr)
+    return "Another level is named " + std::string(newName) + "; level names are unique (capitals do not count).";
+  return "";
+}
+
 bool RENAMELEVEL(std::string_view oldName, std::string_view newName) {
-  if (!LEVELNAMEALLOWED(newName) || newName == oldName) return false;
+  // An empty name the file can hold; the panel refuses it itself (LEVELNAMEPROBLEM).
+  if (newName == oldName || !LEVELNAMEALLOWED(newName)) return false;
   if (oldName.find('.') != std::string_view::npos) return false;
-  if (TREE::EXISTS(APP::document, levelNode(newName))) return false;
+  if (!sameName(oldName, newName) && TREE::EXISTS(APP::document, levelNode(newName))) return false;
   TREE::NODE* node = TREE::FIND(APP::document, levelNode(oldName));
   if (node == nullptr) return false;
   TREE::RENAME(node, levelNode(newName));
+  // The links follow the name.
+  if (sameName(TREE::GETSTRING(APP::document, "StartLevel"), oldName))
+    TREE::SETSTRING(APP::document, "StartLevel", newName);
+  for (const std::string& level : LEVELS()) {
+    TREE::HEADER* subtree = FINDLEVEL(level);
+    if (subtree != nullptr && sameName(TREE::GETSTRING(*subtree, "NextLevel"), oldName))
+      TREE::SETSTRING(*subtree, "NextLevel", newName);
+  }
+  // The reader's count entry of the old section: it would now be written as an entry of a level
+  // that is not there (the new section gets its own when the file is read again).
+  if (!sameName(oldName, newName) && FINDLEVEL(oldName) == nullptr) {
+    const TREE::NODE* count = TREE::FIND(APP::document, oldName);
+    if (count != nullptr && TREE::NODEKIND(count) != TREE::KIND_SUBTREE && TREE::NODEKIND(count) != TREE::KIND_STRING)
+      TREE::DELETE(APP::document, oldName);
+  }
   return true;
 }
 
@@ -169,6 +215,14 @@ void SPLITLABEL(std::string_view label, std::string& tool, int32_t& number) {
 std::vector<INSTANCE> INSTANCES(TOOLHOST& host, TREE::HEADER* level) {
   std::vector<INSTANCE> instances;
   if (level == nullptr) return instances;
+  // Positions of the level's nodes, oldest first, to give the instances in the file's order.
+  std::vector<const TREE::NODE*> order;
+  for (TREE::NODE* node = TREE::CHILD(*level, 1); node != nullptr; node = TREE::NEXT(node)) order.push_back(node);
+  std::reverse(order.begin(), order.end());
+  auto position = [&order](const TREE::NODE* node) {
+    return static_cast<size_t>(std::find(order.begin(), order.end(), node) - order.begin());
+  };
+  std::vector<std::pair<size_t, INSTANCE>> found;
   std::vector<std::string> seen;
   for (const std::string& tool : host.toolNames()) {
     // Two tools of one name share the nodes: list them once. A name with "." names no instance.
@@ -178,9 +232,11 @@ std::vector<INSTANCE> INSTANCES(TOOLHOST& host, TREE::HEADER* level) {
     for (int32_t n = 1;; ++n) {
       TREE::NODE* node = TREE::FIND(*level, LABEL(tool, n));
       if (node == nullptr) break;
-      instances.push_back(INSTANCE{tool, n, TREE::NODENAME(node), TREE::SUBTREE(node)});
+      found.emplace_back(position(node), INSTANCE{tool, n, TREE::NODENAME(node), TREE::SUBTREE(node)});
     }
   }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& entry : found) instances.push_back(std::move(entry.second));
   return instances;
 }
 
@@ -214,6 +270,20 @@ bool SETPARAM(TREE::HEADER* instance, const std::string& parameter, int32_t valu
   if (instance == nullptr || !PARAMETERNAMEALLOWED(parameter)) return false;
   TREE::SETINT(*instance, parameter, value);
   return true;
+}
+
+std::string SIZEPROBLEM(const std::string& what, std::string_view numberText) {
+  size_t used = 0;
+  const double value = TREE::TEXTTONUMBER(numberText, used);
+  // Blanks around the number are allowed; anything else in the text is not a number.
+  bool whole = used > 0;
+  for (size_t i = used; i < numberText.size(); ++i)
+    if (numberText[i] != ' ' && numberText[i] != '\t') whole = false;
+  if (!whole || !(value >= 1.0 && value <= MAXSIZE))
+    return what + " is a number from 1 to " + std::to_string(static_cast<int32_t>(MAXSIZE)) +
+           ": the view cannot draw a game of " + (numberText.empty() ? std::string("no") : std::string(numberText)) +
+           " units.";
+  return "";
 }
 
 bool DELETEINSTANCE(TREE::HEADER* level, const std::string& tool, int32_t number) {

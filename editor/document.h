@@ -77,20 +77,33 @@ void SETHEIGHT(std::string_view numberText);
 
 // --- Levels ---------------------------------------------------------------------------------
 
-// The level names in the order of the top level, newest first: one per subtree, so a file with
-// two sections of one name lists that name twice. The last one is the oldest level.
+// The level names in the order of the file and of their adding (oldest first): one per subtree, so a
+// file with two sections of one name lists that name twice.
 std::vector<std::string> LEVELS();
 // The subtree of the level, name + "[1]"; nullptr when there is none.
 TREE::HEADER* FINDLEVEL(std::string_view name);
 // Adds an empty level named "New Level", or "New Level" + k for the first k = 1, 2, 3 ... that is
 // free, and returns its name.
 std::string ADDLEVEL();
-// Deletes the level's subtree. A count entry of the name stays (and is saved as an integer).
-// False when there was no such level.
-bool DELETELEVEL(std::string_view name);
-// Renames the level when the new name is allowed, differs from the old one and names no level
-// yet. References in "StartLevel" and other levels' "NextLevel" are left alone. Returns whether
-// the level got the new name.
+// What deleting a level did to the links of the others.
+struct UNLINKED {
+  std::vector<std::string> nextCleared;  // levels whose "NextLevel" named it and now is ""
+  bool startMoved = false;               // it was the start level; "StartLevel" is now newStart
+  std::string newStart;                  // the first remaining level, "" when none is left
+};
+// Deletes the level's subtree. A count entry of the name stays (and is saved as an integer). No link
+// is left naming it: every "NextLevel" that did becomes "", and when it was the start level the first
+// remaining level becomes the start level. False when there was no such level.
+bool DELETELEVEL(std::string_view name, UNLINKED* unlinked = nullptr);
+// Why a level may not be named so, "" when it may: not empty, allowed (LEVELNAMEALLOWED), no longer
+// than maxLength, and no other level has the name (names compare without regard to capitals, so a
+// level may change the capitals of its own name, oldName).
+std::string LEVELNAMEPROBLEM(std::string_view oldName, std::string_view newName, size_t maxLength);
+// Renames the level when the name differs, is allowed and no other level has it (LEVELNAMEPROBLEM,
+// which the empty name alone passes here: the file can hold it). Every reference
+// follows: "StartLevel" and each level's "NextLevel" that named it take the new name, and a count
+// entry of the old name goes (it would be written as a stray integer entry). Returns whether the
+// level got the new name.
 bool RENAMELEVEL(std::string_view oldName, std::string_view newName);
 
 // The level's "NextLevel" / "MusicFile" := text. False, changing nothing, without a level
@@ -113,8 +126,9 @@ struct INSTANCE {
   TREE::HEADER* subtree = nullptr;  // the parameters; nullptr for a node that holds no subtree
 };
 
-// The level's instances: for each loaded tool in tool-list order (a name listed once), its
-// instances 1, 2, ... up to the first missing number. Empty without a level.
+// The level's instances in the order of the file and of their adding (oldest first): of each loaded
+// tool (a name taken once) its instances 1, 2, ... up to the first missing number. Empty without a
+// level.
 std::vector<INSTANCE> INSTANCES(TOOLHOST& host, TREE::HEADER* level);
 // The parameter subtree of one instance; nullptr when the level or the instance is missing.
 TREE::HEADER* FINDINSTANCE(TREE::HEADER* level, std::string_view tool, int32_t number);
@@ -128,6 +142,12 @@ int32_t ADDINSTANCE(TOOLHOST& host, TREE::HEADER* level, const std::string& tool
 // Stores one parameter value in an instance's subtree. False, changing nothing, without an
 // instance or for a parameter name that is not allowed.
 bool SETPARAM(TREE::HEADER* instance, const std::string& parameter, int32_t value);
+
+// The largest width and height a game may have: what the view can make pictures of.
+constexpr double MAXSIZE = 16384.0;
+// Why a width or height text is refused, "" when it is a number from 1 to MAXSIZE. what names the
+// field ("Width", "Height").
+std::string SIZEPROBLEM(const std::string& what, std::string_view numberText);
 // Deletes instance n of the tool and its count entry, and renumbers the instances after it so
 // the numbers stay 1, 2, 3 ... without gaps. False, changing nothing, without a level or when the
 // level has no such instance.

@@ -44,7 +44,9 @@ void BEGIN() {
 
 int32_t STORE() {
   int32_t stored = 0;
-  eachValue([&stored](const DOCUMENT::INSTANCE& instance, const std::string& parameter, int32_t value) {
+  std::string movedTool;
+  int32_t movedNumber = 0;
+  eachValue([&](const DOCUMENT::INSTANCE& instance, const std::string& parameter, int32_t value) {
     // Only what the drag changed: values the tool holds differently from the document for other
     // reasons (a value it keeps in its range) stay as the document has them.
     const auto press = atPress.find({instance.label, parameter});
@@ -52,11 +54,21 @@ int32_t STORE() {
     const bool moved = press != atPress.end() ? press->second != value : TREE::NODEINT(node) != value;
     if (!moved || instance.subtree == nullptr) return;
     if (node != nullptr && TREE::NODEKIND(node) == TREE::KIND_INT && TREE::NODEINT(node) == value) return;
-    if (DOCUMENT::SETPARAM(instance.subtree, parameter, value)) ++stored;
+    if (DOCUMENT::SETPARAM(instance.subtree, parameter, value)) {
+      ++stored;
+      movedTool = instance.tool;
+      movedNumber = instance.number;
+    }
   });
   atPress.clear();
   if (stored == 0) return 0;
-  HISTORY::CHANGED("Move Instance");
+  {
+    // The instance the drag moved is the one the panel shows (a press in the view selected it already
+    // when the tool painted it as hovered); undo and redo show the selections of either side.
+    HISTORY::COMMANDSCOPE step(0, DIALOG::NOTIFY_CLICKED);
+    PANEL::PICK(movedTool, movedNumber);
+    HISTORY::CHANGED("Move Instance");
+  }
   if (DIALOG::ISWINDOW(PANEL::window))
     PANEL::SHOWPARAM(DIALOG::GETTEXT(PANEL::window, RESOURCE::IDC_PARAMS));
   return stored;

@@ -29,6 +29,7 @@
 #include "platform/gl_window.h"
 #include "platform/timer.h"
 #include "render/view.h"
+#include "tools/tool_host.h"
 
 namespace MAINWINDOW {
 
@@ -107,7 +108,8 @@ void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& key
       } else if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && event.key.repeat == 0) {
         keys.push_back([] { DIALOG::USERENTER(activeDialog()); });
       } else if (key == SDLK_ESCAPE && event.key.repeat == 0) {
-        keys.push_back([] { DIALOG::USERESCAPE(activeDialog()); });
+        // An open menu or drop-down takes Escape first and closes.
+        if (!DIALOGDRAW::CLOSEPOPUPS()) keys.push_back([] { DIALOG::USERESCAPE(activeDialog()); });
       }
       return;
     }
@@ -202,7 +204,10 @@ void pass() {
   glViewport(0, 0, width, height);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);  // the view is a black area until a level is shown
   glClear(GL_COLOR_BUFFER_BIT);
-  if (VIEW::TAKEPRESS()) LIVEVALUES::BEGIN();
+  if (VIEW::TAKEPRESS()) {
+    PANEL::PICKHOVERED();  // the instance under the pointer is the one the panel shows
+    LIVEVALUES::BEGIN();
+  }
   VIEW::PAINT(viewArea(), height);
   // The frame let the tools apply the last move of a drag that ended: the document takes it now.
   if (VIEW::TAKERELEASE()) LIVEVALUES::STORE();
@@ -275,6 +280,12 @@ void RUN() {
   menuHeight = DIALOGDRAW::BARHEIGHT();
   barHeight = DIALOGDRAW::BARHEIGHT();
   DIALOG::SETPUMP(pass);
+  // A tool added while the pointer rests on the view goes where the pointer is.
+  PANEL::pointer = [](double& x, double& y) {
+    if (!pointerInView) return;
+    x = TOOLS::viewState.mouseX;
+    y = TOOLS::viewState.mouseY;
+  };
 
   int width = 0, height = 0;
   clientSize(width, height);
@@ -284,6 +295,7 @@ void RUN() {
   while (DIALOG::ISWINDOW(mainWindow)) pass();
 
   DIALOG::SETPUMP(nullptr);
+  PANEL::pointer = nullptr;
   CRASHGUARD::UNINSTALL();
   DIALOGDRAW::SHUTDOWN();
   sdlWindow = nullptr;

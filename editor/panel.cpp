@@ -1,6 +1,8 @@
 #include "editor/panel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,24 @@ bool updating = false;
 namespace {
 
 using namespace RESOURCE;
+
+// What the panel last said in the status line, and the control it is about (0: a command's report).
+std::string notice;
+int32_t noticeFrom = 0;
+
+void say(const std::string& text, int32_t from = 0) {
+  notice = text;
+  noticeFrom = from;
+}
+// The control's problem is gone: so is what the status line says of it.
+void unsay(int32_t from) {
+  if (noticeFrom == from) notice.clear();
+}
+
+// The levels the First L and Next drop-downs offer, in the level list's order; Next has "(none)"
+// before them.
+std::vector<std::string> linkLevels;
+const std::string NOLINK = "(none)";
 
 std::string cut(std::string text) {
   if (text.size() > TEXTLIMIT) text.resize(TEXTLIMIT);
@@ -65,28 +85,115 @@ void fillInspector(const std::vector<std::string>& names) {
       value->def.kind = used ? DIALOG::KIND::EDIT : DIALOG::KIND::READONLY;
     setOwnText(IDC_INSPECTNAME + i, used ? inspected[static_cast<size_t>(i)] : "");
     setOwnText(IDC_INSPECTVALUE + i, used ? std::to_string(liveValue(inspected[static_cast<size_t>(i)])) : "");
+    DIALOG::MARK(window, IDC_INSPECTVALUE + i, false);
+    unsay(IDC_INSPECTVALUE + i);
   }
 }
 
-// A value entered for a parameter, from the value field or an inspector row: sent to the tool and
-// stored in the instance.
+// A value entered for a parameter, from the value field or an inspector row: sent to the tool, read
+// back, and what the tool holds (it may keep a value in its range) is stored and shown. The field
+// being typed into keeps the typed text, marked, until the typing ends: rewriting it under the
+// cursor would turn the next keystrokes into another number (typing 50 where 10 is the least would
+// give 100). Every other place shows the tool's value at once.
 void enterValue(const std::string& parameter, const std::string& text, int32_t control) {
   const int32_t value = TREE::ROUNDTOINT(TREE::TEXTTONUMBER(text));
   TOOLS::SETPARAM(currentInstance.tool, currentInstance.number, parameter, value);
+  const int32_t held = liveValue(parameter);
   const TREE::NODE* old = TREE::FIND(*currentInstance.subtree, parameter);
-  const bool change = old == nullptr || TREE::NODEKIND(old) != TREE::KIND_INT || TREE::NODEINT(old) != value;
-  if (DOCUMENT::SETPARAM(currentInstance.subtree, parameter, value) && change) HISTORY::CHANGED("Set Value", control);
+  const bool change = old == nullptr || TREE::NODEKIND(old) != TREE::KIND_INT || TREE::NODEINT(old) != held;
+  if (DOCUMENT::SETPARAM(currentInstance.subtree, parameter, held) && change)
+    HISTORY::CHANGED("Set " + parameter, control);
+  const std::string shown = std::to_string(held);
+  if (held != value) {
+    say(parameter + ": " + text + " is out of range; the tool keeps " + shown, control);
+    DIALOG::MARK(window, control, true, "The tool keeps " + shown + " (out of range: " + text + ").");
+  } else {
+    unsay(control);
+    DIALOG::MARK(window, control, false);
+  }
+  const int32_t row = rowOf(parameter);
+  if (control != IDC_VALUE && fieldText(IDC_PARAMS) == parameter) setOwnText(IDC_VALUE, shown);
+  if (row >= 0 && control != IDC_INSPECTVALUE + row) setOwnText(IDC_INSPECTVALUE + row, shown);
+  if (window->focus != control) {
+    setOwnText(control, shown);
+    DIALOG::MARK(window, control, false);
+  }
 }
 
-void onName() {
-  const std::string newName = fieldText(IDC_NAME);
+// Fills the First L and Next drop-downs with the game's levels and selects the links the document
+// holds. A link to a level that is not there is shown as it stands, marked, until it is changed.
+void showLinks() {
+  linkLevels = DOCUMENT::LEVELS();
+  auto fill = [](int32_t id, bool withNone, const std::string& link, const std::string& help) {
+    DIALOG::RESETCONTENT(window, id);
+    if (withNone) DIALOG::ADDENTRY(window, id, NOLINK);
+    for (const std::string& level : linkLevels) DIALOG::ADDENTRY(window, id, level);
+    const int32_t offset = withNone ? 1 : 0;
+    if (link.empty()) {
+      DIALOG::SETSELECTION(window, id, withNone ? 0 : -1);
+      DIALOG::MARK(window, id, false, help);
+      return;
+    }
+    for (size_t i = 0; i < linkLevels.size(); ++i) {
+      if (DOCUMENT::FINDLEVEL(linkLevels[i]) == DOCUMENT::FINDLEVEL(link)) {
+        DIALOG::SETSELECTION(window, id, static_cast<int32_t>(i) + offset);
+        DIALOG::MARK(window, id, false, help);
+        return;
+      }
+    }
+    DIALOG::SETSELECTION(window, id, DIALOG::ADDENTRY(window, id, link));
+    DIALOG::MARK(window, id, true, "No level is named " + link + ": pick one of the game's levels.");
+  };
+  fill(IDC_FIRSTLEVEL, false, TREE::GETSTRING(APP::document, "StartLevel"), "The level the game starts with.");
+  if (currentLevel() != nullptr) {
+    fill(IDC_NEXT, true, TREE::GETSTRING(*currentLevel(), "NextLevel"), "The level that follows this one.");
+  } else {
+    DIALOG::RESETCONTENT(window, IDC_NEXT);
+    DIALOG::MARK(window, IDC_NEXT, false, "The level that follows this one.");
+  }
+}
+
+// The level the link drop-down's entry i names: "" for "(none)"; false for the marked entry of a
+// missing level, which changes nothing.
+bool linkOf(int32_t id, int32_t i, std::string& level) {
+  const int32_t offset = id == IDC_NEXT ? 1 : 0;
+  if (id == IDC_NEXT && i == 0) {
+    level.clear();
+    return true;
+  }
+  if (i < offset || i - offset >= static_cast<int32_t>(linkLevels.size())) return false;
+  level = linkLevels[static_cast<size_t>(i - offset)];
+  return true;
+}
+
+// A name the level cannot have is refused as it is typed: the field is marked and says why, and the
+// level keeps its last good name; leaving the field shows that name again.
+void onName(int32_t code) {
+  const std::string newName = DIALOG::GETTEXT(window, IDC_NAME);
   const std::string oldName = fieldText(IDC_LEVELS);
-  // An empty name is the passing state of a retyped name; the level keeps its old name meanwhile.
-  if (newName.empty() || !DOCUMENT::RENAMELEVEL(oldName, newName)) return;
+  if (code == DIALOG::NOTIFY_KILLFOCUS) {
+    if (DIALOG::ISMARKED(window, IDC_NAME)) setOwnText(IDC_NAME, oldName);
+    return;
+  }
+  if (oldName.empty() || currentLevel() == nullptr || newName == oldName) {
+    DIALOG::MARK(window, IDC_NAME, false);
+    unsay(IDC_NAME);
+    return;
+  }
+  const std::string problem = DOCUMENT::LEVELNAMEPROBLEM(oldName, newName, TEXTLIMIT);
+  if (!problem.empty()) {
+    DIALOG::MARK(window, IDC_NAME, true, problem);
+    say(problem, IDC_NAME);
+    return;
+  }
+  DIALOG::MARK(window, IDC_NAME, false);
+  unsay(IDC_NAME);
+  if (!DOCUMENT::RENAMELEVEL(oldName, newName)) return;
   const int32_t i = DIALOG::GETSELECTION(window, IDC_LEVELS);
   DIALOG::DELETEENTRY(window, IDC_LEVELS, i);
   const int32_t at = DIALOG::INSERTENTRY(window, IDC_LEVELS, i, newName);
   DIALOG::SETSELECTION(window, IDC_LEVELS, at);
+  showLinks();
   HISTORY::CHANGED("Rename Level", IDC_NAME);
 }
 
@@ -95,25 +202,46 @@ bool differs(const TREE::HEADER& tree, const char* path, const std::string& text
   return TREE::FIND(tree, path) == nullptr || TREE::GETSTRING(tree, path) != text;
 }
 
+// Next and First L are picked from the game's levels, so they name no level that is not there.
 void onNext() {
-  if (currentLevel() == nullptr) return;
-  const std::string text = fieldText(IDC_NEXT);
-  const bool change = differs(*currentLevel(), "NextLevel", text);
-  if (DOCUMENT::SETNEXTLEVEL(currentLevel(), text) && change) HISTORY::CHANGED("Set Next Level", IDC_NEXT);
+  std::string level;
+  if (currentLevel() == nullptr || !linkOf(IDC_NEXT, DIALOG::GETSELECTION(window, IDC_NEXT), level)) return;
+  const bool change = differs(*currentLevel(), "NextLevel", level);
+  if (DOCUMENT::SETNEXTLEVEL(currentLevel(), level) && change) HISTORY::CHANGED("Set Next Level");
+  showLinks();
 }
 
 void onFirstLevel() {
-  const std::string text = fieldText(IDC_FIRSTLEVEL);
-  const bool change = differs(APP::document, "StartLevel", text);
-  if (DOCUMENT::SETFIRSTLEVEL(text) && change) HISTORY::CHANGED("Set First Level", IDC_FIRSTLEVEL);
+  std::string level;
+  if (!linkOf(IDC_FIRSTLEVEL, DIALOG::GETSELECTION(window, IDC_FIRSTLEVEL), level)) return;
+  const bool change = differs(APP::document, "StartLevel", level);
+  if (DOCUMENT::SETFIRSTLEVEL(level) && change) HISTORY::CHANGED("Set First Level");
+  showLinks();
 }
 
-// Width and height are stored as numbers: "640" over the integer 640 changes nothing.
-void onSize(int32_t id) {
+// Width and height are numbers from 1 to what the view can draw; anything else is refused at the
+// field, which says why, and the game keeps its size. Leaving the field shows the game's size again.
+// A new game's 0 ("no size yet") is shown plainly until the user types. Stored as numbers: "640"
+// over the integer 640 changes nothing.
+void onSize(int32_t id, int32_t code) {
   const char* path = id == IDC_WIDTH ? "width" : "hight";
+  const std::string text = DIALOG::GETTEXT(window, id);
+  if (code == DIALOG::NOTIFY_KILLFOCUS) {
+    if (DIALOG::ISMARKED(window, id)) setOwnText(id, TREE::GETSTRING(APP::document, path));
+    return;
+  }
+  const std::string problem = DOCUMENT::SIZEPROBLEM(id == IDC_WIDTH ? "Width" : "Height", text);
+  if (!problem.empty()) {
+    const bool typed = window->focus == id;
+    DIALOG::MARK(window, id, typed || text != "0", problem);
+    if (typed) say(problem, id);
+    return;
+  }
+  DIALOG::MARK(window, id, false);
+  unsay(id);
   const TREE::NODE* old = TREE::FIND(APP::document, path);
   const double before = TREE::NODEDOUBLE(old);
-  if (id == IDC_WIDTH) DOCUMENT::SETWIDTH(fieldText(id)); else DOCUMENT::SETHEIGHT(fieldText(id));
+  if (id == IDC_WIDTH) DOCUMENT::SETWIDTH(text); else DOCUMENT::SETHEIGHT(text);
   if (old == nullptr || before != TREE::NODEDOUBLE(TREE::FIND(APP::document, path)))
     HISTORY::CHANGED(id == IDC_WIDTH ? "Set Width" : "Set Height", id);
 }
@@ -140,8 +268,8 @@ void onMusic() {
 
 void onAddLevel() {
   const std::string name = DOCUMENT::ADDLEVEL();
-  // A game without a start level starts with the first level it gets; the field stores it.
-  if (TREE::GETSTRING(APP::document, "StartLevel").empty()) DIALOG::SETTEXT(window, IDC_FIRSTLEVEL, name);
+  // A game without a start level starts with the first level it gets.
+  if (TREE::GETSTRING(APP::document, "StartLevel").empty()) DOCUMENT::SETFIRSTLEVEL(name);
   const int32_t at = DIALOG::ADDENTRY(window, IDC_LEVELS, name);
   DIALOG::SETSELECTION(window, IDC_LEVELS, at);
   SELECTLEVEL(name);
@@ -153,18 +281,67 @@ void onDeleteLevel() {
   if (i < 0) return;
   const std::string name = DIALOG::GETENTRY(window, IDC_LEVELS, i);
   if (currentLevel() == DOCUMENT::FINDLEVEL(name)) FORGET();
-  const bool deleted = DOCUMENT::DELETELEVEL(name);
+  DOCUMENT::UNLINKED unlinked;
+  const bool deleted = DOCUMENT::DELETELEVEL(name, &unlinked);
   DIALOG::DELETEENTRY(window, IDC_LEVELS, i);
   DIALOG::SETSELECTION(window, IDC_LEVELS, i > 0 ? i - 1 : 0);
   SELECTLEVEL(fieldText(IDC_LEVELS));
-  if (deleted) HISTORY::CHANGED("Delete Level");
+  if (!deleted) return;
+  // The links that named it went with it; the user hears which.
+  std::string said;
+  if (!unlinked.nextCleared.empty()) {
+    std::string levels;
+    for (const std::string& level : unlinked.nextCleared) levels += (levels.empty() ? "" : ", ") + level;
+    said = "Deleted " + name + "; the Next of " + levels + " named it and is now (none)";
+  }
+  if (unlinked.startMoved) {
+    said += said.empty() ? "Deleted " + name + ", the start level; " : "; ";
+    said += unlinked.newStart.empty() ? "the game has no start level now" : unlinked.newStart + " is the start level now";
+  }
+  say(said);
+  HISTORY::CHANGED("Delete Level");
+}
+
+// A new instance goes to the middle of the game, or where the pointer is when the view has it, and
+// steps aside from the instances already there. The position is the parameters "x" and "y" (game
+// units), which tools that place their instances name so; other tools keep their own choice.
+void place(const std::string& tool, int32_t n) {
+  TREE::HEADER* subtree = DOCUMENT::FINDINSTANCE(currentLevel(), tool, n);
+  if (subtree == nullptr || !TREE::EXISTS(*subtree, "x") || !TREE::EXISTS(*subtree, "y")) return;
+  double cx = TREE::GETINT(APP::document, "width") / 2.0, cy = TREE::GETINT(APP::document, "hight") / 2.0;
+  if (pointer != nullptr) pointer(cx, cy);
+  std::vector<std::pair<double, double>> taken;
+  for (const DOCUMENT::INSTANCE& other : DOCUMENT::INSTANCES(DOCUMENT::LOADEDTOOLS(), currentLevel())) {
+    if (other.subtree == subtree || other.subtree == nullptr) continue;
+    if (TREE::EXISTS(*other.subtree, "x") && TREE::EXISTS(*other.subtree, "y"))
+      taken.emplace_back(TREE::GETINT(*other.subtree, "x"), TREE::GETINT(*other.subtree, "y"));
+  }
+  // The first free spot of rings of eight around the middle, 48 units apart.
+  constexpr double STEP = 48.0;
+  double x = cx, y = cy;
+  for (int32_t k = 0; k < 8 * 12; ++k) {
+    const int32_t ring = (k + 7) / 8;
+    const double angle = 6.283185307179586 * (k % 8) / 8.0;
+    x = cx + ring * STEP * std::cos(angle);
+    y = cy + ring * STEP * std::sin(angle);
+    const bool free = std::none_of(taken.begin(), taken.end(), [&](const auto& at) {
+      return std::hypot(at.first - x, at.second - y) < STEP * 0.75;
+    });
+    if (free) break;
+  }
+  for (const auto& [parameter, value] : {std::pair{"x", x}, std::pair{"y", y}}) {
+    TOOLS::SETPARAM(tool, n, parameter, TREE::ROUNDTOINT(value));
+    DOCUMENT::SETPARAM(subtree, parameter, static_cast<int32_t>(TOOLS::GETPARAM(tool, n, parameter)));
+  }
 }
 
 void onAddTool() {
   const std::string tool = fieldText(IDC_TOOLS);
   int32_t n = 0;
-  if (DIALOG::GETSELECTION(window, IDC_TOOLS) >= 0) {
+  // Without a level an instance would be drawn nowhere and kept nowhere; the button is greyed then.
+  if (currentLevel() != nullptr && DIALOG::GETSELECTION(window, IDC_TOOLS) >= 0) {
     n = DOCUMENT::ADDINSTANCE(DOCUMENT::LOADEDTOOLS(), currentLevel(), tool);
+    if (n > 0) place(tool, n);
     // A tool that made no instance (or a name the document cannot hold) gets no label.
     if (n > 0) {
       const int32_t at = DIALOG::ADDENTRY(window, IDC_INSTANCES, DOCUMENT::LABEL(tool, n));
@@ -198,36 +375,56 @@ void onInstance() {
 
 void onValue() {
   if (currentInstance.subtree == nullptr || updating) return;
-  const std::string text = fieldText(IDC_VALUE);
-  const std::string parameter = fieldText(IDC_PARAMS);
-  enterValue(parameter, text, IDC_VALUE);
-  // The inspector's row shows what the value field shows.
-  const int32_t row = rowOf(parameter);
-  if (row >= 0) setOwnText(IDC_INSPECTVALUE + row, text);
+  enterValue(fieldText(IDC_PARAMS), fieldText(IDC_VALUE), IDC_VALUE);
 }
 
-void onInspect(int32_t row) {
+void onInspect(int32_t row, int32_t code) {
   if (currentInstance.subtree == nullptr || updating) return;
   if (row < 0 || row >= static_cast<int32_t>(inspected.size())) return;
   const std::string& parameter = inspected[static_cast<size_t>(row)];
-  const std::string text = fieldText(IDC_INSPECTVALUE + row);
-  enterValue(parameter, text, IDC_INSPECTVALUE + row);
-  // The value field follows while it shows this parameter.
-  if (fieldText(IDC_PARAMS) == parameter) setOwnText(IDC_VALUE, text);
+  // Leaving a row shows what the tool holds.
+  if (code == DIALOG::NOTIFY_KILLFOCUS) {
+    if (DIALOG::ISMARKED(window, IDC_INSPECTVALUE + row)) {
+      setOwnText(IDC_INSPECTVALUE + row, std::to_string(liveValue(parameter)));
+      DIALOG::MARK(window, IDC_INSPECTVALUE + row, false);
+    }
+    return;
+  }
+  if (code != DIALOG::NOTIFY_CHANGE) return;
+  enterValue(parameter, fieldText(IDC_INSPECTVALUE + row), IDC_INSPECTVALUE + row);
 }
 
+int commandDepth = 0;
+
+void dispatch(int32_t id, int32_t code);
+
 void onCommand(int32_t id, int32_t code) {
+  // A new action of the user elsewhere: what the status line said of the last one is done with.
+  // Focus moves are no action, and the field a report is about keeps it until its problem is gone.
+  if (commandDepth == 0 && id != noticeFrom &&
+      (code == DIALOG::NOTIFY_CLICKED || code == DIALOG::NOTIFY_SELCHANGE || code == DIALOG::NOTIFY_CHANGE))
+    notice.clear();
+  ++commandDepth;
+  dispatch(id, code);
+  --commandDepth;
+}
+
+void dispatch(int32_t id, int32_t code) {
   switch (id) {
     case IDC_LEVELS: SELECTLEVEL(fieldText(IDC_LEVELS)); break;
     case IDC_ADDLEVEL: onAddLevel(); break;
     case IDC_DELETELEVEL: onDeleteLevel(); break;
-    case IDC_NAME: onName(); break;
-    case IDC_NEXT: onNext(); break;
+    case IDC_NAME: onName(code); break;
+    case IDC_NEXT:
+      if (code == DIALOG::NOTIFY_SELCHANGE) onNext();
+      break;
     case IDC_MUSIC: onMusic(); break;
     case IDC_CHOOSEMUSIC: MUSICCHOOSER::RUN(window); break;
-    case IDC_FIRSTLEVEL: onFirstLevel(); break;
+    case IDC_FIRSTLEVEL:
+      if (code == DIALOG::NOTIFY_SELCHANGE) onFirstLevel();
+      break;
     case IDC_WIDTH:
-    case IDC_HIGHT: onSize(id); break;
+    case IDC_HIGHT: onSize(id, code); break;
     case IDC_TOOLS: break;
     case IDC_ADDTOOL: onAddTool(); break;
     case IDC_INSTANCES: onInstance(); break;
@@ -235,9 +432,8 @@ void onCommand(int32_t id, int32_t code) {
     case IDC_PARAMS: SHOWPARAM(fieldText(IDC_PARAMS)); break;
     case IDC_VALUE: onValue(); break;
     default:
-      // The rows act on a changed text only, not on every notification as the Part's fields do.
-      if (id >= IDC_INSPECTVALUE && id < IDC_INSPECTVALUE + INSPECTROWS && code == DIALOG::NOTIFY_CHANGE)
-        onInspect(id - IDC_INSPECTVALUE);
+      // The rows act on a changed text and on being left only.
+      if (id >= IDC_INSPECTVALUE && id < IDC_INSPECTVALUE + INSPECTROWS) onInspect(id - IDC_INSPECTVALUE, code);
       break;
   }
 }
@@ -267,41 +463,41 @@ DIALOG::WINDOW* CREATE(DIALOG::WINDOW* mainWindow) {
   currentInstance = CURRENTINSTANCE{};
   inspected.clear();
   updating = false;
+  notice.clear();
+  noticeFrom = 0;
+  linkLevels.clear();
   return DIALOG::CREATE(PANELDIALOG(), PROC, mainWindow);
 }
 
 void REFRESH() {
   FORGET();
+  // Another game, or the game as a step of the history had it: what the panel said is past, and so
+  // are the marks of what was typed.
+  notice.clear();
+  noticeFrom = 0;
+  DIALOG::MARK(window, IDC_NAME, false);
   DIALOG::RESETCONTENT(window, IDC_LEVELS);
-  std::string last;
-  bool any = false;
-  for (const std::string& name : DOCUMENT::LEVELS()) {
-    const int32_t at = DIALOG::ADDENTRY(window, IDC_LEVELS, name);
-    DIALOG::SETSELECTION(window, IDC_LEVELS, at);
-    last = name;
-    any = true;
-  }
-  // The walk ends at the oldest level; with two of one name, the lookup gives the one with [1].
-  currentLevel() = any ? DOCUMENT::FINDLEVEL(last) : nullptr;
+  // The levels in the file's order; the first is shown.
+  const std::vector<std::string> levels = DOCUMENT::LEVELS();
+  for (const std::string& name : levels) DIALOG::ADDENTRY(window, IDC_LEVELS, name);
+  const std::string first = levels.empty() ? "" : levels.front();
+  DIALOG::SETSELECTION(window, IDC_LEVELS, levels.empty() ? -1 : 0);
+  // With two of one name, the lookup gives the one with [1].
+  currentLevel() = levels.empty() ? nullptr : DOCUMENT::FINDLEVEL(first);
 
   TOOLS::RESET();
   if (currentLevel() != nullptr) TOOLS::LOADLEVEL(*currentLevel());
-  DIALOG::SETTEXT(window, IDC_NAME, last);
-  DIALOG::SETTEXT(window, IDC_FIRSTLEVEL, TREE::GETSTRING(APP::document, "StartLevel"));
-  if (currentLevel() != nullptr) {
-    DIALOG::SETTEXT(window, IDC_NEXT, TREE::GETSTRING(*currentLevel(), "NextLevel"));
-    DIALOG::SETTEXT(window, IDC_MUSIC, TREE::GETSTRING(*currentLevel(), "MusicFile"));
-  }
+  DIALOG::SETTEXT(window, IDC_NAME, first);
+  if (currentLevel() != nullptr) DIALOG::SETTEXT(window, IDC_MUSIC, TREE::GETSTRING(*currentLevel(), "MusicFile"));
+  showLinks();
   LISTINSTANCES();
 }
 
 void SELECTLEVEL(const std::string& name) {
   currentLevel() = DOCUMENT::FINDLEVEL(name);
   DIALOG::SETTEXT(window, IDC_NAME, name);
-  if (currentLevel() != nullptr) {
-    DIALOG::SETTEXT(window, IDC_NEXT, TREE::GETSTRING(*currentLevel(), "NextLevel"));
-    DIALOG::SETTEXT(window, IDC_MUSIC, TREE::GETSTRING(*currentLevel(), "MusicFile"));
-  }
+  showLinks();
+  if (currentLevel() != nullptr) DIALOG::SETTEXT(window, IDC_MUSIC, TREE::GETSTRING(*currentLevel(), "MusicFile"));
   TOOLS::RESET();
   if (currentLevel() != nullptr) TOOLS::LOADLEVEL(*currentLevel());
   LISTINSTANCES();
@@ -317,6 +513,12 @@ void LISTINSTANCES() {
       currentInstance = CURRENTINSTANCE{instance.tool, instance.number, instance.subtree};
     }
   }
+  // An instance lives in a level: without one, Add Tool is greyed and says why.
+  const bool level = currentLevel() != nullptr;
+  DIALOG::ENABLE(window, IDC_ADDTOOL, level);
+  DIALOG::SETTOOLTIP(window, IDC_ADDTOOL, level ? "Adds an instance of the selected tool to this level."
+                                                : "Add a level first: an instance is placed in a level.");
+  TOOLS::HIGHLIGHT(currentInstance.tool, currentInstance.subtree != nullptr ? currentInstance.number : 0);
   LISTPARAMS();
 }
 
@@ -324,8 +526,38 @@ void SELECTINSTANCE(const std::string& tool, int32_t number) {
   if (currentLevel() != nullptr) currentInstance.subtree = DOCUMENT::FINDINSTANCE(currentLevel(), tool, number);
   currentInstance.tool = tool;
   currentInstance.number = number;
+  // The view marks the instance the panel shows.
+  TOOLS::HIGHLIGHT(tool, currentInstance.subtree != nullptr ? number : 0);
   LISTPARAMS();
 }
+
+bool PICK(const std::string& tool, int32_t number) {
+  if (!DIALOG::ISWINDOW(window) || currentLevel() == nullptr) return false;
+  if (DOCUMENT::FINDINSTANCE(currentLevel(), tool, number) == nullptr) return false;
+  const int32_t at = DIALOG::FINDENTRY(window, IDC_INSTANCES, DOCUMENT::LABEL(tool, number));
+  if (at < 0) return false;
+  if (currentInstance.subtree != nullptr && currentInstance.tool == tool && currentInstance.number == number)
+    return true;
+  DIALOG::SETSELECTION(window, IDC_INSTANCES, at);
+  SELECTINSTANCE(tool, number);
+  return true;
+}
+
+bool PICKHOVERED() {
+  const TOOLS::PAINTED hovered = TOOLS::HOVERED();
+  if (hovered.tool == nullptr) return false;
+  // The tool that painted it answers its name now, outside its paint.
+  for (const TOOL* t = TOOLS::toolList; t != nullptr; t = t->next) {
+    if (t != hovered.tool) continue;
+    const auto name = reinterpret_cast<const char*>(TOOLS::SEND(t, TOOL_MSG_GET, reinterpret_cast<intptr_t>("Name"), 0, 0));
+    return PICK(name != nullptr ? name : "", hovered.instance);
+  }
+  return false;
+}
+
+std::string NOTICE() { return notice; }
+
+std::function<void(double&, double&)> pointer;
 
 void LISTPARAMS() {
   DIALOG::RESETCONTENT(window, IDC_PARAMS);
@@ -347,9 +579,16 @@ void LISTPARAMS() {
 void SHOWPARAM(const std::string& name) {
   const int32_t value = liveValue(name);
   updating = true;
+  // What the tool holds now: no typed text is left to mark.
   DIALOG::SETTEXT(window, IDC_VALUE, std::to_string(value));
+  DIALOG::MARK(window, IDC_VALUE, false);
+  unsay(IDC_VALUE);
   const int32_t row = rowOf(name);
-  if (row >= 0) DIALOG::SETTEXT(window, IDC_INSPECTVALUE + row, std::to_string(value));
+  if (row >= 0) {
+    DIALOG::SETTEXT(window, IDC_INSPECTVALUE + row, std::to_string(value));
+    DIALOG::MARK(window, IDC_INSPECTVALUE + row, false);
+    unsay(IDC_INSPECTVALUE + row);
+  }
   updating = false;
 }
 

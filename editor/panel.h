@@ -11,6 +11,7 @@
 // Texts read from the fields and lists are cut to 255 characters (names of any length that the
 // document can hold behave alike).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/tree.h"
@@ -64,5 +65,20 @@ void SYNCVALUES();
 // Lets go of the current level and instance before the document's content is replaced, so nothing
 // points into the old tree.
 void FORGET();
+
+// Selects an instance of the current level as the instance list would (the inspector shows it and
+// the view marks it). False when the level has no such instance.
+bool PICK(const std::string& tool, int32_t number);
+// Selects the instance the view shows under the pointer (the one painted with handles in the last
+// frame); false when there is none. The view calls it when a press begins.
+bool PICKHOVERED();
+
+// What the panel says in the status line now: a value the tool kept in its range, a name or size it
+// refused, the links a deleted level took along. "" for nothing.
+std::string NOTICE();
+
+// Where a new instance goes when the view has the pointer: sets x and y (game units) and leaves them
+// as they are otherwise (the game's middle). Empty in tests; the main loop sets it.
+extern std::function<void(double& x, double& y)> pointer;
 
 }  // namespace PANEL

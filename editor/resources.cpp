@@ -81,7 +81,7 @@ const DIALOGDEF& PANELDIALOG() {
                              {
                                  {NONE, KIND::GROUPBOX, "Game", 4, 4, 96, 52, 0},
                                  {NONE, KIND::READONLY, "First L", 12, 16, 24, 12, 0},
-                                 {IDC_FIRSTLEVEL, KIND::EDIT, "", 36, 16, 56, 12, 0},
+                                 {IDC_FIRSTLEVEL, KIND::DROPDOWN, "", 36, 16, 56, 120, 0},
                                  {NONE, KIND::READONLY, "Width", 12, 28, 24, 12, 0},
                                  {IDC_WIDTH, KIND::EDIT, "", 36, 28, 56, 12, 0},
                                  {IDC_HIGHTLABEL, KIND::READONLY, "Hight", 12, 40, 24, 12, 0},
@@ -93,13 +93,13 @@ const DIALOGDEF& PANELDIALOG() {
                                  {NONE, KIND::READONLY, "Name", 12, 112, 24, 12, 0},
                                  {IDC_NAME, KIND::EDIT, "", 36, 112, 56, 12, 0},
                                  {NONE, KIND::READONLY, "Next", 12, 124, 24, 12, 0},
-                                 {IDC_NEXT, KIND::EDIT, "", 36, 124, 56, 12, 0},
+                                 {IDC_NEXT, KIND::DROPDOWN, "", 36, 124, 56, 120, 0},
                                  {NONE, KIND::READONLY, "Music", 12, 136, 24, 12, 0},
                                  {IDC_MUSIC, KIND::EDIT, "", 36, 136, 44, 12, STYLE_HSCROLL},
                                  {IDC_CHOOSEMUSIC, KIND::BUTTON, "...", 80, 136, 12, 12, 0},
                                  {NONE, KIND::GROUPBOX, "Tool's", 4, 152, 95, 250, 0},
                                  {IDC_TOOLS, KIND::LISTBOX, "", 12, 164, 81, 48, STYLE_NOTIFY},
-                                 {IDC_INSTANCES, KIND::DROPDOWN, "", 12, 214, 80, 140, STYLE_SORTED},
+                                 {IDC_INSTANCES, KIND::DROPDOWN, "", 12, 214, 80, 140, 0},
                                  // The inspector rows, filled by the panel (see INSPECTROWS).
                                  INSPECTNAME(0), INSPECTVALUE(0), INSPECTNAME(1), INSPECTVALUE(1),
                                  INSPECTNAME(2), INSPECTVALUE(2), INSPECTNAME(3), INSPECTVALUE(3),
@@ -132,7 +132,8 @@ const DIALOGDEF& MUSICDIALOG() {
       IDD_MUSIC, "MusicFile", 10, 10, 328, 228, 0, "MS Sans Serif", 8,
       DIALOG::DS_CAPTION | DIALOG::DS_SYSMENU | DIALOG::DS_SIZING,
       {
-          {IDC_SONGS, KIND::LISTBOX, "", 0, 0, 328, 228, DIALOG::STYLE_NOTIFY | DIALOG::STYLE_SORTED},
+          {IDC_SONGS, KIND::LISTBOX, "", 0, 0, 328, 210, DIALOG::STYLE_NOTIFY},
+          {IDC_SONGOPEN, KIND::BUTTON, "Open", 270, 213, 54, 13, 0},
       }};
   return def;
 }

@@ -59,6 +59,7 @@ constexpr int32_t IDC_SPEED = 1404;
 // Music chooser.
 constexpr int32_t IDD_MUSIC = 1200;
 constexpr int32_t IDC_SONGS = 1201;
+constexpr int32_t IDC_SONGOPEN = 1202;  // takes the selected song
 
 // File chooser.
 constexpr int32_t IDD_FILE = 1300;

@@ -4,7 +4,9 @@
 
 #include "editor/live_tools.h"
 #include "editor/live_view.h"
+#include "editor/edit_history.h"
 #include "editor/main_window.h"
+#include "editor/panel.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "tools/particles.h"
@@ -16,6 +18,20 @@ constexpr double SPAN = 0.5;  // seconds over which frames are counted
 double spanStart = -1.0;
 long framesInSpan = 0;
 double rate = 0.0;
+
+// The last ERROR line is shown until the game changes after it (an undo, a valid size, an open): its
+// cause is then most likely gone, and a new error shows again.
+uint64_t errorSeen = 0;       // ERRORCOUNT when the error shown now appeared
+uint64_t errorRevision = 0;   // the history's revision then
+
+bool errorStands() {
+  if (LOG::LASTERROR().empty()) return false;
+  if (LOG::ERRORCOUNT() != errorSeen) {
+    errorSeen = LOG::ERRORCOUNT();
+    errorRevision = HISTORY::REVISION();
+  }
+  return HISTORY::REVISION() == errorRevision;
+}
 
 }  // namespace
 
@@ -50,11 +66,14 @@ std::vector<std::string> PIECES() {
   std::vector<std::string> pieces{APP::documentPath.empty() ? MAINWINDOW::GAMENAME() : APP::documentPath, fps, particles};
   if (!LIVETOOLS::NOTICE().empty()) pieces.push_back(LIVETOOLS::NOTICE());
   if (!LIVEVIEW::STATUS().empty()) pieces.push_back(LIVEVIEW::STATUS());
-  if (!LOG::LASTERROR().empty()) pieces.push_back(LOG::LASTERROR());
+  if (!PANEL::NOTICE().empty()) pieces.push_back(PANEL::NOTICE());
+  if (errorStands()) pieces.push_back(LOG::LASTERROR());
   return pieces;
 }
 
 void RESETFORTESTS() {
+  errorSeen = 0;
+  errorRevision = 0;
   spanStart = -1.0;
   framesInSpan = 0;
   rate = 0.0;

@@ -8,6 +8,7 @@ namespace {
 std::string logFileName;
 int32_t errorFlag = 0;
 std::string lastError;
+uint64_t errorCount = 0;
 std::tm (*testClock)() = nullptr;
 
 std::tm timeOfDay() {
@@ -34,6 +35,7 @@ void WRITE(std::string_view line, int32_t errorMark) {
   if (errorMark != 0) {
     errorFlag = -1;
     lastError = line;
+    ++errorCount;
   }
 }
 
@@ -64,6 +66,8 @@ std::string QUOTED(std::string_view text) {
 }
 
 const std::string& LASTERROR() { return lastError; }
+
+uint64_t ERRORCOUNT() { return errorCount; }
 
 const std::string& FILENAME() { return logFileName; }
 

@@ -30,6 +30,8 @@ std::string QUOTED(std::string_view text);
 // The last ERROR line written (also when the file could not take it), "" before the first; the
 // editor's status line shows it.
 const std::string& LASTERROR();
+// How many ERROR lines were written; tells a new error from the last one told again.
+uint64_t ERRORCOUNT();
 
 // The name given to OPEN ("" before).
 const std::string& FILENAME();

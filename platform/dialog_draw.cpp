@@ -66,6 +66,9 @@ void drawEdit(WINDOW* w, CONTROL& c, const ImVec2& origin, bool focusNow) {
     queue([w, id, text] { DIALOG::USEREDIT(w, id, text); });
   }
   if (ImGui::IsItemActivated()) queue([w, id] { DIALOG::USERFOCUS(w, id); });
+  // Enter, Escape or a click elsewhere ended the typing: the field lets go of the focus, and the
+  // program may show its own text in it again.
+  if (ImGui::IsItemDeactivated()) queue([w, id] { DIALOG::USERLEAVE(w, id); });
 }
 
 void drawLabel(const CONTROL& c, const ImVec2& origin) {
@@ -141,10 +144,42 @@ void drawDropDown(WINDOW* w, const CONTROL& c, const ImVec2& origin) {
   ImGui::EndCombo();
 }
 
+// A marked control is drawn in red; a greyed one is drawn disabled.
+int pushLook(const CONTROL& c) {
+  if (!c.enabled) ImGui::BeginDisabled(true);
+  if (!c.marked) return 0;
+  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.45f, 0.45f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.45f, 0.08f, 0.08f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ImVec4(0.55f, 0.12f, 0.12f, 1.0f));
+  ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.45f, 0.08f, 0.08f, 1.0f));
+  return 4;
+}
+
+void popLook(const CONTROL& c, int colors) {
+  ImGui::PopStyleColor(colors);
+  if (!c.enabled) ImGui::EndDisabled();
+}
+
+// The control's tooltip while the pointer rests on its rectangle (greyed controls included).
+void tooltipFor(const CONTROL& c, const ImVec2& origin) {
+  if (c.tooltip.empty()) return;
+  const float height = c.def.kind == KIND::DROPDOWN ? ImGui::GetFrameHeight() : static_cast<float>(c.rect.height());
+  const ImVec2 end(origin.x + static_cast<float>(c.rect.width()), origin.y + height);
+  // The window's own hover test (greyed controls do not change it).
+  if (!ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) return;
+  if (!ImGui::IsMouseHoveringRect(origin, end, false)) return;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
+  ImGui::TextUnformatted(c.tooltip.c_str());
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
 void drawControls(WINDOW* w, int originX, int originY, bool firstTime) {
   for (CONTROL& c : w->controls) {
     const ImVec2 origin = at(originX, originY, c.rect);
     ImGui::PushID(c.def.id > 0 ? c.def.id : -static_cast<int>(&c - w->controls.data()) - 1);
+    const int colors = pushLook(c);
     switch (c.def.kind) {
       case KIND::EDIT: drawEdit(w, c, origin, firstTime && w->focus == c.def.id); break;
       case KIND::READONLY: drawLabel(c, origin); break;
@@ -156,6 +191,8 @@ void drawControls(WINDOW* w, int originX, int originY, bool firstTime) {
         if (!(c.def.styles & DIALOG::STYLE_BLACKRECT)) drawLabel(c, origin);
         break;
     }
+    popLook(c, colors);
+    tooltipFor(c, origin);
     ImGui::PopID();
   }
 }
@@ -324,10 +361,24 @@ bool PROCESSEVENT(const SDL_Event& event) {
 
 bool TYPING() { return ready && ImGui::GetIO().WantTextInput; }
 
+namespace {
+bool closePopups = false;
+}
+
+bool CLOSEPOPUPS() {
+  if (!ready || ImGui::GetCurrentContext()->OpenPopupStack.Size == 0) return false;
+  closePopups = true;
+  return true;
+}
+
 void BEGINFRAME() {
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
+  if (closePopups) {
+    closePopups = false;
+    if (ImGui::GetCurrentContext()->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(0, true);
+  }
 }
 
 int BARHEIGHT() {
@@ -407,6 +458,7 @@ void STATUSBAR(const std::vector<std::string>& pieces, int y, int width, int hei
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6.0f, 3.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyleColorVec4(ImGuiCol_MenuBarBg));
+  bool cut = false;
   if (ImGui::Begin("##statusbar", nullptr, flags)) {
     for (size_t i = 0; i < pieces.size(); ++i) {
       if (i > 0) {
@@ -416,8 +468,20 @@ void STATUSBAR(const std::vector<std::string>& pieces, int y, int width, int hei
       }
       ImGui::TextUnformatted(pieces[i].c_str());
     }
+    cut = ImGui::GetItemRectMax().x > static_cast<float>(width);
   }
   ImGui::End();
+  // A line longer than the window shows whole, wrapped, while the pointer rests on the bar (the bar
+  // itself takes no input, so the pointer is looked at here).
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  if (cut && mouse.y >= static_cast<float>(y) && mouse.y < static_cast<float>(y + height) && mouse.x >= 0.0f &&
+      mouse.x < static_cast<float>(width) && ImGui::GetCurrentContext()->OpenPopupStack.Size == 0) {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(static_cast<float>(width) * 0.6f);
+    for (const std::string& piece : pieces) ImGui::TextUnformatted(piece.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+  }
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(2);
 }

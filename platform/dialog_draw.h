@@ -27,6 +27,10 @@ bool PROCESSEVENT(const SDL_Event& event);
 // Whether a text field has the keyboard (as of the last frame).
 bool TYPING();
 
+// Escape: closes the open menu or drop-down at the next frame and answers true; false when none is
+// open (the key is then the dialog's).
+bool CLOSEPOPUPS();
+
 // One frame of user interface: BEGINFRAME, then the pieces, then ENDFRAME (draws into the window's
 // framebuffer over whatever the frame renderer left there).
 void BEGINFRAME();
@@ -38,7 +42,8 @@ int BARHEIGHT();
 // dialogs inside their parents, modal dialogs as framed windows over their owners. Dialogs behind
 // a modal dialog are drawn but take no input.
 void DIALOGS(int originX, int originY);
-// A bar of text along the bottom of the window (the status line); pieces are separated by rules.
+// A bar of text along the bottom of the window (the status line); pieces are separated by rules. A
+// line too long for the window shows whole in a tooltip while the pointer rests on the bar.
 void STATUSBAR(const std::vector<std::string>& pieces, int y, int width, int height);
 void ENDFRAME();
 

@@ -76,7 +76,8 @@ void notify(WINDOW* dialog, int32_t id, int32_t code) { SEND(dialog, MSG_COMMAND
 // The control the user acts on: only in a dialog that takes input.
 CONTROL* userItem(WINDOW* dialog, int32_t id) {
   if (!TAKESINPUT(dialog)) return nullptr;
-  return ITEM(dialog, id);
+  CONTROL* c = ITEM(dialog, id);
+  return c != nullptr && c->enabled ? c : nullptr;
 }
 
 }  // namespace
@@ -297,6 +298,36 @@ int32_t FINDENTRY(const WINDOW* dialog, int32_t id, const std::string& text) {
   return -1;
 }
 
+void ENABLE(WINDOW* dialog, int32_t id, bool enabled) {
+  if (CONTROL* c = ITEM(dialog, id)) c->enabled = enabled;
+}
+
+bool ISENABLED(const WINDOW* dialog, int32_t id) {
+  const CONTROL* c = ITEM(dialog, id);
+  return c != nullptr && c->enabled;
+}
+
+void MARK(WINDOW* dialog, int32_t id, bool marked, const std::string& tooltip) {
+  if (CONTROL* c = ITEM(dialog, id)) {
+    c->marked = marked;
+    c->tooltip = tooltip;
+  }
+}
+
+bool ISMARKED(const WINDOW* dialog, int32_t id) {
+  const CONTROL* c = ITEM(dialog, id);
+  return c != nullptr && c->marked;
+}
+
+void SETTOOLTIP(WINDOW* dialog, int32_t id, const std::string& tooltip) {
+  if (CONTROL* c = ITEM(dialog, id)) c->tooltip = tooltip;
+}
+
+std::string TOOLTIP(const WINDOW* dialog, int32_t id) {
+  const CONTROL* c = ITEM(dialog, id);
+  return c != nullptr ? c->tooltip : "";
+}
+
 bool ACCEPTSCHAR(uint32_t styles, char c) {
   if (static_cast<unsigned char>(c) < 32) return false;
   if (styles & STYLE_DIGITS) return (c >= '0' && c <= '9') || c == '-';
@@ -353,6 +384,13 @@ void USEREDIT(WINDOW* dialog, int32_t id, const std::string& text) {
   if (c == nullptr || c->text == kept) return;
   c->text = kept;
   notify(dialog, id, NOTIFY_CHANGE);
+}
+
+void USERLEAVE(WINDOW* dialog, int32_t id) {
+  CONTROL* c = userItem(dialog, id);
+  if (c == nullptr || !isEdit(*c) || dialog->focus != id) return;
+  dialog->focus = 0;
+  notify(dialog, id, NOTIFY_KILLFOCUS);
 }
 
 void USERCLICK(WINDOW* dialog, int32_t id) {

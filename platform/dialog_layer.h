@@ -113,6 +113,9 @@ struct CONTROL {
   std::vector<std::string> entries;
   int32_t selection = -1;
   RECT rect;  // pixels, relative to the dialog's client area
+  bool enabled = true;   // a greyed control is drawn but takes no input
+  bool marked = false;   // drawn in red: its text is refused or names something that is not there
+  std::string tooltip;   // shown while the pointer rests on the control ("" for none)
 };
 
 struct WINDOW {
@@ -213,6 +216,16 @@ void SETFOCUS(WINDOW* dialog, int32_t id);
 // Index of the first entry equal to text (case-blind), -1 when none.
 int32_t FINDENTRY(const WINDOW* dialog, int32_t id, const std::string& text);
 
+// Greys a control or gives it back to the user; the user's actions on a greyed control do nothing.
+void ENABLE(WINDOW* dialog, int32_t id, bool enabled);
+bool ISENABLED(const WINDOW* dialog, int32_t id);
+// Marks a control (drawn in red) or clears the mark; the tooltip says why. The tooltip of a control
+// that is not marked is its plain help text.
+void MARK(WINDOW* dialog, int32_t id, bool marked, const std::string& tooltip = "");
+bool ISMARKED(const WINDOW* dialog, int32_t id);
+void SETTOOLTIP(WINDOW* dialog, int32_t id, const std::string& tooltip);
+std::string TOOLTIP(const WINDOW* dialog, int32_t id);
+
 // ---- Menu items ---------------------------------------------------------------------------------
 
 // Replaces the text of a menu item of the dialog's menu (the table's text until then) and greys it
@@ -236,6 +249,9 @@ void USERBACKSPACE(WINDOW* dialog, int32_t id, int32_t count = 1);
 // The edit's whole text replaced in one step, as a paste or the drawer's text field does: one
 // NOTIFY_CHANGE when the text differs.
 void USEREDIT(WINDOW* dialog, int32_t id, const std::string& text);
+// The user is done with the edit that has the focus (Enter in it, or it let go of the keyboard):
+// the focus leaves it, with NOTIFY_KILLFOCUS. Nothing when the edit does not have the focus.
+void USERLEAVE(WINDOW* dialog, int32_t id);
 // A click on a button: focus, then NOTIFY_CLICKED.
 void USERCLICK(WINDOW* dialog, int32_t id);
 // A click on a list entry: focus, selection, then NOTIFY_SELCHANGE when the list notifies (drop-down

@@ -24,16 +24,41 @@ bool privateCopies = false;
 RUNNING running{nullptr, 0};
 
 // Every call into a tool goes through here, noting which one runs (a crash inside it is named).
+namespace {
+// The tool whose Main runs now and how many instances it painted in this call.
+const TOOL* paintingTool = nullptr;
+int32_t paintsInCall = 0;
+PAINTED hovered;         // of the frame drawn last
+PAINTED drawnHovered;    // being gathered in the frame that is drawn now
+const TOOL* highlightedTool = nullptr;
+int32_t highlightedInstance = 0;
+}  // namespace
+
 intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
   const char* const outerFile = running.file;
   const intptr_t outerMessage = running.message;
+  const TOOL* const outerTool = paintingTool;
+  const int32_t outerPaints = paintsInCall;
   running.message = message;
   running.file = tool->file.c_str();
+  paintingTool = tool;
+  paintsInCall = 0;
   const intptr_t answer = tool->main(message, a, b, c);
   running.file = outerFile;
   running.message = outerMessage;
+  paintingTool = outerTool;
+  paintsInCall = outerPaints;
   return answer;
 }
+
+bool NOTEPAINT(int32_t handles) {
+  if (paintingTool == nullptr) return false;
+  const int32_t ordinal = ++paintsInCall;
+  if (handles != 0) drawnHovered = PAINTED{paintingTool, ordinal};
+  return paintingTool == highlightedTool && ordinal == highlightedInstance;
+}
+
+PAINTED HOVERED() { return hovered; }
 
 namespace {
 
@@ -203,10 +228,17 @@ void DRAW(VIEWSTATE* view) {
   const double now = SIMCLOCK::SECONDS();
   if (frameClock == 0.0) frameClock = now;
   frameClock = now - frameClock;
+  drawnHovered = PAINTED{};
   sendAllWithTexture(TOOL_MSG_DRAW1, view);
   sendAllWithTexture(TOOL_MSG_DRAW2, view);
   sendAllWithTexture(TOOL_MSG_DRAW3, view);
+  hovered = drawnHovered;
   frameClock = now;
+}
+
+void HIGHLIGHT(const std::string& toolName, int32_t instance) {
+  highlightedTool = instance > 0 ? find(toolName) : nullptr;
+  highlightedInstance = instance;
 }
 
 void BLURPASS() { sendAll(TOOL_MSG_BLURPASS, 0, 0, 0); }

@@ -87,6 +87,20 @@ void FRAME(VIEWSTATE* view);
 // the tools draw their instances as they stand but do not run (no message 2).
 void DRAW(VIEWSTATE* view);
 
+// Which instance the view shows as hovered, and which one it marks as selected. A tool paints its
+// instances with the painter in messages 7 to 9, one paint per instance in the order of its handles
+// 1, 2, 3 ...; the paint that carries handles is the instance under the pointer.
+struct PAINTED {
+  const TOOL* tool = nullptr;  // null: none
+  int32_t instance = 0;        // the ordinal of the paint within its message: the instance handle
+};
+// The painter reports each paint (its handles) here; true when the instance is the highlighted one.
+bool NOTEPAINT(int32_t handles);
+// The instance painted with handles in the last frame drawn.
+PAINTED HOVERED();
+// The instance the painter marks as selected (instance 0: none).
+void HIGHLIGHT(const std::string& toolName, int32_t instance);
+
 // Message 10 to all tools, while the glow picture is the drawing target.
 void BLURPASS();
 

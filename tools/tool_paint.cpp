@@ -486,6 +486,23 @@ void handOver() {
   glFlush();
 }
 
+// The instance selected in the panel: a dashed yellow ring just outside its own.
+void drawSelection(float x, float y, int32_t radius) {
+  const float r = static_cast<float>(std::max(radius, 12)) + 6.0f;
+  constexpr int SEGMENTS = 48;
+  glDisable(GL_TEXTURE_2D);
+  glLineWidth(2.0f);
+  glColor4f(1.0f, 0.85f, 0.2f, 0.95f);
+  glBegin(GL_LINES);
+  for (int i = 0; i < SEGMENTS; i += 2) {
+    const float a = 6.2831853f * static_cast<float>(i) / SEGMENTS, b = 6.2831853f * static_cast<float>(i + 1) / SEGMENTS;
+    glVertex2f(x + r * std::cos(a), y + r * std::sin(a));
+    glVertex2f(x + r * std::cos(b), y + r * std::sin(b));
+  }
+  glEnd();
+  glLineWidth(1.0f);
+}
+
 }  // namespace
 
 extern "C" void TOOLPAINT(PAINTITEM* item, VIEWSTATE* view) {
@@ -495,6 +512,7 @@ extern "C" void TOOLPAINT(PAINTITEM* item, VIEWSTATE* view) {
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (TOOLS::NOTEPAINT(item->handles)) drawSelection(x, y, n);
 
   const float p = advancePulse(item->pulse, item->handles);
   if (paintShapes(*item, p)) {

@@ -9,7 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -509,8 +511,8 @@ int countOf(const std::string& text, const std::string& part) {
 
 }  // namespace
 
-// The nebula example is opened from the command line; the last parameter of its Emitter[2]
-// (huespread, 30) shows in the panel's value field.
+// The nebula example is opened from the command line; the last parameter of the last instance of
+// its first level (the fourth Resonator's hue, 40) shows in the panel's value field.
 TEST_F(EditorEndToEnd, AChangeAsksBeforeAltF4ClosesCancelKeepsItCtrlZUndoesItAndThenNothingIsAsked) {
   fs::copy_file(fs::path(RUN_EDITOR_DIR) / "games" / "nebula.hlv", dir.path() / "nebula.hlv");
   const fs::path state = dir.path() / "state";
@@ -595,9 +597,9 @@ TEST_F(EditorEndToEnd, SigtermKeepsUnsavedWorkInARecoveryCopyThatTheNextStartOff
   }
   const std::vector<fs::path> copies = recoveryCopies(state);
   ASSERT_EQ(copies.size(), 1u);
-  // The copy is the game with the one change: the second emitter's huespread is now 305.
+  // The copy is the game with the one change: the hue typed as 405 is kept by the tool as 359.
   const std::string game = testsupport::readFile(dir.file("nebula.hlv"));
-  EXPECT_EQ(normalised(copies[0]), normalised(dir.file("nebula.hlv"), "Aurora[1].Emitter[2].huespread", 305));
+  EXPECT_EQ(normalised(copies[0]), normalised(dir.file("nebula.hlv"), "Aurora[1].Resonator[4].hue", 359));
   EXPECT_EQ(testsupport::readFile(dir.file("nebula.hlv")), game);  // the user's file untouched
 
   // The next start offers the copy; opened, it is a modified game without a file of its own.
@@ -733,8 +735,8 @@ TEST_F(EditorEndToEnd, TwoEditorsKeepCopiesOfTheirOwnAndTheNextStartOffersOnlyTh
     typeValue(x.display(), killedWindow, "5");
     ASSERT_TRUE(waitForName(x.display(), killedWindow, "Halcyra Particle Editor - killed.hlv *", 20.0));
     EXPECT_TRUE(waitForCopies(state, 2, 20.0)) << "each editor keeps a copy of its own";
-    // The killed editor's last change, 3 seconds before the kill: huespread 30 becomes 3057.
-    run(x.display(), "xdotool type --delay 100 7");
+    // The killed editor's last change, 3 seconds before the kill: the hue (405, kept as 359) becomes 4.
+    run(x.display(), "xdotool key --delay 100 BackSpace BackSpace");
     pause(3.0);
     killed.signal(SIGKILL);
     int code = -1;
@@ -748,10 +750,10 @@ TEST_F(EditorEndToEnd, TwoEditorsKeepCopiesOfTheirOwnAndTheNextStartOffersOnlyTh
     ASSERT_TRUE(closed.waitForExit(20.0, &code));
     EXPECT_EQ(code, 0);
   }
-  EXPECT_EQ(normalised(other.file("closed.hlv")), normalised(nebula, "Aurora[1].Emitter[2].huespread", 301));
+  EXPECT_EQ(normalised(other.file("closed.hlv")), normalised(nebula, "Aurora[1].Resonator[4].hue", 359));
   const std::vector<fs::path> copies = recoveryCopies(state);
   ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(normalised(copies[0]), normalised(nebula, "Aurora[1].Emitter[2].huespread", 3057));
+  EXPECT_EQ(normalised(copies[0]), normalised(nebula, "Aurora[1].Resonator[4].hue", 4));
   EXPECT_EQ(testsupport::readFile(dir.file("killed.hlv")), testsupport::readFile(nebula.string()));
 
   // The next start offers that one copy, naming its game; opened, it holds the last change.
@@ -774,7 +776,7 @@ TEST_F(EditorEndToEnd, TwoEditorsKeepCopiesOfTheirOwnAndTheNextStartOffersOnlyTh
   EXPECT_FALSE(fs::exists(copies[0]));
   const std::vector<fs::path> own = recoveryCopies(state);
   ASSERT_EQ(own.size(), 1u);
-  EXPECT_EQ(normalised(own[0]), normalised(nebula, "Aurora[1].Emitter[2].huespread", 3057));
+  EXPECT_EQ(normalised(own[0]), normalised(nebula, "Aurora[1].Resonator[4].hue", 4));
 
   const int qx0 = (WINDOW_WIDTH - unitsX(220)) / 2, qy0 = WINDOW_HEIGHT / 2 - 40;
   const Picture shown = screenshot(x.display(), window);
@@ -954,3 +956,107 @@ TEST_F(EditorEndToEnd, CtrlNAfterAnExampleGameIsUntitledAndCtrlSAsksForANameLeav
 }
 
 }  // namespace
+
+namespace {
+
+// An 800 x 600 game: a Vortex at 200, 150 and an Emitter at 600, 450; the Emitter, listed last, is
+// the instance the panel shows after the open.
+const char* const PICK_GAME =
+    "<version = 2>\r\n<width = 800>\r\n<hight = 600>\r\n<StartLevel = \"Field\">\r\n"
+    "<Field>\r\n <NextLevel = \"\">\r\n <MusicFile = \"\">\r\n"
+    " <Vortex>\r\n  <x = 200>\r\n  <y = 150>\r\n  <radius = 60>\r\n  <pull = 0>\r\n  <swirl = 0>\r\n"
+    "  <hue = 300>\r\n </Vortex>\r\n"
+    " <Emitter>\r\n  <x = 600>\r\n  <y = 450>\r\n  <rate = 0>\r\n  <speed = 0>\r\n  <direction = 0>\r\n"
+    "  <spread = 40>\r\n  <life = 25>\r\n  <hue = 190>\r\n  <huespread = 40>\r\n </Emitter>\r\n</Field>\r\n";
+
+// Window pixel of a point of that game: the view is left of the panel, between the toolbar (14
+// units) below the menu bar and the status line; the game is fitted into it keeping its shape.
+std::string gamePoint(double gameX, double gameY) {
+  const int top = BAR + unitsY(14);
+  const int width = WINDOW_WIDTH - unitsX(105), height = WINDOW_HEIGHT - top - BAR;
+  const double scale = std::min(width / 800.0, height / 600.0);
+  const double left = (width - 800.0 * scale) / 2.0, above = (height - 600.0 * scale) / 2.0;
+  return std::to_string(static_cast<int>(std::lround(left + gameX * scale))) + " " +
+         std::to_string(static_cast<int>(std::lround(top + above + (600.0 - gameY) * scale)));
+}
+
+}  // namespace
+
+// A click on the Vortex in the view makes it the panel's instance: the inspector and the value field
+// show its parameters. A hue typed beyond what it takes (999) is kept by the tool as 359, which the
+// field shows when Enter ends the typing and the saved file holds.
+TEST_F(EditorEndToEnd, AnInstancePickedInTheViewIsThePanelsAndAValueBeyondItsRangeIsKeptAsTheToolHoldsIt) {
+  const std::string game = dir.file("pick.hlv");
+  testsupport::writeFile(game, PICK_GAME);
+  // The inspector's rows and the value field, in window pixels.
+  const int px0 = WINDOW_WIDTH - unitsX(105) + unitsX(12), px1 = WINDOW_WIDTH - unitsX(105) + unitsX(92);
+  const int rows0 = BAR + unitsY(228), rows1 = BAR + unitsY(228 + 12 * 6);
+  const int value0 = BAR + unitsY(387), value1 = BAR + unitsY(399);
+  const std::string restingPoint = gamePoint(780, 20);  // an empty corner of the view
+
+  Picture opened, typed, entered;
+  {
+    Editor editor(dir.path().string(), x.display(), game);
+    const std::string window = startAndFindWindow(editor);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - pick.hlv", 20.0));
+    run(x.display(), "xdotool mousemove --window " + window + " " + restingPoint);
+    pause(1.5);
+    opened = screenshot(x.display(), window);
+    ASSERT_EQ(opened.width, WINDOW_WIDTH);
+
+    // The pointer rests on the Vortex for a few frames (it is then the hovered one), and clicks.
+    run(x.display(), "xdotool mousemove --window " + window + " " + gamePoint(200, 150));
+    pause(1.0);
+    run(x.display(), "xdotool click 1");
+    pause(0.5);
+    run(x.display(), "xdotool mousemove --window " + window + " " + restingPoint);
+    ASSERT_TRUE(waitForChange(x.display(), window, opened, px0, rows0, px1, rows1, 20.0))
+        << "the inspector still shows the Emitter";
+
+    // 999 typed over the value field's hue: the tool keeps 359.
+    run(x.display(), "xdotool mousemove --window " + window + " " + panelPoint(12, 387, 80, 12) + " click 1");
+    pause(0.5);
+    run(x.display(), "xdotool key --window " + window + " ctrl+a");
+    run(x.display(), "xdotool type --delay 100 999");
+    ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - pick.hlv *", 20.0));
+    run(x.display(), "xdotool mousemove --window " + window + " " + restingPoint);
+    pause(1.0);
+    typed = screenshot(x.display(), window);
+    run(x.display(), "xdotool key --window " + window + " Return");
+    pause(1.0);
+    entered = screenshot(x.display(), window);
+    EXPECT_GT(changedPixels(typed, entered, px0, value0, px1, value1), 10) << "the field still shows 999";
+
+    run(x.display(), "xdotool key --window " + window + " ctrl+s");
+    ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - pick.hlv", 20.0));
+    run(x.display(), "xdotool key --window " + window + " alt+F4");
+    int code = -1;
+    ASSERT_TRUE(editor.waitForExit(20.0, &code));
+    EXPECT_EQ(code, 0);
+  }
+  TREE::HEADER saved = TREE::LOAD(game);
+  EXPECT_EQ(TREE::GETINT(saved, "Field[1].Vortex[1].hue"), 359);
+  EXPECT_EQ(TREE::GETINT(saved, "Field[1].Emitter[1].huespread"), 40);  // the Emitter was not the one
+  EXPECT_EQ(TREE::GETINT(saved, "Field[1].Emitter[1].hue"), 190);
+  TREE::CLEAR(saved);
+
+  // Started again on the saved game and the Vortex picked: the panel shows what it showed after
+  // Enter, read from the tool this time.
+  Editor editor(dir.path().string(), x.display(), game);
+  const std::string window = startAndFindWindow(editor);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - pick.hlv", 20.0));
+  run(x.display(), "xdotool mousemove --window " + window + " " + gamePoint(200, 150));
+  pause(1.0);
+  run(x.display(), "xdotool click 1");
+  pause(0.5);
+  run(x.display(), "xdotool mousemove --window " + window + " " + restingPoint);
+  pause(1.5);
+  const Picture again = screenshot(x.display(), window);
+  EXPECT_LT(changedPixels(entered, again, px0, rows0, px1, rows1), 10) << "the inspector shows other values";
+  EXPECT_LT(changedPixels(entered, again, px0, value0, px1, value1), 10) << "the field did not show 359";
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  int code = -1;
+  EXPECT_TRUE(editor.waitForExit(20.0, &code));
+}

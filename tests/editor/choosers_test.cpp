@@ -66,10 +66,11 @@ class MusicChooserTest : public EditorFixture {
 };
 
 // The configured music folder ends in "/", so the chooser's pattern holds "//" before "*.mid".
-TEST_F(MusicChooserTest, ListsTheSongsSortedAndTakesOnlyADoubleClick) {
+TEST_F(MusicChooserTest, ListsTheSongsSortedWithTheCurrentMarkedAndTakesADoubleClick) {
   UserPump pump([&](DIALOG::WINDOW* chooser) {
     EXPECT_EQ(chooser->def->caption, "MusicFile");
-    EXPECT_THAT(entries(chooser, IDC_SONGS), ElementsAre("a.mid", "b.mid", "c.mid"));
+    EXPECT_THAT(entries(chooser, IDC_SONGS), ElementsAre("(no song)", "a.mid  (current)", "b.mid", "c.mid"));
+    EXPECT_EQ(DIALOG::GETSELECTION(chooser, IDC_SONGS), 1);
     // A single click, Enter and Escape leave the chooser open and the music as it was.
     DIALOG::USERSELECT(chooser, IDC_SONGS, 2);
     DIALOG::USERENTER(chooser);
@@ -77,7 +78,7 @@ TEST_F(MusicChooserTest, ListsTheSongsSortedAndTakesOnlyADoubleClick) {
     EXPECT_TRUE(DIALOG::ISWINDOW(chooser));
     EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_MUSIC), "a.mid");
     EXPECT_TRUE(audio.callsNamed("MidiStreamCreateFile").empty());
-    DIALOG::USERDOUBLECLICK(chooser, IDC_SONGS, 1);
+    DIALOG::USERDOUBLECLICK(chooser, IDC_SONGS, 2);
   });
   DIALOG::USERCLICK(panel, IDC_CHOOSEMUSIC);
 

@@ -281,7 +281,7 @@ TEST_F(FileSafetyTest, TheReadablePartOfADamagedGameOpensWithoutAFileAndItsSaveN
   fileName.clear();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_THAT(seen[1], HasSubstr("[OK|Open Readable Part]"));
-  EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("B", "A"));  // C was cut
+  EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("A", "B"));  // C was cut
   EXPECT_EQ(TREE::GETINT(APP::document, "A[1].Recorder[2].speed"), 5);
   EXPECT_EQ(APP::documentPath, "");
   EXPECT_TRUE(HISTORY::MODIFIED());
@@ -325,7 +325,7 @@ TEST_F(FileSafetyTest, ACopyOfAGameWithoutAFileNamesItAsShown) {
   MAINWINDOW::OFFERRECOVERY();
   EXPECT_THAT(seen, ElementsAre("recovery offer"));
   EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - cut.hlv (recovered) *");
-  EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("B", "A"));
+  EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("A", "B"));
 }
 
 // A failed or cancelled Save As changes nothing: not the file, not the caption, not the next save.

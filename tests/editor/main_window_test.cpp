@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, OpenShowsTheGameAndSaveThenWritesToTheOpenedFileWithoutAs
   EXPECT_EQ(APP::documentPath, file);
   EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_WIDTH), "640");
   EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_HIGHT), "480");
-  EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("C", "B", "A"));
+  EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("A", "B", "C"));
   EXPECT_EQ(RENDER::currentLevel, DOCUMENT::FINDLEVEL("A"));
 
   DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
@@ -420,7 +420,7 @@ TEST_F(StartUpTest, AGameNamedOnTheCommandLineOpensAtStartAsOpenWould) {
   EXPECT_EQ(APP::documentPath, APP::startGame);
   EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_WIDTH), "640");
   EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_FIRSTLEVEL), "A");
-  EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("C", "B", "A"));
+  EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("A", "B", "C"));
   EXPECT_EQ(RENDER::currentLevel, DOCUMENT::FINDLEVEL("A"));
   EXPECT_THAT(entries(panel(), IDC_INSTANCES), ElementsAre("Recorder[1]", "Recorder[2]"));
   EXPECT_TRUE(loaded(musicFolder() + "/a.mid"));

@@ -80,12 +80,12 @@ class PanelTest : public EditorFixture {
   DIALOG::WINDOW* panel = nullptr;
 };
 
-TEST_F(PanelTest, OpeningListsTheLevelsNewestFirstAndShowsTheOldestRebuiltWithItsMusicSilent) {
+TEST_F(PanelTest, OpeningListsTheLevelsInTheFilesOrderAndShowsTheFirstRebuiltWithItsMusicSilent) {
   clearRecording();
   open(GAME_ABC);
 
-  EXPECT_THAT(entries(panel, IDC_LEVELS), ElementsAre("C", "B", "A"));
-  EXPECT_EQ(DIALOG::GETSELECTION(panel, IDC_LEVELS), 2);
+  EXPECT_THAT(entries(panel, IDC_LEVELS), ElementsAre("A", "B", "C"));
+  EXPECT_EQ(DIALOG::GETSELECTION(panel, IDC_LEVELS), 0);
   ASSERT_NE(RENDER::currentLevel, nullptr);
   EXPECT_EQ(RENDER::currentLevel, DOCUMENT::FINDLEVEL("A"));
   EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_NAME), "A");
@@ -153,8 +153,11 @@ TEST_F(PanelTest, TypingANameRenamesTheLevelAtEveryLetterAndStopsAtATakenOrBadNa
     EXPECT_TRUE(TREE::EXISTS(APP::document, std::string(step.level) + "[1]"));
     EXPECT_EQ(DOCUMENT::LEVELS().size(), 2u);
   }
-  EXPECT_THAT(entries(panel, IDC_LEVELS), ElementsAre("Lake", "Lak"));
-  EXPECT_EQ(TREE::GETSTRING(APP::document, "Lake[1].NextLevel"), "X");  // the other level untouched
+  EXPECT_THAT(entries(panel, IDC_LEVELS), ElementsAre("Lak", "Lake"));
+  // The taken name is refused at the field, which says why; the level keeps its last good name.
+  EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_NAME), "Lake.");
+  EXPECT_TRUE(DIALOG::ISMARKED(panel, IDC_NAME));
+  EXPECT_EQ(TREE::GETSTRING(APP::document, "Lake[1].NextLevel"), "Lak");  // the link followed the name
   EXPECT_EQ(RENDER::currentLevel, DOCUMENT::FINDLEVEL("Lak"));
 }
 
@@ -185,9 +188,9 @@ TEST_F(PanelTest, DeleteLevelSelectsTheEntryBeforeItOrTheFirst) {
     std::vector<std::string> left;
     const char* shown;
   } cases[] = {
-      {"A", {"C", "B"}, "B"},  // the last entry: the one before it
-      {"C", {"B", "A"}, "B"},  // the first entry: the new first
-      {"B", {"C", "A"}, "C"},
+      {"C", {"A", "B"}, "B"},  // the last entry: the one before it
+      {"A", {"B", "C"}, "B"},  // the first entry: the new first
+      {"B", {"A", "C"}, "A"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.deleted);
@@ -214,7 +217,7 @@ TEST_F(PanelTest, AddToolStoresTheToolsOwnStartingValuesUnderTheNewInstance) {
 
   EXPECT_EQ(TREE::GETINT(*RENDER::currentLevel, "Preset[1].a"), 7);
   EXPECT_EQ(TREE::GETINT(*RENDER::currentLevel, "Preset[1].b"), -3);
-  EXPECT_THAT(entries(panel, IDC_INSTANCES), ElementsAre("Preset[1]", "Recorder[1]", "Recorder[2]"));
+  EXPECT_THAT(entries(panel, IDC_INSTANCES), ElementsAre("Recorder[1]", "Recorder[2]", "Preset[1]"));
   EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_INSTANCES), "Preset[1]");
   EXPECT_EQ(PANEL::currentInstance.tool, "Preset");
   EXPECT_EQ(PANEL::currentInstance.number, 1);
@@ -337,16 +340,18 @@ TEST_F(PanelTest, DeletingTheMiddleOfThreeInstancesRenumbersThemAndRebuildsTheLe
   EXPECT_THAT(only(rebuilt, "5 "), ElementsAre("5 1 speed=1", "5 2 speed=3"));
 }
 
-TEST_F(PanelTest, GameFieldsAndLevelFieldsWriteIntoTheDocumentAsTheyAreTyped) {
+TEST_F(PanelTest, GameFieldsAndLevelFieldsWriteIntoTheDocumentAsTheyAreTypedOrPicked) {
   open(GAME_ABC);
-  DIALOG::USEREDIT(panel, IDC_FIRSTLEVEL, "C");
+  DIALOG::USERSELECT(panel, IDC_FIRSTLEVEL, indexOf(IDC_FIRSTLEVEL, "C"));
   DIALOG::USEREDIT(panel, IDC_WIDTH, "&H100");
   DIALOG::USEREDIT(panel, IDC_HIGHT, "300.5");
-  DIALOG::USEREDIT(panel, IDC_NEXT, "C");
+  DIALOG::USERSELECT(panel, IDC_NEXT, indexOf(IDC_NEXT, "C"));
   EXPECT_EQ(TREE::GETSTRING(APP::document, "StartLevel"), "C");
   EXPECT_EQ(TREE::GETSTRING(APP::document, "width"), "256");
   EXPECT_EQ(TREE::GETSTRING(APP::document, "hight"), "300.5");
   EXPECT_EQ(TREE::GETSTRING(APP::document, "A[1].NextLevel"), "C");
+  DIALOG::USERSELECT(panel, IDC_NEXT, indexOf(IDC_NEXT, "(none)"));
+  EXPECT_EQ(TREE::GETSTRING(APP::document, "A[1].NextLevel"), "");
 
   DIALOG::USEREDIT(panel, IDC_MUSIC, "b.mid");
   EXPECT_EQ(TREE::GETSTRING(APP::document, "A[1].MusicFile"), "b.mid");

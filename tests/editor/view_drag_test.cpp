@@ -567,8 +567,11 @@ class HistoryWalk {
       changed("level renamed " + name, IDC_NAME);
     } else if (kind < 64) {
       if (levels.empty()) return unchanged("no next level: no level");
-      DIALOG::USERTYPE(panel(), IDC_NEXT, std::string(1, static_cast<char>('A' + pick(26))));
-      changed("next level typed", IDC_NEXT);
+      const std::string before = TREE::GETSTRING(*RENDER::currentLevel, "NextLevel");
+      select(IDC_NEXT, pick(DIALOG::COUNT(panel(), IDC_NEXT)));
+      const std::string now = TREE::GETSTRING(*RENDER::currentLevel, "NextLevel");
+      if (now == before) return unchanged("next level kept: " + now);
+      changed("next level " + now + " picked");
     } else if (kind < 68) {
       if (levels.empty()) return unchanged("no level chosen: none");
       select(IDC_LEVELS, pick(static_cast<int>(levels.size())));

@@ -45,8 +45,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 
-// What the panel shows: every list (levels as a set, since a refresh lists them newest first
-// while Add Level appends), the selections and the fields.
+// What the panel shows: every list (levels in the game's order, which a refresh and Add Level
+// keep alike), the selections and the fields.
 struct PANELVIEW {
   std::vector<std::string> levels, instances, params;
   std::string level, instance, param, name, next, music, first, width, hight, value;
@@ -135,7 +135,6 @@ class WorkTest : public EditorFixture {
   PANELVIEW panelView() {
     PANELVIEW v;
     v.levels = entries(panel(), IDC_LEVELS);
-    std::sort(v.levels.begin(), v.levels.end());
     v.instances = entries(panel(), IDC_INSTANCES);
     v.params = entries(panel(), IDC_PARAMS);
     auto text = [this](int32_t id) { return DIALOG::GETTEXT(panel(), id); };
@@ -190,7 +189,7 @@ TEST_F(WorkTest, AChangeMarksTheGameModifiedInTheCaptionAndASaveClearsIt) {
   EXPECT_FALSE(HISTORY::MODIFIED());  // the panel writing its fields while opening is no change
   EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - abc.hlv");
 
-  DIALOG::USERTYPE(panel(), IDC_NEXT, "x");
+  DIALOG::USERTYPE(panel(), IDC_NAME, "x");
   EXPECT_TRUE(HISTORY::MODIFIED());
   EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - abc.hlv *");
   EXPECT_EQ(SDL_GetWindowTitle(gl.window().sdlWindow()), std::string("Halcyra Particle Editor - abc.hlv *"));
@@ -198,10 +197,10 @@ TEST_F(WorkTest, AChangeMarksTheGameModifiedInTheCaptionAndASaveClearsIt) {
   DIALOG::USERMENU(main, CMD_SAVE);
   EXPECT_FALSE(HISTORY::MODIFIED());
   EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - abc.hlv");
-  EXPECT_THAT(testsupport::readFile(file), HasSubstr("<NextLevel = \"Bx\">"));
+  EXPECT_THAT(testsupport::readFile(file), HasSubstr("<StartLevel = \"Ax\">"));
 
   // Undoing back to what the file holds is unmodified again; one step further is not.
-  DIALOG::USERTYPE(panel(), IDC_NEXT, "y");
+  DIALOG::USERTYPE(panel(), IDC_NAME, "y");
   DIALOG::USERMENU(main, CMD_UNDO);
   EXPECT_FALSE(HISTORY::MODIFIED());
   DIALOG::USERMENU(main, CMD_UNDO);
@@ -302,22 +301,18 @@ TEST_F(WorkTest, UndoAndRedoGiveBackTheDocumentThePanelAndTheLiveLevel) {
          DIALOG::USERBACKSPACE(panel(), IDC_NAME);
          DIALOG::USERTYPE(panel(), IDC_NAME, "Cave");
        }},
-      {"Set Next Level", [] {},
-       [this] {
-         DIALOG::USERBACKSPACE(panel(), IDC_NEXT);
-         DIALOG::USERTYPE(panel(), IDC_NEXT, "C");
-       }},
+      {"Set Next Level", [] {}, [&] { selectEntry(IDC_NEXT, "C"); }},
       {"Set Music", [] {},
        [this] {
          DIALOG::USERBACKSPACE(panel(), IDC_MUSIC, 5);
          DIALOG::USERTYPE(panel(), IDC_MUSIC, "b.mid");
        }},
-      {"Set First Level", [] {}, [this] { DIALOG::USERTYPE(panel(), IDC_FIRSTLEVEL, "BC"); }},
+      {"Set First Level", [] {}, [&] { selectEntry(IDC_FIRSTLEVEL, "B"); }},
       {"Set Width", [] {}, [this] { DIALOG::USERTYPE(panel(), IDC_WIDTH, "0"); }},
       {"Add Tool", [&] { selectEntry(IDC_TOOLS, "Preset"); }, [this] { DIALOG::USERCLICK(panel(), IDC_ADDTOOL); }},
       {"Delete Tool", [&] { selectEntry(IDC_INSTANCES, "Recorder[1]"); },
        [this] { DIALOG::USERCLICK(panel(), IDC_DELETETOOL); }},
-      {"Set Value", [&] { selectEntry(IDC_PARAMS, "speed"); },
+      {"Set speed", [&] { selectEntry(IDC_PARAMS, "speed"); },
        [this] {
          DIALOG::USERBACKSPACE(panel(), IDC_VALUE);
          DIALOG::USERTYPE(panel(), IDC_VALUE, "4");
@@ -391,7 +386,7 @@ TEST_F(WorkTest, TheEditMenuNamesTheStepsAndGreysWhatCannotBeDone) {
   EXPECT_FALSE(DIALOG::MENUITEMENABLED(main, CMD_REDO));
   EXPECT_EQ(DIALOG::MENUITEMTEXT(main, CMD_UNDO), "Undo Add Level\tCtrl+Z");
   DIALOG::USERMENU(main, CMD_REDO);  // greyed: nothing happens
-  EXPECT_THAT(DOCUMENT::LEVELS(), ElementsAre("New Level1", "New Level", "C", "B", "A"));
+  EXPECT_THAT(DOCUMENT::LEVELS(), ElementsAre("A", "B", "C", "New Level", "New Level1"));
 }
 
 TEST_F(WorkTest, TwoHundredStepsAreKeptAndTypingInAnotherFieldIsAStepOfItsOwn) {
@@ -411,7 +406,7 @@ TEST_F(WorkTest, TwoHundredStepsAreKeptAndTypingInAnotherFieldIsAStepOfItsOwn) {
   EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_VALUE), expected);
   EXPECT_EQ(TREE::GETINT(APP::document, "A[1].Recorder[2].speed"), 1000 + STEPS - 200);
   EXPECT_EQ(TOOLS::GETPARAM("Recorder", 2, "speed"), 1000 + STEPS - 200);
-  EXPECT_EQ(HISTORY::REDOLABEL(), "Set Value");
+  EXPECT_EQ(HISTORY::REDOLABEL(), "Set speed");  // the step names its parameter
 }
 
 TEST(ShortcutTest, CtrlKeysGiveTheFileAndEditCommandsExceptUndoAndRedoInsideATextField) {
@@ -484,7 +479,7 @@ TEST_F(WorkTest, TheRecoveryCopyFollowsTheChangesWithinTheDelayAndASaveRemovesIt
 
 TEST_F(WorkTest, UndoingBackToTheSavedGameAndACleanCloseRemoveTheCopyAndItsNote) {
   openGame(writeGame("abc.hlv", GAME_ABC));
-  DIALOG::USERTYPE(panel(), IDC_NEXT, "x");
+  DIALOG::USERTYPE(panel(), IDC_NAME, "x");
   RECOVERY::TICK(10.0);
   const fs::path copy = RECOVERY::FILE();
   ASSERT_TRUE(fs::exists(copy));
@@ -492,7 +487,7 @@ TEST_F(WorkTest, UndoingBackToTheSavedGameAndACleanCloseRemoveTheCopyAndItsNote)
   RECOVERY::TICK(11.0);
   EXPECT_FALSE(fs::exists(copy));
 
-  DIALOG::USERTYPE(panel(), IDC_NEXT, "y");
+  DIALOG::USERTYPE(panel(), IDC_NAME, "y");
   RECOVERY::TICK(50.0);
   ASSERT_TRUE(fs::exists(copy));
   answer = "dontsave";
@@ -556,7 +551,7 @@ TEST_F(WorkTest, ACopyFoundAtStartIsOfferedAndOpensAsAModifiedGameWithoutAFile) 
       EXPECT_FALSE(HISTORY::MODIFIED());
       continue;
     }
-    EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("C", "B", "A"));
+    EXPECT_THAT(entries(panel(), IDC_LEVELS), ElementsAre("A", "B", "C"));
     EXPECT_TRUE(HISTORY::MODIFIED());
     EXPECT_FALSE(HISTORY::CANUNDO());
     EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - Untitled (recovered) *");
@@ -704,7 +699,7 @@ TEST_F(WorkTest, ACrashWritesTheCopyAndNamesTheToolInTheLogAndInTheNextOffer) {
     if (!DIALOG::ISWINDOW(main)) openWindow();
     answer = "dontsave";
     openGame(file);
-    DIALOG::USERTYPE(panel(), IDC_NEXT, "x");  // prepared for a crash at once, before any tick
+    DIALOG::USERTYPE(panel(), IDC_NAME, "x");  // prepared for a crash at once, before any tick
     const fs::path copy = RECOVERY::FILE();
     ASSERT_FALSE(fs::exists(copy));
     const std::string document = bytes();

@@ -58,12 +58,8 @@ TEST_F(DocumentHostTest, AddedInstancesCarryTheToolsParametersIntoTheDocument) {
   EXPECT_EQ(TREE::GETINT(*level, "Spark[2].speed"), 6);
   EXPECT_EQ(TREE::GETINT(*level, "Glow[1].speed"), 3);
 
-  // Listed in the order of the tool list.
-  std::vector<std::string> expected;
-  for (const std::string& tool : TOOLS::NAMES()) {
-    if (tool == "Spark") expected.insert(expected.end(), {"Spark[1]", "Spark[2]"});
-    if (tool == "Glow") expected.push_back("Glow[1]");
-  }
+  // Listed in the order of their adding.
+  const std::vector<std::string> expected{"Spark[1]", "Spark[2]", "Glow[1]"};
   std::vector<std::string> listed;
   for (const DOCUMENT::INSTANCE& i : DOCUMENT::INSTANCES(host, level)) listed.push_back(i.label);
   EXPECT_EQ(listed, expected);

@@ -147,7 +147,7 @@ TEST_F(DocumentTest, AddedLevelsAreNamedInSequenceAndAFreedNameIsReused) {
   EXPECT_EQ(DOCUMENT::ADDLEVEL(), "New Level");
   EXPECT_EQ(DOCUMENT::ADDLEVEL(), "New Level1");
   EXPECT_EQ(DOCUMENT::ADDLEVEL(), "New Level2");
-  EXPECT_EQ(DOCUMENT::LEVELS(), (std::vector<std::string>{"New Level2", "New Level1", "New Level"}));
+  EXPECT_EQ(DOCUMENT::LEVELS(), (std::vector<std::string>{"New Level", "New Level1", "New Level2"}));
   for (const char* name : {"New Level", "New Level1", "New Level2"}) {
     TREE::HEADER* level = DOCUMENT::FINDLEVEL(name);
     ASSERT_NE(level, nullptr) << name;
@@ -164,7 +164,7 @@ TEST_F(DocumentTest, AddedLevelsAreNamedInSequenceAndAFreedNameIsReused) {
   EXPECT_EQ(DOCUMENT::ADDLEVEL(), "New Level3");
 }
 
-TEST_F(DocumentTest, RenameLevelOnlyOntoAFreeAllowedName) {
+TEST_F(DocumentTest, RenameLevelOnlyOntoAFreeAllowedNameAndTheLinksFollow) {
   struct Case {
     const char* oldName;
     std::string newName;
@@ -172,7 +172,7 @@ TEST_F(DocumentTest, RenameLevelOnlyOntoAFreeAllowedName) {
   };
   const Case cases[] = {
       {"Cave", "Lake", false},        {"Cave", "LAKE", false},       {"Cave", "Cave", false},
-      {"Cave", "cave", false},        {"Missing", "Grotto", false},  {"Cave", "Gro.tto", false},
+      {"Cave", "cave", true},         {"Missing", "Grotto", false},  {"Cave", "Gro.tto", false},
       {"Cave", "a>b", false},         {"Cave", "a=b", false},        {"Cave", "/Grotto", false},
       {"Cave", "two\r\nlines", false}, {"Cave", "width", false},     {"Cave", "startlevel", false},
       {"Cave", "Grotto", true},       {"Lake", "Cave2", true},
@@ -187,15 +187,21 @@ TEST_F(DocumentTest, RenameLevelOnlyOntoAFreeAllowedName) {
       EXPECT_EQ(dump(APP::document), before);
       continue;
     }
-    // The level keeps its content and its place; references to the old name stay as they were.
-    std::vector<std::string> expected{"Lake", "Cave"};
-    expected[std::string(c.oldName) == "Lake" ? 0 : 1] = c.newName;
+    // The level keeps its content and its place; the start level and every Next that named it follow,
+    // and the reader's count entry of the old name goes (a change of capitals keeps it).
+    const bool cave = std::string(c.oldName) == "Cave";
+    std::vector<std::string> expected{"Cave", "Lake"};
+    expected[cave ? 0 : 1] = c.newName;
     EXPECT_EQ(DOCUMENT::LEVELS(), expected);
-    EXPECT_EQ(DOCUMENT::FINDLEVEL(c.oldName), nullptr);
     TREE::HEADER* level = DOCUMENT::FINDLEVEL(c.newName);
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(TREE::GETSTRING(*level, "NextLevel"), std::string(c.oldName) == "Cave" ? "Lake" : "Cave");
-    EXPECT_EQ(TREE::GETSTRING(APP::document, "StartLevel"), "Cave");
+    EXPECT_EQ(TREE::GETSTRING(*level, "NextLevel"), cave ? "Lake" : "Cave");
+    EXPECT_EQ(TREE::GETSTRING(*DOCUMENT::FINDLEVEL(cave ? "Lake" : "Cave"), "NextLevel"), c.newName);
+    EXPECT_EQ(TREE::GETSTRING(APP::document, "StartLevel"), cave ? c.newName : "Cave");
+    if (c.newName != "cave") {
+      EXPECT_EQ(DOCUMENT::FINDLEVEL(c.oldName), nullptr);
+      EXPECT_FALSE(TREE::EXISTS(APP::document, c.oldName));
+    }
   }
 }
 
@@ -233,8 +239,11 @@ TEST_F(DocumentTest, DeletingAnInstanceRenumbersTheLaterOnes) {
   struct Case {
     int32_t deleted;
     std::vector<int32_t> remainingSpeeds;  // Spark[1], Spark[2] afterwards
+    std::vector<std::string> listed;       // in the level's order: the renumbered nodes keep their places
   };
-  const Case cases[] = {{1, {20, 30}}, {2, {10, 30}}, {3, {10, 20}}};
+  const Case cases[] = {{1, {20, 30}, {"Glow[1]", "Spark[1]", "Spark[2]", "Glow[2]"}},
+                        {2, {10, 30}, {"Spark[1]", "Glow[1]", "Spark[2]", "Glow[2]"}},
+                        {3, {10, 20}, {"Spark[1]", "Glow[1]", "Spark[2]", "Glow[2]"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deleted);
     openText(lines({"<L>", " <Spark>", "  <speed = 10>", " </Spark>", " <Glow>", "  <radius = 1>", " </Glow>",
@@ -246,8 +255,7 @@ TEST_F(DocumentTest, DeletingAnInstanceRenumbersTheLaterOnes) {
                                    dump(*DOCUMENT::FINDINSTANCE(level, "Glow", 2));
 
     ASSERT_TRUE(DOCUMENT::DELETEINSTANCE(level, "Spark", c.deleted));
-    EXPECT_EQ(labelsOf(DOCUMENT::INSTANCES(tools, level)),
-              (std::vector<std::string>{"Spark[1]", "Spark[2]", "Glow[1]", "Glow[2]"}));
+    EXPECT_EQ(labelsOf(DOCUMENT::INSTANCES(tools, level)), c.listed);
     EXPECT_EQ(TREE::GETINT(*level, "Spark[1].speed"), c.remainingSpeeds[0]);
     EXPECT_EQ(TREE::GETINT(*level, "Spark[2].speed"), c.remainingSpeeds[1]);
     EXPECT_FALSE(TREE::EXISTS(*level, "Spark[3]"));
@@ -288,7 +296,7 @@ TEST_F(DocumentTest, DeletingAnInstanceThatIsNotThereChangesNothing) {
   }
 }
 
-TEST_F(DocumentTest, InstancesAreListedInToolOrderUpToTheFirstGap) {
+TEST_F(DocumentTest, InstancesAreListedInTheLevelsOrderUpToTheFirstGap) {
   FakeToolHost host{{{"Spark", {}}, {"Glow", {}}, {"spark", {}}, {"Dot.Tool", {}}}};
   openText(lines({"<L>", " <Glow>", "  <radius = 1>", " </Glow>", " <Spark>", "  <speed = 1>", " </Spark>",
                   " <Other>", "  <x = 1>", " </Other>", " <Spark>", "  <speed = 2>", " </Spark>", "</L>"}));
@@ -299,11 +307,11 @@ TEST_F(DocumentTest, InstancesAreListedInToolOrderUpToTheFirstGap) {
   TREE::SETINT(*level, "Dot.Tool[1].x", 1);  // what a path with the tool name "Dot.Tool" would reach
 
   const std::vector<DOCUMENT::INSTANCE> listed = DOCUMENT::INSTANCES(host, level);
-  ASSERT_EQ(labelsOf(listed), (std::vector<std::string>{"Spark[1]", "Spark[2]", "Glow[1]"}));
-  EXPECT_EQ(listed[1].tool, "Spark");
-  EXPECT_EQ(listed[1].number, 2);
-  EXPECT_EQ(listed[1].subtree, DOCUMENT::FINDINSTANCE(level, "Spark", 2));
-  EXPECT_EQ(TREE::GETINT(*listed[1].subtree, "speed"), 2);
+  ASSERT_EQ(labelsOf(listed), (std::vector<std::string>{"Glow[1]", "Spark[1]", "Spark[2]"}));
+  EXPECT_EQ(listed[2].tool, "Spark");
+  EXPECT_EQ(listed[2].number, 2);
+  EXPECT_EQ(listed[2].subtree, DOCUMENT::FINDINSTANCE(level, "Spark", 2));
+  EXPECT_EQ(TREE::GETINT(*listed[2].subtree, "speed"), 2);
   EXPECT_TRUE(DOCUMENT::INSTANCES(host, nullptr).empty());
 }
 

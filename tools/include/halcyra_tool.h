@@ -17,6 +17,11 @@
  * below 0 or your distance is smaller; in message 8, while mouseButtons is 0, set hoverItem to
  * pickItem. While the button is down the editor passes hoverItem back as heldItem: the owner of that
  * item moves it. Derive item numbers from your tool's name so that tools rarely share them.
+ *
+ * Paint each instance once a frame with TOOLPAINT, in the order of its handles (1, 2, 3 ...), and give
+ * the hovered one handles: the editor then selects the instance a click in the view lands on, and
+ * marks the one its panel shows. Name the position parameters "x" and "y" (game units) and the editor
+ * places new instances in the middle of the game, beside the others.
  */
 #ifndef HALCYRA_TOOL_H
 #define HALCYRA_TOOL_H
