@@ -324,13 +324,15 @@ void SHUTDOWN() {
 bool READY() { return ready; }
 
 namespace {
-// Whether a press at this pixel is the dialogs'. ImGui's own answer (WantCaptureMouse) is that of
-// the last frame, with the pointer where it was then: a hand that comes from the panel and presses
-// in the view before a frame has run would have its press taken from the view. So the press is
-// judged by where it is: over a window the dialogs drew in the last frame, or anywhere while a
-// popup is open or an item is held with the button. A text field that has the keyboard is active
-// too, but holds nothing: a press in the view then is the view's (and ends the typing).
-bool pressIsOurs(int x, int y) {
+// Whether the pointer at this pixel is the dialogs', for a press or a move. ImGui's own answer
+// (WantCaptureMouse) is that of the last frame, with the pointer where it was then: a hand that
+// comes from the panel or a menu and moves into the view, or presses there, before a frame has run
+// would have the event taken from the view, which then picks with a pointer where it no longer is.
+// So the event is judged by where it is: over a window the dialogs drew in the last frame, or
+// anywhere while a popup is open or an item is held with the button. A text field that has the
+// keyboard is active too, but holds nothing: a press in the view then is the view's (and ends the
+// typing).
+bool pointerIsOurs(int x, int y) {
   const ImGuiContext& g = *ImGui::GetCurrentContext();
   const bool held = g.ActiveId != 0 && (g.IO.MouseDown[0] || g.IO.MouseDown[1] || g.IO.MouseDown[2]);
   if (g.OpenPopupStack.Size > 0 || held) return true;
@@ -348,8 +350,8 @@ bool PROCESSEVENT(const SDL_Event& event) {
   ImGui_ImplSDL2_ProcessEvent(&event);
   const ImGuiIO& io = ImGui::GetIO();
   switch (event.type) {
-    case SDL_MOUSEBUTTONDOWN: return pressIsOurs(event.button.x, event.button.y);
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN: return pointerIsOurs(event.button.x, event.button.y);
+    case SDL_MOUSEMOTION: return pointerIsOurs(event.motion.x, event.motion.y);
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL: return io.WantCaptureMouse;
     case SDL_KEYDOWN:

@@ -22,6 +22,25 @@ bool pressed = false;  // the left button went down inside the view and is still
 bool pressPending = false;
 bool releasePending = false;
 
+// The tools pick what is under the pointer in a frame with the button up, and grab it in the next
+// with the button down. A press where no frame has seen the pointer (the hand came from a menu or
+// a modal dialog, its move and press in one batch) waits for those two frames: one with the
+// pointer at the press and the button up, one with the button down there; moves meanwhile wait
+// too, and the last of them follows.
+enum class GRAB { NONE, PICKING, GRABBING };
+GRAB grab = GRAB::NONE;
+SDL_Point grabAt{0, 0};
+bool moveWaiting = false;
+SDL_Point waitingAt{0, 0};
+int32_t waitingButton = 0;
+SDL_Point pointerAt{-1, -1};  // where the view last put the pointer, in view pixels
+SDL_Point framedAt{-1, -1};   // where the last frame saw it
+
+void movePointer(SDL_Point at, int32_t button) {
+  pointerAt = at;
+  MOUSEMOVE(TOOLS::viewState, at.x, at.y, button);
+}
+
 uint32_t timerCallback(uint32_t interval, void*) {
   TIMER();
   return interval;
@@ -45,10 +64,22 @@ int32_t WNDPROC(const SDL_Event& event, const AREA& area) {
   }
   if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT &&
       inside(event.button.x, event.button.y, area)) {
+    const SDL_Point at{event.button.x - area.x, event.button.y - area.y};
+    if (at.x != framedAt.x || at.y != framedAt.y) {
+      movePointer(at, 0);
+      grab = GRAB::PICKING;
+      grabAt = at;
+      moveWaiting = false;
+    }
     pressed = pressPending = true;
   } else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT && pressed) {
     pressed = false;
     releasePending = true;
+    if (grab != GRAB::NONE) {
+      grab = GRAB::NONE;
+      if (moveWaiting) movePointer(waitingAt, 0);
+      moveWaiting = false;
+    }
   }
   if (event.type == SDL_MOUSEMOTION) {
     const SDL_MouseMotionEvent& motion = event.motion;
@@ -57,7 +88,14 @@ int32_t WNDPROC(const SDL_Event& event, const AREA& area) {
       // ends, and a button that went down elsewhere (over a dialog) would move an instance that
       // the document never hears of.
       const int32_t button = pressed && (motion.state & SDL_BUTTON_LMASK) != 0 ? 1 : 0;
-      MOUSEMOVE(TOOLS::viewState, motion.x - area.x, motion.y - area.y, button);
+      const SDL_Point at{motion.x - area.x, motion.y - area.y};
+      if (grab != GRAB::NONE) {
+        moveWaiting = true;
+        waitingAt = at;
+        waitingButton = button;
+      } else {
+        movePointer(at, button);
+      }
     }
   }
   return 0;
@@ -67,8 +105,18 @@ bool TAKEPRESS() { return std::exchange(pressPending, false); }
 bool TAKERELEASE() { return std::exchange(releasePending, false); }
 
 void PAINT(const AREA& area, int32_t windowHeight) {
-  if (area.width <= 0 || area.height <= 0) return;
-  RENDER::FRAME(0, 0, area.width, area.height, area.x, windowHeight - area.y - area.height);
+  if (area.width > 0 && area.height > 0) {
+    RENDER::FRAME(0, 0, area.width, area.height, area.x, windowHeight - area.y - area.height);
+  }
+  framedAt = pointerAt;
+  if (grab == GRAB::PICKING) {
+    movePointer(grabAt, 1);
+    grab = GRAB::GRABBING;
+  } else if (grab == GRAB::GRABBING) {
+    if (moveWaiting) movePointer(waitingAt, waitingButton);
+    moveWaiting = false;
+    grab = GRAB::NONE;
+  }
 }
 
 int32_t TIMER() {

@@ -29,7 +29,9 @@ struct AREA {
 
 // Handles one event of the loop. A mouse move over the view calls MOUSEMOVE with view-relative
 // pixels and the left button, and is still passed on (answer 0); the view's own wake-up event is
-// taken (answer 1); everything else is left to the caller (answer 0).
+// taken (answer 1); everything else is left to the caller (answer 0). A press where no frame has
+// seen the pointer reaches the tools over the next two PAINTs: first as a move there with the
+// button up (so that they pick what is under it), then with the button down.
 int32_t WNDPROC(const SDL_Event& event, const AREA& area);
 
 // A drag in the view: TAKEPRESS answers once whether the left button went down inside the view,

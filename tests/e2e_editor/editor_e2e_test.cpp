@@ -955,6 +955,75 @@ TEST_F(EditorEndToEnd, CtrlNAfterAnExampleGameIsUntitledAndCtrlSAsksForANameLeav
   EXPECT_EQ(testsupport::readFile(game), bytes);
 }
 
+// The first press after a dialog counts: a game opened through File > Open, and at once the hand
+// goes to its instance and drags it, with no click in the view before.
+TEST_F(EditorEndToEnd, AnInstanceDraggedRightAfterFileOpenMoves) {
+  const std::string game = dir.file("one.hlv");
+  const std::string bytes =
+      "<version = 2>\r\n<width = 800>\r\n<hight = 600>\r\n<StartLevel = \"Field\">\r\n<Field>\r\n"
+      " <NextLevel = \"\">\r\n <MusicFile = \"aurora.mid\">\r\n"
+      " <Emitter>\r\n  <x = 400>\r\n  <y = 300>\r\n  <rate = 0>\r\n </Emitter>\r\n</Field>\r\n";
+  testsupport::writeFile(game, bytes);
+  Editor editor(dir.path().string(), x.display());
+  const std::string window = startAndFindWindow(editor);
+  ASSERT_FALSE(window.empty());
+  pause(1.0);
+  const Picture before = screenshot(x.display(), window);
+  ASSERT_GT(before.width, 400);
+  run(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
+  ASSERT_TRUE(waitForChange(x.display(), window, before, 0, 20, 120, 120, 20.0)) << "no File menu";
+  const Picture menu = screenshot(x.display(), window);
+  run(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
+  ASSERT_TRUE(waitForChange(x.display(), window, menu, before.width / 3, before.height / 3, before.width / 2,
+                            before.height / 2, 20.0))
+      << "no open chooser";
+  pause(1.0);
+  run(x.display(), "xdotool type --delay 40 '" + game + "'");
+  run(x.display(), "xdotool key Return");
+  ASSERT_TRUE(waitForLog(log, "aurora.mid", 30.0)) << testsupport::readFile(log);
+  pause(2.0);
+
+  // The game area is the black rectangle of the view (no particles: the rate is 0); the instance
+  // is at its centre.
+  const Picture shown = screenshot(x.display(), window);
+  int left = shown.width, right = -1, top = shown.height, bottom = -1;
+  for (int y = 30; y < shown.height - 25; ++y)
+    for (int x = 0; x < shown.width - 190; ++x) {
+      const uint8_t* c = shown.at(x, y);
+      if (c[0] + c[1] + c[2] < 10) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+  ASSERT_GT(right - left, 300);
+  ASSERT_GT(bottom - top, 200);
+  const int cx = (left + right) / 2, cy = (top + bottom) / 2;
+
+  // Straight there and down, as a hand does: no frame between the move and the press.
+  run(x.display(), "xdotool mousemove --window " + window + " " + std::to_string(cx) + " " + std::to_string(cy) + " mousedown 1");
+  for (int i = 0; i < 10; ++i) {
+    run(x.display(), "xdotool mousemove_relative 10 0");
+    pause(0.05);
+  }
+  run(x.display(), "xdotool mouseup 1");
+  pause(1.0);
+  run(x.display(), "xdotool key --window " + window + " ctrl+s");
+  for (const double until = now() + 20.0; now() < until && testsupport::readFile(game) == bytes;) pause(0.1);
+  const std::string saved = testsupport::readFile(game);
+  const size_t at = saved.find("<x = ");
+  ASSERT_NE(at, std::string::npos) << saved;
+  const int movedTo = std::atoi(saved.c_str() + at + 5);
+  EXPECT_GT(movedTo, 450) << saved;  // 100 pixels to the right of 400 in a view about as wide as the game
+  const size_t yAt = saved.find("<y = ");
+  ASSERT_NE(yAt, std::string::npos) << saved;
+  EXPECT_NEAR(std::atoi(saved.c_str() + yAt + 5), 300, 2) << saved;
+
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code));
+  EXPECT_EQ(code, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -227,10 +227,17 @@ using TASK = std::function<bool()>;
 // A user's drag of whatever is picked at one point of the game to another: the pointer goes there
 // until a frame has picked an instance, the button goes down, ten moves, the button comes up, and
 // the hand moves on a little with the button up. *picked tells whether anything was picked (the
-// drag is given up after a while otherwise). fromPanel: after the pick the hand goes over the
-// panel for a few frames and comes back quickly, its move and press in one batch of events, before
-// a frame has seen the pointer back in the view.
-TASK dragTask(float fromX, float fromY, float toX, float toY, bool* picked, bool fromPanel = false) {
+// drag is given up after a while otherwise). How the hand comes to the press:
+enum class HAND {
+  STEADY,           // rests on the point until a frame has picked there, then presses
+  BACK_FROM_PANEL,  // after the pick it goes over the panel for a few frames and comes back
+                    // quickly, its move and press in one batch of events, before a frame has
+                    // seen the pointer back in the view
+  FROM_ELSEWHERE,   // rests elsewhere in the view, goes over the panel (the dialogs then have the
+                    // pointer), and comes straight to the point and presses at once: the view
+                    // never saw the pointer there before the press, as after a menu or dialog
+};
+TASK dragTask(float fromX, float fromY, float toX, float toY, bool* picked, HAND hand = HAND::STEADY) {
   struct STATE {
     int phase = 0, wait = 0, step = 0, tries = 0;
     SDL_Point from{}, to{};
@@ -247,6 +254,14 @@ TASK dragTask(float fromX, float fromY, float toX, float toY, bool* picked, bool
       case 0:
         d.from = pixelOf(fromX, fromY);
         d.to = pixelOf(toX, toY);
+        if (hand == HAND::FROM_ELSEWHERE) {
+          const SDL_Point rest = pixelOf(TOOLS::viewState.gameWidth - 20.0f, TOOLS::viewState.gameHeight - 20.0f);
+          pushMouse(SDL_MOUSEMOTION, rest, false);
+          *picked = true;  // nothing to wait for: only the drag's end tells
+          d.phase = 7;
+          d.wait = 3;
+          return false;
+        }
         pushMouse(SDL_MOUSEMOTION, SDL_Point{d.from.x + 1, d.from.y}, false);
         pushMouse(SDL_MOUSEMOTION, d.from, false);
         d.phase = 1;
@@ -260,13 +275,8 @@ TASK dragTask(float fromX, float fromY, float toX, float toY, bool* picked, bool
           return false;
         }
         *picked = true;
-        if (fromPanel) {
-          const VIEW::AREA area = MAINWINDOW::VIEWAREA();
-          // The real pointer too, which the dialogs' drawer reads.
-          SDL_WarpMouseInWindow(MAINWINDOW::sdlWindow, area.x + area.width + 40, area.y + 60);
-          pushMouse(SDL_MOUSEMOTION, SDL_Point{area.x + area.width + 40, area.y + 60}, false);
-          d.phase = 6;
-          d.wait = 3;
+        if (hand == HAND::BACK_FROM_PANEL) {
+          d.phase = 7;
           return false;
         }
         pushMouse(SDL_MOUSEBUTTONDOWN, d.from, true);
@@ -274,8 +284,20 @@ TASK dragTask(float fromX, float fromY, float toX, float toY, bool* picked, bool
         d.phase = 2;
         d.wait = 2;
         return false;
+      case 7: {  // over the panel for a few frames
+        const VIEW::AREA area = MAINWINDOW::VIEWAREA();
+        // The real pointer too, which the dialogs' drawer reads.
+        SDL_WarpMouseInWindow(MAINWINDOW::sdlWindow, area.x + area.width + 40, area.y + 60);
+        pushMouse(SDL_MOUSEMOTION, SDL_Point{area.x + area.width + 40, area.y + 60}, false);
+        d.phase = 6;
+        d.wait = 3;
+        return false;
+      }
       case 6:  // back from the panel: move and press at once
         SDL_WarpMouseInWindow(MAINWINDOW::sdlWindow, d.from.x, d.from.y);
+        // The warp's own move would come after the events below, with the button up.
+        SDL_PumpEvents();
+        SDL_FlushEvent(SDL_MOUSEMOTION);
         pushMouse(SDL_MOUSEMOTION, d.from, false);
         pushMouse(SDL_MOUSEBUTTONDOWN, d.from, true);
         pushMouse(SDL_MOUSEMOTION, d.from, true);
@@ -354,16 +376,18 @@ TEST_F(ViewDragTest, TwoDragsOfOneInstanceAreTwoStepsThatUndoAndRedoWalkThroughO
   plan.push_back([&] {
     states.push_back(documentBytes(snapshot));
     // The hand comes from the panel and grabs at once, as a user's does.
-    running = dragTask(200.0f, 150.0f, 420.0f, 300.0f, &picked[0], true);
+    running = dragTask(200.0f, 150.0f, 420.0f, 300.0f, &picked[0], HAND::BACK_FROM_PANEL);
     return true;
   });
   plan.push_back([&] { return running(); });
   plan.push_back([&] {
     states.push_back(documentBytes(snapshot));
-    // From where it was dropped, sideways.
+    EXPECT_NEAR(TREE::GETINT(APP::document, "Field[1].Emitter[1].x"), 420, 3.0);
+    EXPECT_NEAR(TREE::GETINT(APP::document, "Field[1].Emitter[1].y"), 300, 3.0);
+    // From where it was dropped, sideways, the hand coming from elsewhere through the panel.
     const float x = static_cast<float>(TREE::GETINT(APP::document, "Field[1].Emitter[1].x"));
     const float y = static_cast<float>(TREE::GETINT(APP::document, "Field[1].Emitter[1].y"));
-    running = dragTask(x, y, 600.0f, y, &picked[1]);
+    running = dragTask(x, y, 600.0f, y, &picked[1], HAND::FROM_ELSEWHERE);
     dropY = y;
     return true;
   });
@@ -523,7 +547,7 @@ class HistoryWalk {
                                std::to_string(static_cast<int>(y)) + " to " + std::to_string(static_cast<int>(tx)) +
                                "," + std::to_string(static_cast<int>(ty));
       ++drags_;
-      running_ = dragTask(x, y, tx, ty, &dragPicked_, fromPanel);
+      running_ = dragTask(x, y, tx, ty, &dragPicked_, fromPanel ? HAND::BACK_FROM_PANEL : HAND::STEADY);
       stepDone_ = [this, what] {
         if (!dragPicked_) return unchanged(what + ", nothing picked");
         ++pickedDrags_;
