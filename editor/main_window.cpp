@@ -146,9 +146,9 @@ void startUp(DIALOG::WINDOW* dialog) {
   const std::string shaders = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "ShaderFile"));
   SHADER::COMPILE(RENDER::blurProgram, shaders + "Blur");
   SHADER::COMPILE(RENDER::trailProgram, shaders + "Schweif");
-  // Optional: a shader folder without it only costs the frame one more pass.
-  if (std::filesystem::is_regular_file(shaders + "BlurScene.GLFS"))
-    SHADER::COMPILE(RENDER::blurSceneProgram, shaders + "BlurScene");
+  // BlurScene stays unused: on the software driver the scene blended over the glow in a pass of its
+  // own, then the plain vertical blur, cost less than reading the scene and the glow at all nine
+  // taps (bench_view_frame).
   LIVETOOLS::START();
   LOADTOOLS();
 

@@ -2,6 +2,9 @@
 
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +210,17 @@ GlWindow::~GlWindow() {
 }
 
 uint64_t currentGlContextSerial() { return currentSerial; }
+
+void keepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+  // Up to 64 MB free at the top of the heap stays with the process. Setting either limit also ends
+  // the allocator's own moving of the mapping limit, so blocks below 16 MB (the driver's vertex
+  // uploads among them) come from the heap as well rather than from mappings of their own, which
+  // would be unmapped and faulted in again each frame.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+#endif
+}
 
 bool GlWindow::makeCurrent() {
   if (context_ == nullptr || SDL_GL_MakeCurrent(window_, context_) != 0) return false;

@@ -30,6 +30,14 @@ uint64_t currentGlContextSerial();
 // The GL version of the current context as major * 10 + minor (20 for 2.0), 0 without a context.
 int currentGlVersion();
 
+// Lets the process keep the memory it frees for its next use instead of handing it back to the
+// system straight away. The software GL driver takes megabytes for each frame's queue of
+// primitives and frees them when the frame is drawn; handed back at once, every frame would fault
+// the same pages in again, zero-filled by the system (twenty thousand lines: some thousand page
+// faults, a few milliseconds, per frame). The editor's loop still hands freed memory back twice a
+// minute (MAINWINDOW::RETURNFREEDMEMORY). Does nothing where the C library offers no such setting.
+void keepFreedMemoryForReuse();
+
 struct GlWindowOptions {
   std::string title = "Halcyra";
   int width = 1024;

@@ -21,6 +21,7 @@ SHADERPROGRAM blurProgram;
 SHADERPROGRAM trailProgram;
 SHADERPROGRAM blurSceneProgram;
 MUSIC::PLAYER* musicPlayer = nullptr;
+void (*passEnded)(const char* pass) = nullptr;
 
 namespace {
 
@@ -280,6 +281,10 @@ VIEWRECT placeGame(int32_t left, int32_t top, int32_t right, int32_t bottom, int
   return rect;
 }
 
+void ended(const char* pass) {
+  if (passEnded != nullptr) passEnded(pass);
+}
+
 bool drawable(int32_t W, int32_t H) { return W > 0 && H > 0 && bufferWidth > 0 && bufferWidth == BUFFERSIDE(W, H); }
 
 // Trail: the previous scene, faded, into the other scene buffer, which stays bound for the
@@ -421,17 +426,25 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   // tools draw their instances as they stand over the kept scene and glow. A step runs one frame.
   if (SIMCLOCK::PAUSED() && !SIMCLOCK::TAKESTEP()) {
     compose(originX, originY, right, bottom, W, H);
+    ended("compose");
     toolPass(false);
+    ended("tools");
     endOfFrame();
     return;
   }
 
   const FBO& scene = trailPass(W, H);
+  ended("trail");
   particlePass();
+  ended("particles");
   glowPass();
+  ended("glow");
   blurPasses(scene, W, H);
+  ended("blur");
   compose(originX, originY, right, bottom, W, H);
+  ended("compose");
   toolPass(true);
+  ended("tools");
   endOfFrame();
 }
 

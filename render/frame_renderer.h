@@ -11,7 +11,8 @@
 //   SHADER::COMPILE (ShaderFile + "Blur" and + "Schweif").
 // - RENDER::blurSceneProgram may be filled the same way (+ "BlurScene"): the scene drawn over the
 //   tools' glow and the vertical blur in one pass instead of two, for the same picture. Without it
-//   (no shaders, or none that compiled) the frame takes the two passes.
+//   the frame takes the two passes, which cost the software driver less (it reads the scene and the
+//   glow once per pixel instead of at each of nine taps), so the editor leaves it empty.
 // - RENDER::musicPlayer is the player the main window made with MUSIC::CREATE; null skips the
 //   music step.
 // - The main window calls RENDER::RELEASE at close while the GL context is still current: it
@@ -30,6 +31,10 @@ extern SHADERPROGRAM blurProgram;
 extern SHADERPROGRAM trailProgram;
 extern SHADERPROGRAM blurSceneProgram;
 extern MUSIC::PLAYER* musicPlayer;
+
+// Told the name of each pass of FRAME as it ends: "trail", "particles", "glow", "blur", "compose",
+// "tools". Null in the program; benchmarks finish the drawing there to see what each pass costs.
+extern void (*passEnded)(const char* pass);
 
 // The game area inside the view, in the order the view record stores it: pixels from the view's
 // left edge, height, width, pixels from the view's bottom edge.

@@ -58,6 +58,7 @@ void INIT_GL(const platform::GlProcLookup& lookup) { INIT_GL(lookup, glDriverTex
 void INIT_GL(const platform::GlProcLookup& lookup, const GLDRIVERTEXT& driverText) {
   // A second run (tests, a recreated context) must not keep entry points of an older context.
   GLEXT::RESET();
+  platform::keepFreedMemoryForReuse();
   auto text = [&](uint32_t which) { return textOf(driverText ? driverText(which) : nullptr); };
 
   const std::string version = text(GL_VERSION);

@@ -12,7 +12,8 @@ using GLDRIVERTEXT = std::function<const char*(uint32_t which)>;
 
 // Logs the driver's version, renderer and vendor, checks for GL 2.0 and a shading language,
 // fetches the shader and framebuffer entry points through lookup (SHADER::INIT, FBO::INIT) and
-// ends with "GL Init finished", or "GL Init failed" when the error flag is set.
+// ends with "GL Init finished", or "GL Init failed" when the error flag is set. Freed memory stays
+// with the process from here on (platform::keepFreedMemoryForReuse): the driver's frames reuse it.
 void INIT_GL(const platform::GlProcLookup& lookup);
 void INIT_GL(const platform::GlProcLookup& lookup, const GLDRIVERTEXT& driverText);
 

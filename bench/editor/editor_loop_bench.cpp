@@ -2,25 +2,31 @@
 // FluidSynth with the SoundFont and no sound device) over the example game "nebula" for 10 seconds,
 // printed beside the same loop over the empty view (no game open) measured in the same run. A bench
 // program, not a test: it prints figures and judges nothing. HALCYRA_BENCH_SECONDS sets the span.
+#include <GL/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "editor/main_window.h"
 #include "editor/resources.h"
 #include "foundation/app_state.h"
 #include "foundation/entry.h"
 #include "foundation/tree.h"
+#include "goal.h"
 #include "music/fluid_audio_layer.h"
 #include "music/music_player.h"
 #include "platform/dialog_layer.h"
 #include "platform/timer.h"
+#include "render/frame_renderer.h"
 #include "test_support.h"
 #include "tools/particles.h"
+#include "tools/tool_host.h"
 
 namespace {
 
@@ -53,8 +59,29 @@ struct SPAN {
   double fps() const { return seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0; }
 };
 
+// The view's passes each finished on their own (glFinish), their CPU and wall seconds added up per
+// pass while the breakdown span runs.
+struct PASSTIME {
+  std::string pass;
+  double cpu = 0.0, wall = 0.0;
+};
+std::vector<PASSTIME> passTimes;
+double lastCpu = 0.0, lastWall = 0.0;
+
+void passFinished(const char* pass) {
+  glFinish();
+  const double cpu = processCpuSeconds(), wall = TIMER::SECONDS();
+  auto it = std::find_if(passTimes.begin(), passTimes.end(), [&](const PASSTIME& p) { return p.pass == pass; });
+  if (it == passTimes.end()) it = passTimes.insert(passTimes.end(), PASSTIME{pass});
+  it->cpu += cpu - lastCpu;
+  it->wall += wall - lastWall;
+  lastCpu = cpu;
+  lastWall = wall;
+}
+
 // Between passes: a warm-up, the empty view measured, the game opened through File > Open, a
-// warm-up, the game measured, then the close box.
+// warm-up, the game measured, the game measured again with each of the view's passes finished on
+// its own (the breakdown), then the close box.
 class Driver {
  public:
   Driver(std::string game, double span) : game_(std::move(game)), span_(span) {}
@@ -74,12 +101,20 @@ class Driver {
         next(TIMER::SECONDS());
         break;
       case 2: measure(game, t, 3.0); break;
+      case 3:
+        measure(byPass, t, 0.0);
+        RENDER::passEnded = phase_ == 3 ? passFinished : nullptr;
+        lastCpu = processCpuSeconds();
+        lastWall = TIMER::SECONDS();
+        break;
       default: DIALOG::USERCLOSE(MAINWINDOW::mainWindow); break;
     }
   }
 
-  SPAN empty, game;
+  SPAN empty, game, byPass;
   int particles = 0;
+  VIEW::AREA view{};
+  std::pair<int, int> shown{};  // the game area's size in the view
 
  private:
   void next(double t) {
@@ -94,9 +129,15 @@ class Driver {
       span.cpuStart = processCpuSeconds();
       return;
     }
+    // The breakdown needs a few seconds, not a full span.
+    const double length = &span == &byPass ? std::min(span_, 4.0) : span_;
     ++span.frames;
-    if (&span == &game) particles += liveParticles();
-    if (t - span.start >= span_) {
+    if (&span == &game) {
+      particles += liveParticles();
+      view = MAINWINDOW::VIEWAREA();
+      shown = {TOOLS::viewState.viewWidth, TOOLS::viewState.viewHeight};
+    }
+    if (t - span.start >= length) {
       span.seconds = t - span.start;
       span.cpuSeconds = processCpuSeconds() - span.cpuStart;
       next(t);
@@ -153,11 +194,29 @@ int main() {
 
   const SPAN& g = run.game;
   const SPAN& e = run.empty;
-  std::printf("editor loop, 1024 x 720 window (%.1f s each, same run):\n", g.seconds);
+  std::printf("editor loop, 1024 x 720 window (%.1f s each, same run), view %d x %d, game shown at %d x %d:\n",
+              g.seconds, run.view.width, run.view.height, run.shown.first, run.shown.second);
   std::printf("  example game nebula   %6.1f frames per second, %5.1f ms CPU per frame, %d live particles on average\n",
               g.fps(), g.frames ? 1000.0 * g.cpuSeconds / static_cast<double>(g.frames) : 0.0,
               g.frames ? static_cast<int>(run.particles / g.frames) : 0);
   std::printf("  reference: empty view %6.1f frames per second, %5.1f ms CPU per frame\n", e.fps(),
               e.frames ? 1000.0 * e.cpuSeconds / static_cast<double>(e.frames) : 0.0);
+  benchgoal::print("editor loop over nebula at 1024 x 720", benchgoal::format("%.1f fps", g.fps()),
+                   benchgoal::format("%.1f fps", e.fps()) + " empty view",
+                   benchgoal::format("%.2f of the empty view", e.fps() > 0.0 ? g.fps() / e.fps() : 0.0),
+                   "at least 60 fps (median of three runs)", g.fps() >= 60.0);
+  const SPAN& b = run.byPass;
+  if (b.frames > 0) {
+    const double frames = static_cast<double>(b.frames);
+    std::printf("  breakdown of the game's frame, each view pass finished alone (ms per frame, CPU / wall):\n");
+    double cpu = 0.0, wall = 0.0;
+    for (const PASSTIME& p : passTimes) {
+      std::printf("    %-10s %6.2f / %6.2f\n", p.pass.c_str(), 1000.0 * p.cpu / frames, 1000.0 * p.wall / frames);
+      cpu += p.cpu;
+      wall += p.wall;
+    }
+    std::printf("    %-10s %6.2f / %6.2f  (events, dialogs, swap, pacing)\n", "rest", 1000.0 * (b.cpuSeconds - cpu) / frames,
+                1000.0 * (b.seconds - wall) / frames);
+  }
   return code;
 }

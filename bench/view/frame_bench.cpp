@@ -1,15 +1,23 @@
 // Whole frames of the level view at 800 x 600 (trail pass, particles, glow passes, composition)
 // with 20,000 live particles, beside the same frames with none, and beside their parts drawn alone:
-// the four full-quad passes with the renderer's own programs and buffers, and 20,000 lines of the
+// the five full-quad passes with the renderer's own programs and buffers, and 20,000 lines of the
 // particles' length drawn in one call. Each frame is finished (glFinish), so the figure is the
 // drawing, not the queueing. Times are the CPU of the whole process (the driver's rasterising
 // threads included), which a busy machine disturbs far less than the wall clock; the wall clock
 // is printed beside them.
+//
+// The breakdown: the same frames with every pass finished on its own (BM_FrameByPass), each pass's
+// CPU and wall milliseconds per frame as counters, and the page faults per frame (faults_per_frame)
+// of the whole frames: memory the driver takes from the system and gives back again every frame.
 #include <benchmark/benchmark.h>
 #include <GL/gl.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +25,8 @@
 #include "foundation/log.h"
 #include "foundation/tree.h"
 #include "gl_test_context.h"
+#include "goal.h"
+#include "goal_reporter.h"
 #include "platform/timer.h"
 #include "render/fbo.h"
 #include "render/frame_renderer.h"
@@ -78,26 +88,91 @@ void clearParticles() {
   }
 }
 
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double wallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void BM_Frame(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   TIMER::SETCLOCKFORTESTS(fakeClock);
   addParticles(count);
   RENDER::FRAME(0, 0, WIDTH, HEIGHT);  // makes the buffers
   glFinish();
+  long faults = 0;
   for (auto _ : state) {
     fakeNow += 1.0 / 60.0;
+    const long before = minorFaults();
     RENDER::FRAME(0, 0, WIDTH, HEIGHT);
     glFinish();
+    faults += minorFaults() - before;
     state.PauseTiming();
     keepSwarm();
     state.ResumeTiming();
   }
   state.counters["particles"] = count;
+  state.counters["faults_per_frame"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations());
   clearParticles();
   TIMER::SETCLOCKFORTESTS(nullptr);
 }
 BENCHMARK(BM_Frame)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Where a frame's time goes: each pass is finished before the next begins, and its CPU and wall
+// milliseconds are added to the pass's counter (cpu_trail, wall_trail, ...). Finishing each pass
+// takes away the overlap of one pass's drawing with the next one's setting up, so the parts add
+// up to a little more than the whole frame.
+std::map<std::string, double> passCpu, passWall;
+double lastCpu = 0.0, lastWall = 0.0;
+
+void passFinished(const char* pass) {
+  glFinish();
+  const double cpu = processCpuSeconds(), wall = wallSeconds();
+  passCpu[pass] += cpu - lastCpu;
+  passWall[pass] += wall - lastWall;
+  lastCpu = cpu;
+  lastWall = wall;
+}
+
+void BM_FrameByPass(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  TIMER::SETCLOCKFORTESTS(fakeClock);
+  addParticles(count);
+  RENDER::FRAME(0, 0, WIDTH, HEIGHT);  // makes the buffers
+  glFinish();
+  passCpu.clear();
+  passWall.clear();
+  RENDER::passEnded = passFinished;
+  for (auto _ : state) {
+    fakeNow += 1.0 / 60.0;
+    lastCpu = processCpuSeconds();
+    lastWall = wallSeconds();
+    RENDER::FRAME(0, 0, WIDTH, HEIGHT);
+    state.PauseTiming();
+    keepSwarm();
+    state.ResumeTiming();
+  }
+  RENDER::passEnded = nullptr;
+  for (const auto& [pass, seconds] : passCpu)
+    state.counters["cpu_" + pass] = benchmark::Counter(1000.0 * seconds, benchmark::Counter::kAvgIterations);
+  for (const auto& [pass, seconds] : passWall)
+    state.counters["wall_" + pass] = benchmark::Counter(1000.0 * seconds, benchmark::Counter::kAvgIterations);
+  state.SetItemsProcessed(state.iterations());
+  clearParticles();
+  TIMER::SETCLOCKFORTESTS(nullptr);
+}
+BENCHMARK(BM_FrameByPass)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void fullQuad(float s, float t) {
   glBegin(GL_QUADS);
@@ -120,10 +195,10 @@ void projection() {
   glLoadIdentity();
 }
 
-// The frame's four full-quad passes and nothing else, read as the renderer reads them, with its
-// programs and buffers: the trail pass, the scene with the vertical blur, the horizontal blur, the
-// scene and the glow into the window.
-void BM_FourPassesAlone(benchmark::State& state) {
+// The frame's five full-quad passes and nothing else, read as the renderer reads them, with its
+// programs and buffers: the trail pass, the scene blended over the glow, the vertical and the
+// horizontal blur, the scene and the glow into the window.
+void BM_PassesAlone(benchmark::State& state) {
   RENDER::FRAME(0, 0, WIDTH, HEIGHT);  // makes the buffers
   glFinish();
   const FBO& scene = RENDER::SCENEBUFFER();
@@ -147,16 +222,16 @@ void BM_FourPassesAlone(benchmark::State& state) {
     SHADER::USE(RENDER::trailProgram);
     glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(scene, 1));
     fullQuad(s, t);
-    SHADER::USE(RENDER::blurSceneProgram);
-    SHADER::SETVEC2(RENDER::blurSceneProgram, "ushift", VEC2(0.0f, 1.0f / side));
-    GLEXT::glUniform1i(GLEXT::glGetUniformLocation(RENDER::blurSceneProgram.program, "scene"), 1);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(scene, 1));
-    glActiveTexture(GL_TEXTURE0);
+    SHADER::STOP();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    fullQuad(s, t);
+    glDisable(GL_BLEND);
+    SHADER::USE(RENDER::blurProgram);
+    SHADER::SETVEC2(RENDER::blurProgram, "ushift", VEC2(0.0f, 1.0f / side));
     glDrawBuffer(0x8CE0);
     glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(blur, 2));
     fullQuad(s, t);
-    SHADER::USE(RENDER::blurProgram);
     SHADER::SETVEC2(RENDER::blurProgram, "ushift", VEC2(1.0f / side, 0.0f));
     glDrawBuffer(0x8CE1);
     glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(blur, 1));
@@ -190,7 +265,7 @@ void BM_FourPassesAlone(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FourPassesAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_PassesAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // 20,000 lines as long as the particles' steps (2.5 to 4 units), with their colours, drawn into the
 // scene buffer in one call: what the driver alone takes for the particles' lines.
@@ -229,13 +304,13 @@ BENCHMARK(BM_LinesAloneInOneCall)->Arg(20000)->Unit(benchmark::kMillisecond)->Me
 
 }  // namespace
 
-// One window, GL set-up and pair of shader programs for the whole run.
+// One window, GL set-up and the shader programs for the whole run, as the editor makes them (BlurScene
+// stays unused, as there).
 int main(int argc, char** argv) {
   testsupport::GlTestContext gl(WIDTH, HEIGHT);
   INIT_GL(testsupport::GlTestContext::lookup());
   SHADER::COMPILE(RENDER::blurProgram, std::string(SHADER_DIR) + "/Blur");
   SHADER::COMPILE(RENDER::trailProgram, std::string(SHADER_DIR) + "/Schweif");
-  SHADER::COMPILE(RENDER::blurSceneProgram, std::string(SHADER_DIR) + "/BlurScene");
   APP::document = TREE::INIT();
   TREE::SETINT(APP::document, "width", WIDTH);
   TREE::SETINT(APP::document, "hight", HEIGHT);
@@ -244,8 +319,22 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  benchgoal::KeepingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   RENDER::RELEASE();
+
+  // The particles' frame against its two floors, in wall time: the empty frame and the same lines
+  // drawn alone.
+  const auto* full = reporter.find("BM_Frame/20000/process_time");
+  const auto* empty = reporter.find("BM_Frame/0/process_time");
+  const auto* lines = reporter.find("BM_LinesAloneInOneCall/20000/process_time");
+  if (full != nullptr && empty != nullptr && lines != nullptr) {
+    const double floor = empty->wall + lines->wall, beyond = full->wall - floor;
+    benchgoal::print("800 x 600 frame with 20,000 particles, wall", benchgoal::format("%.1f ms", full->wall),
+                     benchgoal::format("%.1f ms", empty->wall) + " empty + " + benchgoal::format("%.1f ms", lines->wall) +
+                         " lines alone = " + benchgoal::format("%.1f ms", floor),
+                     benchgoal::format("%+.1f ms", beyond), "at most +2.0 ms", beyond <= 2.0);
+  }
   return 0;
 }

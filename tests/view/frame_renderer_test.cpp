@@ -3,6 +3,7 @@
 // channel volumes. The window's pixels are read back and judged.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -524,6 +525,49 @@ TEST_F(FrameRendererTest, SpeedScalesTheParticlesAndTheClockThatToolsRead) {
     EXPECT_DOUBLE_EQ(clockReading() - first, c.clockAdvance);
     EXPECT_FLOAT_EQ(PARTICLES::particleList->position.x - 100.0f, c.move);
   }
+}
+
+// The driver queues each frame's lines in memory that it takes while the frame is set up and frees
+// when the frame is drawn. That memory stays with the process, so that frames of a steady swarm do
+// not fault in from the system, zero-filled, the same pages every frame (some thousand per frame of
+// 20,000 lines when it went back each time).
+TEST_F(FrameRendererTest, SteadyFramesOfManyLinesTakeNoNewPagesFromTheSystem) {
+  if (HALCYRA_UNDER_ASAN) GTEST_SKIP() << "the sanitizer's allocator keeps its own rules";
+  setGameSize(800, 600);
+  TIMER::SETCLOCKFORTESTS(wallClock);
+  for (int i = 0; i < 20000; ++i) {  // slow enough to stay inside the game for the whole test
+    auto* p = static_cast<PARTICLE*>(std::malloc(sizeof(PARTICLE)));
+    *p = PARTICLE{};
+    const float x = static_cast<float>(50 + (i * 37) % 700), y = static_cast<float>(50 + (i * 53) % 500);
+    p->position = {x, y};
+    p->previous = {x - 3.0f, y + 1.0f};
+    p->velocity = {60.0f, -20.0f};
+    p->life = 1.0e6f;
+    p->color[0] = 1.0f;
+    p->color[1] = static_cast<float>(i % 5) / 4.0f;
+    p->next = PARTICLES::particleList;
+    PARTICLES::particleList = p;
+  }
+  auto minorFaults = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+  };
+  auto frames = [](int count) {
+    for (int i = 0; i < count; ++i) {
+      wallSeconds += 1.0 / 60.0;
+      frame();
+      glFinish();
+    }
+  };
+  frames(5);  // the driver's programs and the first frames' memory
+  const long before = minorFaults();
+  constexpr int COUNTED = 10;
+  frames(COUNTED);
+  EXPECT_LT((minorFaults() - before) / COUNTED, 100) << "page faults per frame";
+  int live = 0;
+  for (const PARTICLE* p = PARTICLES::particleList; p != nullptr; p = p->next) ++live;
+  EXPECT_EQ(20000, live) << "the swarm must stay whole for the frames to be alike";
 }
 
 }  // namespace
