@@ -13,6 +13,7 @@
 #include "music/music_player.h"
 #include "music/music_volumes.h"
 #include "platform/sim_clock.h"
+#include "platform/sim_random.h"
 #include "render/frame_renderer.h"
 #include "tools/tool_host.h"
 
@@ -284,6 +285,7 @@ void REFRESH() {
   // The walk ends at the oldest level; with two of one name, the lookup gives the one with [1].
   currentLevel() = any ? DOCUMENT::FINDLEVEL(last) : nullptr;
 
+  SIMRANDOM::LEVELSTART();  // the level starts from its seed: the same particles every time
   TOOLS::RESET();
   if (currentLevel() != nullptr) TOOLS::LOADLEVEL(*currentLevel());
   DIALOG::SETTEXT(window, IDC_NAME, last);
@@ -302,6 +304,7 @@ void SELECTLEVEL(const std::string& name) {
     DIALOG::SETTEXT(window, IDC_NEXT, TREE::GETSTRING(*currentLevel(), "NextLevel"));
     DIALOG::SETTEXT(window, IDC_MUSIC, TREE::GETSTRING(*currentLevel(), "MusicFile"));
   }
+  SIMRANDOM::LEVELSTART();  // the level starts from its seed: the same particles every time
   TOOLS::RESET();
   if (currentLevel() != nullptr) TOOLS::LOADLEVEL(*currentLevel());
   LISTINSTANCES();
