@@ -5,6 +5,7 @@
 #include "editor/live_tools.h"
 #include "editor/live_view.h"
 #include "editor/main_window.h"
+#include "editor/record_dialog.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "tools/particles.h"
@@ -50,6 +51,7 @@ std::vector<std::string> PIECES() {
   std::vector<std::string> pieces{APP::documentPath.empty() ? MAINWINDOW::GAMENAME() : APP::documentPath, fps, particles};
   if (!LIVETOOLS::NOTICE().empty()) pieces.push_back(LIVETOOLS::NOTICE());
   if (!LIVEVIEW::STATUS().empty()) pieces.push_back(LIVEVIEW::STATUS());
+  if (!RECORDDIALOG::NOTICE().empty()) pieces.push_back(RECORDDIALOG::NOTICE());
   if (!LOG::LASTERROR().empty()) pieces.push_back(LOG::LASTERROR());
   return pieces;
 }
