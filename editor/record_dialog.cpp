@@ -1,6 +1,10 @@
 #include "editor/record_dialog.h"
 
+#include <GL/gl.h>
+
 #include <chrono>
+#include <ctime>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -184,6 +188,43 @@ void recordSome() {
 }  // namespace
 
 const std::string& NOTICE() { return notice; }
+
+std::string SAVEPICTURE(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return "";
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const fs::path game(APP::documentPath);
+  const fs::path folder = APP::documentPath.empty() ? fs::current_path() : game.parent_path();
+  const std::string file = (folder / ((APP::documentPath.empty() ? std::string("picture") : game.stem().string()) + "-" +
+                                      stamp + ".png")).string();
+  RECORD::Encoder writer;
+  RECORD::ENCODERSPEC spec;
+  spec.path = file;
+  spec.format = RECORD::FORMAT::PNG;
+  spec.width = width;
+  spec.height = height;
+  spec.fps = 1;
+  std::string error;
+  if (!writer.OPEN(spec, error)) {
+    LOG::ERROR("RECORD", "Picture not saved: " + error);
+    return "";
+  }
+  writer.FRAME(std::move(pixels));
+  if (!writer.FINISH(error)) {
+    LOG::ERROR("RECORD", "Picture not saved: " + error);
+    return "";
+  }
+  LOG::INFO("RECORD", "Saved the view's picture to " + file);
+  notice = "Saved " + file;
+  return file;
+}
 
 bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
   switch (message) {

@@ -13,7 +13,13 @@ namespace RECORDDIALOG {
 // Runs both dialogs, modal, owned by the main window.
 void RUN(DIALOG::WINDOW* owner);
 
-// "Recorded FILE" after a recording, "" before; shown in the status line.
+// F12: the live view's picture as it is shown now, read from the window's back buffer over the game
+// area (x, y from the window's bottom left, in pixels), saved as a PNG beside the game named with the
+// date and time ("nebula-20261216-101500.png"; a game without a file: in the working folder). Gives
+// the file, or "" when it could not be written (the log says why).
+std::string SAVEPICTURE(int x, int y, int width, int height);
+
+// "Recorded FILE" after a recording, "Saved FILE" after F12, "" before; shown in the status line.
 const std::string& NOTICE();
 
 // The dialogs' procedures, for tests that drive them as a user would.

@@ -96,8 +96,9 @@ class Progress {
       std::fprintf(stderr, "\r[%s%s] %3d%%  frame %d/%d  %.0f s left ", std::string(filled, '#').c_str(),
                    std::string(WIDTH - filled, ' ').c_str(), percent, frame, frames_, std::ceil(left));
       if (frame == frames_) std::fputc('\n', stderr);
-    } else if (frame == frames_ || percent >= lastPercent_ + 10 || elapsed - lastLine_ >= 5.0) {
-      // Plain lines for logs: every tenth of the way (or every 5 seconds), and the last frame.
+    } else if (!started_ || frame == frames_ || percent >= lastPercent_ + 10 || elapsed - lastLine_ >= 5.0) {
+      // Plain lines for logs: the start, every tenth of the way (or every 5 seconds), and the end.
+      started_ = true;
       std::fprintf(stderr, "record: frame %d/%d (%d%%), %.0f s left\n", frame, frames_, percent, std::ceil(left));
       lastPercent_ = percent - percent % 10;
       lastLine_ = elapsed;
@@ -113,6 +114,7 @@ class Progress {
   double start_;
   int lastPercent_ = 0;
   double lastLine_ = 0.0;
+  bool started_ = false;
 };
 
 // Reads the game as File > Open does; false with the reason.
