@@ -194,7 +194,7 @@ const DIALOGDEF& RECORDSETTINGSDIALOG() {
           {IDC_RECSTART, KIND::EDIT, "0", 70, 24, 40, 12, 0},
           {NONE, KIND::READONLY, "Length (s)", 122, 24, 48, 12, 0},
           {IDC_RECSECONDS, KIND::EDIT, "10", 172, 24, 40, 12, 0},
-          {NONE, KIND::READONLY, "Frames per second", 8, 40, 60, 12, 0},
+          {NONE, KIND::READONLY, "Frame rate", 8, 40, 60, 12, 0},
           {IDC_RECFPS, KIND::DROPDOWN, "", 70, 40, 40, 60, 0},
           {NONE, KIND::READONLY, "Size", 8, 56, 60, 12, 0},
           {IDC_RECSIZE, KIND::DROPDOWN, "", 70, 56, 100, 60, 0},

@@ -152,6 +152,9 @@ bool Encoder::OPEN(const ENCODERSPEC& spec, std::string& error) {
 }
 
 bool Encoder::openFiles(const ENCODERSPEC& spec, std::string& error) {
+  // FFmpeg's own notes (encoder settings, statistics) would land on the editor's stderr.
+  static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+  (void)quiet;
   spec_ = spec;
   state_ = std::make_unique<State>();
   State& s = *state_;
@@ -224,7 +227,11 @@ bool Encoder::openFiles(const ENCODERSPEC& spec, std::string& error) {
     v->color_trc = AVCOL_TRC_SMPTE170M;
     v->color_range = AVCOL_RANGE_MPEG;
   }
-  if (spec.format == FORMAT::MP4) {
+  if (spec.format == FORMAT::GIF) {
+    // Each picture only where it changed, but whole there: marking unchanged pixels transparent
+    // needs a transparent palette entry, which the palette made from the recording does not have.
+    av_opt_set(v->priv_data, "gifflags", "offsetting", 0);
+  } else if (spec.format == FORMAT::MP4) {
     av_opt_set(v->priv_data, "preset", "veryfast", 0);
     av_opt_set(v->priv_data, "crf", "20", 0);
   } else if (spec.format == FORMAT::WEBM) {
@@ -462,6 +469,12 @@ bool Encoder::process(Item& item) {
   const double encodeStart = now();
   bool ok = true;
   if (spec_.format == FORMAT::GIF) {
+    // GL's alpha is whatever the passes left in it; the palette would take low alpha for
+    // transparency, and the GIF is opaque.
+    for (int y = 0; y < spec_.height; ++y) {
+      uint8_t* row = s.frame->data[0] + static_cast<size_t>(y) * s.frame->linesize[0];
+      for (int x = 0; x < spec_.width; ++x) row[x * 4 + 3] = 0xFF;  // RGB32 is B, G, R, A in memory
+    }
     // Kept for the second pass, and counted into the palette now.
     for (int y = 0; y < spec_.height && ok; ++y)
       ok = std::fwrite(s.frame->data[0] + static_cast<size_t>(y) * s.frame->linesize[0], 1, stride, s.held) ==

@@ -1,9 +1,5 @@
 #include "record/record_main.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <getopt.h>
 #include <unistd.h>
 
@@ -296,7 +292,6 @@ int MAIN(int argc, char** argv) {
   // No window and no display: SDL's offscreen driver gives the GL context (through Mesa's EGL), and
   // the sound is rendered without opening SDL's audio at all.
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  av_log_set_level(AV_LOG_QUIET);  // FFmpeg's own notes would bury the one line a failure gets
   ran = false;
   result = 1;
   const int code = ENTRY::RUN(record);

@@ -186,6 +186,34 @@ TEST_F(RecordCommandLine, VideoAndGifHaveTheCodecSizeRateFrameCountAndDurationAs
   }
 }
 
+// One picture of a recording as 8-bit RGB, decoded by ffmpeg.
+std::string decodedFrame(const std::string& file, int frame) {
+  return capture("ffmpeg -v error -i " + shellQuoted(file) + " -vf 'select=eq(n\\," + std::to_string(frame) +
+                 ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+}
+
+TEST_F(RecordCommandLine, EveryFormatsLastFrameLooksLikeThePictureOfThatFrame) {
+  // The single PNG is the frame at the end, exactly as rendered; the others are lossy or paletted.
+  ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile("end.png")) + " --seconds 1 --size 160x120 " +
+                                      shellQuoted(silentGame)).code);
+  const std::string reference = decodedFrame(outFile("end.png"), 0);
+  ASSERT_EQ(160u * 120 * 3, reference.size());
+  const struct {
+    const char* file;
+    double mostMeanDifference;
+  } cases[] = {{"end.gif", 2.0}, {"end.mp4", 6.0}, {"end.webm", 6.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile(c.file)) + " --seconds 1 --size 160x120 " +
+                                        shellQuoted(silentGame)).code);
+    const std::string last = decodedFrame(outFile(c.file), 29);
+    ASSERT_EQ(reference.size(), last.size());
+    double sum = 0.0;
+    for (size_t i = 0; i < last.size(); ++i) sum += std::abs(int(uint8_t(last[i])) - int(uint8_t(reference[i])));
+    EXPECT_LT(sum / double(last.size()), c.mostMeanDifference);
+  }
+}
+
 TEST_F(RecordCommandLine, MP4StartsWithItsIndexForPlayersThatStreamIt) {
   const std::string file = outFile("fast.mp4");
   ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(file) + " --seconds 0.5 --size 160x120 " + shellQuoted(game)).code);
