@@ -5,7 +5,10 @@
 
 #include <GL/gl.h>
 
+#include <SDL2/SDL.h>
+
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +52,9 @@ const char* const USAGE =
 
 OPTIONS options;
 std::string game;
+volatile std::sig_atomic_t interrupted = 0;
+
+void onSignal(int) { interrupted = 1; }
 bool quiet = false;
 int result = 1;
 bool ran = false;
@@ -178,9 +184,16 @@ void record() {
     LOG::INFO("RECORD", "Recording level \"" + recorder.level() + "\" to " + options.output);
     Progress progress(recorder.FRAMES());
     progress.show(0);
-    while (recorder.STEP()) progress.show(recorder.FRAME());
-    progress.show(recorder.FRAME());
-    if (!recorder.FINISH(error)) {
+    while (interrupted == 0 && recorder.STEP()) progress.show(recorder.FRAME());
+    if (interrupted != 0) {
+      // Ctrl+C or a TERM: what was written goes, and the run ends as a failure.
+      if (!quiet && isatty(STDERR_FILENO) != 0) std::fputc('\n', stderr);
+      recorder.CANCEL();
+      error = "interrupted at frame " + std::to_string(recorder.FRAME()) + " of " + std::to_string(recorder.FRAMES()) +
+              "; nothing was written";
+      LOG::ERROR("RECORD", error);
+      fail(error);
+    } else if (progress.show(recorder.FRAME()); !recorder.FINISH(error)) {
       LOG::ERROR("RECORD", error);
       fail(error);
     } else {
@@ -292,6 +305,13 @@ int MAIN(int argc, char** argv) {
   // No window and no display: SDL's offscreen driver gives the GL context (through Mesa's EGL), and
   // the sound is rendered without opening SDL's audio at all.
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  interrupted = 0;
+  struct sigaction action {};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
   ran = false;
   result = 1;
   const int code = ENTRY::RUN(record);

@@ -166,6 +166,12 @@ bool Recorder::STEP() {
   const int index = rendered_;
   const bool recorded = index >= skip_;
   const bool last = index == skip_ + frames_ - 1;
+  // No pointer: moves over the window between frames (the editor's loop runs meanwhile) never reach
+  // the tools, so the picture depends on the level, the seed and the frame alone.
+  VIEWSTATE& view = TOOLS::viewState;
+  view.mouseX = view.mouseY = view.prevMouseX = view.prevMouseY = 0.0f;
+  view.mouseButtons = view.prevMouseButtons = 0;
+  view.mouseCarryX = view.mouseCarryY = 0.0f;
   // One frame's time on the simulation clock, then the frame (a single picture reads only the last).
   SIMCLOCK::STEP();
   capture_.RENDER(recorded && (format_ != FORMAT::PNG || last));

@@ -2,6 +2,7 @@
 // every format from the example game "nebula", checked with ffprobe and with the sound decoded by
 // ffmpeg and measured; the seed; and the failures, each one line and no file left behind.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -318,6 +319,27 @@ TEST_F(RecordCommandLine, FailuresExitOneWithTheirLineAndLeaveNoFile) {
     EXPECT_EQ((std::vector<std::string>{"locked"}), filesIn(out()));
     EXPECT_TRUE(fs::is_empty(out() / "locked"));
   }
+}
+
+TEST_F(RecordCommandLine, ATermSignalMidWayEndsWithItsLineAndLeavesNoFile) {
+  // A long recording in the background; its exit status and stderr land in files.
+  const std::string command = "cd " + shellQuoted(dir.path().string()) + " && (env -u DISPLAY " + shellQuoted(EDITOR) +
+                              " --record " + shellQuoted(outFile("long.mp4")) + " --seconds 600 --size 64x48 " +
+                              shellQuoted(game) + " 2>err.txt & echo $! > pid.txt; wait $!; echo $? > code.txt) &";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  const fs::path part = out() / ".long.mp4.part";
+  for (int i = 0; i < 600 && !fs::exists(part); ++i) usleep(100000);
+  ASSERT_TRUE(fs::exists(part)) << "the recording started";
+  usleep(500000);
+  const pid_t pid = std::atoi(testsupport::readFile(dir.file("pid.txt")).c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(0, kill(pid, SIGTERM));
+  for (int i = 0; i < 300 && !fs::exists(dir.file("code.txt")); ++i) usleep(100000);
+  usleep(200000);
+  EXPECT_EQ("1\n", testsupport::readFile(dir.file("code.txt")));
+  const std::string err = testsupport::readFile(dir.file("err.txt"));
+  EXPECT_NE(std::string::npos, err.find("halcyra-editor: interrupted at frame ")) << err;
+  EXPECT_TRUE(fs::is_empty(out()));
 }
 
 TEST_F(RecordCommandLine, UsageErrorsExitTwo) {
