@@ -20,6 +20,7 @@
 #include "editor/main_window.h"
 #include "editor/live_values.h"
 #include "editor/panel.h"
+#include "editor/record_dialog.h"
 #include "editor/recovery.h"
 #include "editor/resources.h"
 #include "editor/status_line.h"
@@ -57,6 +58,7 @@ int menuHeight = 0;
 int barHeight = 0;
 bool pointerInView = false;  // the pointer is over the view, not over a dialog
 bool swallowText = false;    // the character of a view key must not reach the text field
+bool pictureAsked = false;   // F12: the view's picture is saved right after the next frame of it
 
 // The dialog that takes a close request or a key now: an open modal dialog, else the main window.
 DIALOG::WINDOW* activeDialog() {
@@ -132,7 +134,7 @@ void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& key
   }
 }
 
-// Space (pause and resume), period (one step while paused) and F5 (restart) steer the live view
+// Space (pause and resume), period (one step while paused), F5 (restart) and F12 (save the picture) steer the live view
 // while the pointer is over the view or no text field has the keyboard; the key, and the character
 // it would type, then stays away from the dialogs. Never while a modal dialog is open.
 bool viewKey(const SDL_Event& event, std::vector<std::function<void()>>& keys) {
@@ -160,6 +162,9 @@ bool viewKey(const SDL_Event& event, std::vector<std::function<void()>>& keys) {
       return true;
     case SDLK_F5:
       if (!repeat) keys.push_back(LIVEVIEW::RESTART);
+      return true;
+    case SDLK_F12:
+      if (!repeat) keys.push_back([] { pictureAsked = true; });
       return true;
     default:
       return false;
@@ -209,6 +214,14 @@ void pass() {
     LIVEVALUES::BEGIN();
   }
   VIEW::PAINT(viewArea(), height);
+  if (pictureAsked) {
+    // The game area as just drawn, before the dialogs are drawn over the window.
+    pictureAsked = false;
+    const VIEW::AREA area = viewArea();
+    const VIEWSTATE& view = TOOLS::viewState;
+    RECORDDIALOG::SAVEPICTURE(area.x + view.viewX, height - area.y - area.height + view.viewY, view.viewWidth,
+                              view.viewHeight);
+  }
   // The frame let the tools apply the last move of a drag that ended: the document takes it now.
   if (VIEW::TAKERELEASE()) LIVEVALUES::STORE();
 

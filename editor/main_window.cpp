@@ -19,6 +19,7 @@
 #include "editor/message_box.h"
 #include "editor/panel.h"
 #include "editor/recent_games.h"
+#include "editor/record_dialog.h"
 #include "editor/recovery.h"
 #include "editor/resources.h"
 #include "editor/save_question.h"
@@ -391,6 +392,7 @@ void command(DIALOG::WINDOW* dialog, int32_t id) {
     }
     case CMD_SAVE: save(dialog); break;
     case CMD_SAVEAS: saveAs(dialog); break;
+    case CMD_RECORD: RECORDDIALOG::RUN(dialog); break;
     case CMD_EXIT: DIALOG::SEND(dialog, DIALOG::MSG_CLOSE); break;
     case CMD_UNDO: HISTORY::UNDO(); break;
     case CMD_REDO: HISTORY::REDO(); break;

@@ -15,6 +15,7 @@
 #include "music/music_player.h"
 #include "music/music_volumes.h"
 #include "platform/sim_clock.h"
+#include "platform/sim_random.h"
 #include "render/frame_renderer.h"
 #include "tools/tool_host.h"
 
@@ -485,6 +486,7 @@ void REFRESH() {
   // With two of one name, the lookup gives the one with [1].
   currentLevel() = levels.empty() ? nullptr : DOCUMENT::FINDLEVEL(first);
 
+  SIMRANDOM::LEVELSTART();  // the level starts from its seed: the same particles every time
   TOOLS::RESET();
   if (currentLevel() != nullptr) TOOLS::LOADLEVEL(*currentLevel());
   DIALOG::SETTEXT(window, IDC_NAME, first);
@@ -498,6 +500,7 @@ void SELECTLEVEL(const std::string& name) {
   DIALOG::SETTEXT(window, IDC_NAME, name);
   showLinks();
   if (currentLevel() != nullptr) DIALOG::SETTEXT(window, IDC_MUSIC, TREE::GETSTRING(*currentLevel(), "MusicFile"));
+  SIMRANDOM::LEVELSTART();  // the level starts from its seed: the same particles every time
   TOOLS::RESET();
   if (currentLevel() != nullptr) TOOLS::LOADLEVEL(*currentLevel());
   LISTINSTANCES();

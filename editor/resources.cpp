@@ -59,6 +59,8 @@ const MENUDEF& MAINMENU() {
                                      {MENUITEMDEF::ITEM, CMD_SAVE, "Save\tCtrl+S", {}},
                                      {MENUITEMDEF::ITEM, CMD_SAVEAS, "Save as\tCtrl+Shift+S", {}},
                                      {MENUITEMDEF::SEPARATOR, 0, "", {}},
+                                     {MENUITEMDEF::ITEM, CMD_RECORD, "Record...", {}},
+                                     {MENUITEMDEF::SEPARATOR, 0, "", {}},
                                      {MENUITEMDEF::ITEM, CMD_EXIT, "Exit\tCtrl+Q", {}},
                                  }},
                                 {MENUITEMDEF::POPUP,
@@ -178,6 +180,47 @@ const DIALOGDEF& RECOVERYDIALOG() {
                                  {IDC_RECOVERYCRASH, KIND::READONLY, "", 8, 32, 204, 12, 0},
                                  {IDC_OPENRECOVERED, KIND::BUTTON, "Open Recovered", 84, 56, 70, 14, 0},
                                  {IDC_DISCARD, KIND::BUTTON, "Discard", 158, 56, 54, 14, 0},
+                             }};
+  return def;
+}
+
+const DIALOGDEF& RECORDSETTINGSDIALOG() {
+  using DIALOG::STYLE_DIGITS;
+  static const DIALOGDEF def{
+      IDD_RECORD, "Record", 10, 10, 240, 164, 0, "MS Sans Serif", 8, DIALOG::DS_CAPTION | DIALOG::DS_SYSMENU,
+      {
+          {NONE, KIND::READONLY, "Level", 8, 8, 60, 12, 0},
+          {IDC_RECLEVEL, KIND::DROPDOWN, "", 70, 8, 162, 80, 0},
+          {NONE, KIND::READONLY, "Start (s)", 8, 24, 60, 12, 0},
+          {IDC_RECSTART, KIND::EDIT, "0", 70, 24, 40, 12, 0},
+          {NONE, KIND::READONLY, "Length (s)", 122, 24, 48, 12, 0},
+          {IDC_RECSECONDS, KIND::EDIT, "10", 172, 24, 40, 12, 0},
+          {NONE, KIND::READONLY, "Frame rate", 8, 40, 60, 12, 0},
+          {IDC_RECFPS, KIND::DROPDOWN, "", 70, 40, 40, 60, 0},
+          {NONE, KIND::READONLY, "Size", 8, 56, 60, 12, 0},
+          {IDC_RECSIZE, KIND::DROPDOWN, "", 70, 56, 100, 60, 0},
+          {IDC_RECWIDTH, KIND::EDIT, "", 70, 72, 40, 12, STYLE_DIGITS},
+          {NONE, KIND::READONLY, "x", 114, 72, 8, 12, 0},
+          {IDC_RECHEIGHT, KIND::EDIT, "", 124, 72, 40, 12, STYLE_DIGITS},
+          {NONE, KIND::READONLY, "Format", 8, 88, 60, 12, 0},
+          {IDC_RECFORMAT, KIND::DROPDOWN, "", 70, 88, 162, 80, 0},
+          {NONE, KIND::READONLY, "Seed", 8, 104, 60, 12, 0},
+          {IDC_RECSEED, KIND::EDIT, "1", 70, 104, 60, 12, STYLE_DIGITS},
+          {NONE, KIND::READONLY, "File", 8, 120, 60, 12, 0},
+          {IDC_RECFILE, KIND::EDIT, "", 70, 120, 120, 12, DIALOG::STYLE_HSCROLL},
+          {IDC_RECCHOOSE, KIND::BUTTON, "Choose...", 194, 120, 38, 12, 0},
+          {DIALOG::IDOK, KIND::BUTTON, "Record", 124, 142, 50, 14, 0},
+          {DIALOG::IDCANCEL, KIND::BUTTON, "Cancel", 182, 142, 50, 14, 0},
+      }};
+  return def;
+}
+
+const DIALOGDEF& RECORDPROGRESSDIALOG() {
+  static const DIALOGDEF def{IDD_RECORDING, "Recording", 10, 10, 200, 58, 0, "MS Sans Serif", 8, DIALOG::DS_CAPTION,
+                             {
+                                 {IDC_RECFRAME, KIND::READONLY, "", 8, 8, 184, 12, 0},
+                                 {IDC_RECLEFT, KIND::READONLY, "", 8, 20, 184, 12, 0},
+                                 {DIALOG::IDCANCEL, KIND::BUTTON, "Cancel", 142, 38, 50, 14, 0},
                              }};
   return def;
 }

@@ -18,6 +18,7 @@ constexpr int32_t CMD_OPEN = 10002;
 constexpr int32_t CMD_SAVE = 10003;
 constexpr int32_t CMD_SAVEAS = 10004;
 constexpr int32_t CMD_EXIT = 10005;
+constexpr int32_t CMD_RECORD = 10006;
 // File > Recent: the recent games, newest first, in items CMD_RECENT .. CMD_RECENT + 7.
 constexpr int32_t CMD_RECENT = 10011;
 // Edit menu.
@@ -87,6 +88,23 @@ constexpr int32_t IDD_MESSAGE = 1600;
 constexpr int32_t IDC_MESSAGETEXT = 1601;
 constexpr int32_t IDC_MESSAGEBUTTON = 1610;
 
+// File > Record...: the recording's settings, and its progress with Cancel.
+constexpr int32_t IDD_RECORD = 1700;
+constexpr int32_t IDC_RECLEVEL = 1701;
+constexpr int32_t IDC_RECSTART = 1702;
+constexpr int32_t IDC_RECSECONDS = 1703;
+constexpr int32_t IDC_RECFPS = 1704;
+constexpr int32_t IDC_RECSIZE = 1705;
+constexpr int32_t IDC_RECWIDTH = 1706;
+constexpr int32_t IDC_RECHEIGHT = 1707;
+constexpr int32_t IDC_RECFORMAT = 1708;
+constexpr int32_t IDC_RECSEED = 1709;
+constexpr int32_t IDC_RECFILE = 1710;
+constexpr int32_t IDC_RECCHOOSE = 1711;
+constexpr int32_t IDD_RECORDING = 1750;
+constexpr int32_t IDC_RECFRAME = 1751;
+constexpr int32_t IDC_RECLEFT = 1752;
+
 const DIALOG::DIALOGDEF& MAINDIALOG();
 const DIALOG::MENUDEF& MAINMENU();
 const DIALOG::DIALOGDEF& PANELDIALOG();
@@ -97,6 +115,8 @@ const DIALOG::DIALOGDEF& FILEDIALOG();
 
 const DIALOG::DIALOGDEF& SAVECHANGESDIALOG();
 const DIALOG::DIALOGDEF& RECOVERYDIALOG();
+const DIALOG::DIALOGDEF& RECORDSETTINGSDIALOG();
+const DIALOG::DIALOGDEF& RECORDPROGRESSDIALOG();
 
 // Icon 1: the picture made at build time.
 platform::ICONIMAGE ICON1();

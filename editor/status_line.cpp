@@ -7,6 +7,7 @@
 #include "editor/edit_history.h"
 #include "editor/main_window.h"
 #include "editor/panel.h"
+#include "editor/record_dialog.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "tools/particles.h"
@@ -67,6 +68,7 @@ std::vector<std::string> PIECES() {
   if (!LIVETOOLS::NOTICE().empty()) pieces.push_back(LIVETOOLS::NOTICE());
   if (!LIVEVIEW::STATUS().empty()) pieces.push_back(LIVEVIEW::STATUS());
   if (!PANEL::NOTICE().empty()) pieces.push_back(PANEL::NOTICE());
+  if (!RECORDDIALOG::NOTICE().empty()) pieces.push_back(RECORDDIALOG::NOTICE());
   if (errorStands()) pieces.push_back(LOG::LASTERROR());
   return pieces;
 }

@@ -32,16 +32,16 @@ float fadeFraction(const PLAYER* p) {
 
 float mix(const PLAYER* p, float t) { return (1.0f - t) * p->volume + t * p->target; }
 
+}  // namespace
+
 // The event value for a loudness; tools may write any float, so NaN and huge values are kept
 // from reaching an integer conversion.
-uint32_t eventValue(float volume, float factor) {
+uint32_t EVENTVALUE(float volume, float factor) {
   double x = static_cast<double>(volume) * static_cast<double>(factor) * VOLUME_SCALE;
   if (!(x > 0.0)) return 0;
   if (x > 1.0e9) x = 1.0e9;
   return static_cast<uint32_t>(std::llround(x));
 }
-
-}  // namespace
 
 AUDIO::Layer& AUDIOLAYER() {
   if (installedLayer != nullptr) return *installedLayer;
@@ -206,7 +206,7 @@ void UPDATE(PLAYER* player) {
   player->lastUpdate = now;
   AUDIO::Layer& audio = AUDIOLAYER();
   for (uint32_t c = 0; c < 16; ++c) {
-    audio.MidiStreamEvent(player->stream, c, AUDIO::EVENT_VOLUME, eventValue(v, player->channelVolume[c]));
+    audio.MidiStreamEvent(player->stream, c, AUDIO::EVENT_VOLUME, EVENTVALUE(v, player->channelVolume[c]));
   }
 }
 

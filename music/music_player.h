@@ -46,6 +46,10 @@ float GETPOSITION(PLAYER* player);
 void UPDATE(PLAYER* player);
 void UPDATEALL();
 
+// The channel-volume event value UPDATE sends for a player volume and a channel factor: their
+// product times 100, rounded; 0 for NaN or a negative product. A recording's sound uses it too.
+uint32_t EVENTVALUE(float volume, float factor);
+
 // The newest player, null when there is none.
 PLAYER* HEAD();
 

@@ -12,6 +12,7 @@ double speed = 1.0;
 double base = 0.0;
 double anchor = 0.0;
 int stepsPending = 0;
+double stepLength = STEPSECONDS;  // seconds of one step at speed 1
 
 double running(double timer) {
   if (speed == 1.0) return timer - (anchor - base);
@@ -59,11 +60,21 @@ void STEP() {
 bool TAKESTEP() {
   if (stepsPending == 0) return false;
   --stepsPending;
-  base += STEPSECONDS * speed;
+  base += stepLength * speed;
   return true;
 }
 
+void FIXEDSTEP(double startSeconds, double stepSeconds) {
+  paused = true;
+  speed = 1.0;
+  base = startSeconds;
+  anchor = 0.0;
+  stepsPending = 0;
+  stepLength = stepSeconds > 0.0 ? stepSeconds : STEPSECONDS;
+}
+
 void RESET() {
+  stepLength = STEPSECONDS;
   paused = false;
   speed = 1.0;
   base = 0.0;

@@ -27,6 +27,10 @@ void STEP();
 // on by one frame's time at the current speed (STEPSECONDS x speed).
 bool TAKESTEP();
 
+// A clock for recording: paused at startSeconds, speed 1, and each STEP moves it by exactly
+// stepSeconds (one recorded frame), never by the timer. RESET ends it.
+void FIXEDSTEP(double startSeconds, double stepSeconds);
+
 // Running, at speed 1, no step pending, following the timer again.
 void RESET();
 

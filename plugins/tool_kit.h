@@ -72,9 +72,10 @@ inline TOOLSTATE describe(const char* name, const char* texture, const PARAMDEF*
 // its speed.
 inline double seconds() { return SIMULATIONSECONDS(); }
 
-// Uniform in [lo, hi).
+// Uniform in [lo, hi), from the simulation's own sequence: reset with the level's seed at each level
+// start, and moved on by the tools alone.
 inline float random(float lo, float hi) {
-  return lo + (hi - lo) * static_cast<float>(std::rand()) / (static_cast<float>(RAND_MAX) + 1.0f);
+  return lo + (hi - lo) * static_cast<float>(SIMULATIONRANDOM() >> 8) * (1.0f / 16777216.0f);
 }
 
 // Fully saturated colour of a hue in degrees, mixed towards white by whiteness.

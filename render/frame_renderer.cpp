@@ -36,6 +36,9 @@ int current = 0;
 FBO blurBuffer;
 int32_t bufferWidth = 0;
 int32_t bufferHeight = 0;
+// Where the frame is composed: 0 for the window, or an off-screen framebuffer while FRAMETO runs,
+// whose margins are black instead of white.
+uint32_t composeTarget = 0;
 // The last side that was too large for the driver, so that it is reported once, not every frame.
 int64_t refusedSide = 0;
 constexpr int64_t MAXSIDE = 8192;
@@ -201,8 +204,14 @@ void plainState() {
   glDisable(GL_SCISSOR_TEST);
 }
 
+// Makes the composition's framebuffer the drawing target again.
+void bindComposeTarget() {
+  if (composeTarget != 0 && framebuffers()) GLEXT::glBindFramebufferEXT(0x8D40 /* GL_FRAMEBUFFER_EXT */, composeTarget);
+  else FBO::UNBIND();
+}
+
 // The view's rectangle in white where the game area does not cover it (the composition covers the
-// game area opaquely). The rest of the window is the dialogs'.
+// game area opaquely). The rest of the window is the dialogs'. An off-screen picture gets black bars.
 void whiteMargins(int32_t originX, int32_t originY, int32_t right, int32_t bottom, const VIEWRECT& game) {
   const int32_t strips[4][4] = {
       {0, 0, game.x, bottom},                                               // left
@@ -214,7 +223,8 @@ void whiteMargins(int32_t originX, int32_t originY, int32_t right, int32_t botto
   for (const auto& strip : strips) {
     if (strip[2] <= 0 || strip[3] <= 0) continue;
     if (!cleared) {
-      glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+      const float grey = composeTarget != 0 ? 0.0f : 1.0f;
+      glClearColor(grey, grey, grey, 1.0f);
       glEnable(GL_SCISSOR_TEST);
       cleared = true;
     }
@@ -367,7 +377,7 @@ void blurPasses(const FBO& scene, int32_t W, int32_t H) {
   if (framebuffers()) glDrawBuffer(COLOR_ATTACHMENT1);
   texturedQuad(FBO::TEXTURE(blurBuffer, 1), W, H);
   SHADER::STOP();
-  FBO::UNBIND();
+  bindComposeTarget();
 }
 
 // Tools: their instances updated and drawn over the composed picture (messages 2, 7, 8, 9), or, with
@@ -412,6 +422,7 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   plainState();
   glViewport(originX, originY, right, bottom);
   const VIEWRECT rect = placeGame(left, top, right, bottom, W, H);
+  if (composeTarget != 0) bindComposeTarget();  // new buffers leave the window bound
 
   // Without a game area (or buffers for it) there is nothing to show but white, and the tools'
   // channel volumes still reach the music.
@@ -446,6 +457,14 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   toolPass(true);
   ended("tools");
   endOfFrame();
+}
+
+void FRAMETO(uint32_t target, int32_t width, int32_t height) {
+  composeTarget = target;
+  if (target != 0) bindComposeTarget();
+  FRAME(0, 0, width, height, 0, 0);
+  composeTarget = 0;
+  FBO::UNBIND();
 }
 
 void CLEARTRAILS() {

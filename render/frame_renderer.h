@@ -55,6 +55,11 @@ VIEWRECT FIT(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t W
 // window's left and bottom edges. The caller presents the picture.
 void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t originX = 0, int32_t originY = 0);
 
+// Draws one frame as FRAME does over a picture of width x height pixels, composed into the
+// off-screen framebuffer target (made by the caller) instead of the window, with black margins where
+// the game's aspect leaves them. The window is the drawing target again afterwards.
+void FRAMETO(uint32_t target, int32_t width, int32_t height);
+
 // Empties the scene and glow pictures: the trails start again (a restarted level).
 void CLEARTRAILS();
 

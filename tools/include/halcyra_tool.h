@@ -95,6 +95,18 @@ HALCYRA_EXPORT void IDENTITYMATRIXSET(float *m, int32_t size);
  */
 HALCYRA_EXPORT double SIMULATIONSECONDS(void);
 
+/* ---- The simulation's random sequence, exported by the editor -----------------------------------
+ * Uniform 32-bit values (every bit random) from the simulation's own generator. At each level start
+ * the editor resets it with the level's seed (1 unless the user chose another) and also seeds the C
+ * library's generator with srand(seed), so a tool that draws with rand() repeats itself as well. But
+ * rand() is shared with every library in the process, and anything that calls it moves your
+ * sequence on; SIMULATIONRANDOM is moved on by tools alone, so a level, its seed and the frame rate
+ * give the same particles every time (recordings rely on that). For a float in [0, 1):
+ * (SIMULATIONRANDOM() >> 8) * (1.0f / 16777216.0f). Editors from before this function do not export
+ * it: declare it weak and fall back to rand() while its address is null.
+ */
+HALCYRA_EXPORT uint32_t SIMULATIONRANDOM(void);
+
 /* ---- Records shared with the editor ------------------------------------------------------------
  * Little-endian, fixed layouts: the static assertions at the end of this header check every size and
  * offset for 32-bit and 64-bit builds. A pointer field is pointer-sized; nothing else changes.

@@ -1,0 +1,151 @@
+// Recording against showing: the example game "nebula" recorded at 800 x 600, 60 fps, 10 s to H.264
+// with its song, in recorded frames per second of wall time and times real time, beside the live
+// view's frame rate for the same game in the same run (its frames drawn into a window of the same
+// size and presented), with the recording's time split into render, read-back, colour conversion,
+// encoding and sound. Conversion and encoding run on the encoder's own thread, so their shares can
+// add up to more than the wall time. HALCYRA_BENCH_SECONDS changes the 10 s.
+#include <SDL2/SDL.h>
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "foundation/app_state.h"
+#include "foundation/log.h"
+#include "foundation/tree.h"
+#include "foundation/tree_text.h"
+#include "gl_test_context.h"
+#include "music/music_volumes.h"
+#include "platform/sim_clock.h"
+#include "platform/sim_random.h"
+#include "record/recorder.h"
+#include "render/frame_renderer.h"
+#include "render/gl_context.h"
+#include "render/shader.h"
+#include "editor/document.h"
+#include "test_support.h"
+#include "tools/particles.h"
+#include "tools/tool_host.h"
+
+namespace {
+
+constexpr int WIDTH = 800;
+constexpr int HEIGHT = 600;
+constexpr int FPS = 60;
+const std::string RUN = RUN_EDITOR_DIR;
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string load() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five;
+  in >> one >> five;
+  return "load average " + one + " (1 min), " + five + " (5 min)";
+}
+
+// The live view's frames from the level's start, on the clock stepped as the recording steps it,
+// each presented; frames per second of wall time.
+double liveView(testsupport::GlTestContext& gl, int frames) {
+  RENDER::currentLevel = DOCUMENT::FINDLEVEL("Aurora");
+  PARTICLES::CLEAR();
+  RENDER::CLEARTRAILS();
+  SIMCLOCK::FIXEDSTEP(0.0, 1.0 / FPS);
+  PARTICLES::particleClock = 0.0;
+  TOOLS::frameClock = 0.0;
+  SIMRANDOM::LEVELSTART();
+  TOOLS::RESET();
+  TOOLS::LOADLEVEL(*RENDER::currentLevel);
+  for (float& v : MUSICVOLUMES) v = 0.0f;
+  const double start = now();
+  for (int i = 0; i < frames; ++i) {
+    SIMCLOCK::STEP();
+    RENDER::FRAME(0, 0, WIDTH, HEIGHT);
+    gl.window().swap();
+  }
+  glFinish();
+  const double seconds = now() - start;
+  RENDER::currentLevel = nullptr;
+  SIMCLOCK::RESET();
+  return frames / seconds;
+}
+
+}  // namespace
+
+int main() {
+  const char* asked = std::getenv("HALCYRA_BENCH_SECONDS");
+  const double seconds = asked != nullptr && std::atof(asked) > 0.0 ? std::atof(asked) : 10.0;
+  const int frames = static_cast<int>(seconds * FPS);
+
+  testsupport::GlTestContext gl(WIDTH, HEIGHT);
+  testsupport::LogCapture log;
+  TREE::CLEAR(APP::config);
+  APP::config = TREE::INIT();
+  TREE::SETSTRING(APP::config, "ToolFile", RUN + "/tools/");
+  TREE::SETSTRING(APP::config, "TextureFile", RUN + "/textures/");
+  TREE::SETSTRING(APP::config, "SoundFont", RUN + "/TimGM6mb.sf2");
+  TREE::SETSTRING(APP::config, "MusicFile", RUN + "/music/");
+  INIT_GL(testsupport::GlTestContext::lookup());
+  SHADER::COMPILE(RENDER::blurProgram, RUN + "/shaders/Blur");
+  SHADER::COMPILE(RENDER::trailProgram, RUN + "/shaders/Schweif");
+  SHADER::COMPILE(RENDER::blurSceneProgram, RUN + "/shaders/BlurScene");
+  LOADTOOLS();
+  TOOLS::SETMUSIC(MUSICVOLUMES);
+  APP::document = TREE::LOAD(RUN + "/games/nebula.hlv");
+  if (LOG::HASERROR() != 0) {
+    std::fprintf(stderr, "bench_record: the set-up failed:\n%s", log.text().c_str());
+    return 1;
+  }
+  SDL_GL_SetSwapInterval(0);  // the live view as fast as it draws, not at the display's rate
+
+  std::printf("nebula, level Aurora, %d x %d, %d fps, %.0f s (%d frames); %s\n", WIDTH, HEIGHT, FPS, seconds, frames,
+              load().c_str());
+  const double live = liveView(gl, frames);
+  std::printf("live view:  %6.1f frames/s (frames drawn into the window and presented)\n", live);
+
+  testsupport::TempDir dir;
+  RECORD::OPTIONS options;
+  options.output = dir.file("nebula.mp4");
+  options.level = "Aurora";
+  options.seconds = seconds;
+  options.fps = FPS;
+  options.width = WIDTH;
+  options.height = HEIGHT;
+  RECORD::Recorder recorder;
+  std::string error;
+  const double start = now();
+  if (!recorder.BEGIN(options, error)) {
+    std::fprintf(stderr, "bench_record: %s\n", error.c_str());
+    return 1;
+  }
+  while (recorder.STEP()) {
+  }
+  const double rendered = now() - start;
+  if (!recorder.FINISH(error)) {
+    std::fprintf(stderr, "bench_record: %s\n", error.c_str());
+    return 1;
+  }
+  const double wall = now() - start;
+  const RECORD::TIMES times = recorder.times();
+  const double rate = frames / wall;
+  std::printf("recording:  %6.1f frames/s, %.2f x real time, %.0f %% of the live view's rate "
+              "(H.264 + AAC with the song; %.1f s wall, of which %.1f s after the last frame was rendered)\n",
+              rate, seconds / wall, 100.0 * rate / live, wall, wall - rendered);
+  const auto share = [&](const char* name, double part, const char* where) {
+    std::printf("  %-17s %6.2f s  %5.1f %% of the wall time  (%s)\n", name, part, 100.0 * part / wall, where);
+  };
+  share("render", times.render, "GL thread");
+  share("read-back", times.readBack, "GL thread, two pixel buffers in flight");
+  share("sound", times.sound, "GL thread, FluidSynth offline");
+  share("colour conversion", times.convert, "encoder thread");
+  share("encoding", times.encode, "encoder thread");
+  std::printf("%s\n", load().c_str());
+  RENDER::RELEASE();
+  TOOLS::UNLOAD();
+  PARTICLES::CLEAR();
+  return 0;
+}

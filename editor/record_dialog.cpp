@@ -1,0 +1,320 @@
+#include "editor/record_dialog.h"
+
+#include <GL/gl.h>
+
+#include <chrono>
+#include <ctime>
+#include <vector>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+
+#include "editor/document.h"
+#include "editor/file_chooser.h"
+#include "editor/live_view.h"
+#include "editor/main_window.h"
+#include "editor/message_box.h"
+#include "editor/panel.h"
+#include "editor/resources.h"
+#include "foundation/app_state.h"
+#include "foundation/log.h"
+#include "foundation/tree.h"
+#include "platform/sim_clock.h"
+#include "platform/sim_random.h"
+#include "record/recorder.h"
+#include "render/frame_renderer.h"
+
+namespace RECORDDIALOG {
+namespace {
+
+using namespace RESOURCE;
+namespace fs = std::filesystem;
+
+constexpr int FPSCHOICES[] = {30, 50, 60};
+struct SIZECHOICE {
+  const char* text;
+  int width, height;  // 0 x 0: the game's size; -1: typed
+};
+constexpr SIZECHOICE SIZECHOICES[] = {{"Game size", 0, 0}, {"1280 x 720", 1280, 720}, {"1920 x 1080", 1920, 1080}, {"Typed", -1, -1}};
+struct FORMATCHOICE {
+  const char* text;
+  const char* extension;  // of the default name, %04d included for a sequence
+  const char* filter;     // the save chooser's type
+};
+const FORMATCHOICE FORMATCHOICES[] = {
+    {"MP4 video (H.264, AAC)", ".mp4", "MP4 video (*.mp4)"},
+    {"WebM video (VP9, Opus)", ".webm", "WebM video (*.webm)"},
+    {"Animated GIF", ".gif", "Animated GIF (*.gif)"},
+    {"PNG picture (the last frame)", ".png", "PNG picture (*.png)"},
+    {"PNG sequence (one per frame)", "-%04d.png", "PNG sequence (*.png)"},
+};
+
+std::string notice;
+RECORD::OPTIONS chosen;  // what the settings dialog gave
+RECORD::Recorder* running = nullptr;
+std::chrono::steady_clock::time_point startedAt;
+
+int32_t gameWidth() { return TREE::GETINT(APP::document, "width"); }
+int32_t gameHeight() { return TREE::GETINT(APP::document, "hight"); }
+
+std::string patternOf(int format) {
+  const std::string p = FORMATCHOICES[format].extension;
+  return "*" + p.substr(p.rfind('.'));
+}
+
+std::string filterOf(int format) {
+  return std::string(FORMATCHOICES[format].filter) + '\0' + patternOf(format) + '\0' + '\0';
+}
+
+// The file name with the chosen format's ending in place of the one it had.
+std::string withFormat(const std::string& file, int format) {
+  fs::path path(file);
+  std::string stem = path.stem().string();
+  const size_t number = stem.find('%');
+  if (number != std::string::npos) {
+    stem.erase(number);
+    while (!stem.empty() && (stem.back() == '-' || stem.back() == '_')) stem.pop_back();
+  }
+  return (path.parent_path() / (stem + FORMATCHOICES[format].extension)).string();
+}
+
+// Beside the game (or in the working folder for a game without a file), named after game and level.
+std::string defaultFile(const std::string& level, int format) {
+  const fs::path game(APP::documentPath);
+  const fs::path folder = APP::documentPath.empty() ? fs::current_path() : game.parent_path();
+  const std::string stem = APP::documentPath.empty() ? "recording" : game.stem().string();
+  return withFormat((folder / (stem + "-" + level + ".mp4")).string(), format);
+}
+
+void showSize(DIALOG::WINDOW* dialog) {
+  const int32_t i = DIALOG::GETSELECTION(dialog, IDC_RECSIZE);
+  if (i < 0 || i >= static_cast<int32_t>(std::size(SIZECHOICES)) || SIZECHOICES[i].width < 0) return;
+  const bool game = SIZECHOICES[i].width == 0;
+  DIALOG::SETTEXT(dialog, IDC_RECWIDTH, std::to_string(game ? gameWidth() : SIZECHOICES[i].width));
+  DIALOG::SETTEXT(dialog, IDC_RECHEIGHT, std::to_string(game ? gameHeight() : SIZECHOICES[i].height));
+}
+
+bool number(const std::string& text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && std::isfinite(out);
+}
+
+// The settings as typed; "" when they hold, else what is wrong.
+std::string readSettings(DIALOG::WINDOW* dialog) {
+  RECORD::OPTIONS options;
+  options.level = DIALOG::GETTEXT(dialog, IDC_RECLEVEL);
+  if (!number(DIALOG::GETTEXT(dialog, IDC_RECSTART), options.start) || options.start < 0.0)
+    return "The start must be 0 seconds or more.";
+  if (!number(DIALOG::GETTEXT(dialog, IDC_RECSECONDS), options.seconds) || options.seconds <= 0.0)
+    return "The length must be more than 0 seconds.";
+  const int32_t fps = DIALOG::GETSELECTION(dialog, IDC_RECFPS);
+  options.fps = FPSCHOICES[fps >= 0 && fps < static_cast<int32_t>(std::size(FPSCHOICES)) ? fps : 0];
+  const long width = std::strtol(DIALOG::GETTEXT(dialog, IDC_RECWIDTH).c_str(), nullptr, 10);
+  const long height = std::strtol(DIALOG::GETTEXT(dialog, IDC_RECHEIGHT).c_str(), nullptr, 10);
+  if (width < 1 || height < 1 || width > RECORD::MAXWIDTH || height > RECORD::MAXHEIGHT)
+    return "The size must be from 1 x 1 to " + std::to_string(RECORD::MAXWIDTH) + " x " + std::to_string(RECORD::MAXHEIGHT) + ".";
+  options.width = static_cast<int>(width);
+  options.height = static_cast<int>(height);
+  const std::string seed = DIALOG::GETTEXT(dialog, IDC_RECSEED);
+  char* end = nullptr;
+  const long long seedValue = std::strtoll(seed.c_str(), &end, 10);
+  if (seed.empty() || *end != '\0' || seedValue < 0 || seedValue > 4294967295LL) return "The seed must be a whole number from 0 to 4294967295.";
+  options.seed = static_cast<uint32_t>(seedValue);
+  options.output = DIALOG::GETTEXT(dialog, IDC_RECFILE);
+  if (options.output.empty()) return "Choose a file to record into.";
+  if (RECORD::FORMATOF(options.output) == RECORD::FORMAT::NONE)
+    return "The file must end in .mp4, .webm, .gif or .png (with %d in its name for a sequence).";
+  chosen = options;
+  return "";
+}
+
+void initSettings(DIALOG::WINDOW* dialog) {
+  std::string current = PANEL::window != nullptr ? DIALOG::GETTEXT(PANEL::window, IDC_LEVELS) : "";
+  if (DOCUMENT::FINDLEVEL(current) == nullptr) current = RECORD::LEVELFOR("");
+  for (const std::string& level : DOCUMENT::LEVELS()) {
+    const int32_t at = DIALOG::ADDENTRY(dialog, IDC_RECLEVEL, level);
+    if (level == current) DIALOG::SETSELECTION(dialog, IDC_RECLEVEL, at);
+  }
+  for (int fps : FPSCHOICES) DIALOG::ADDENTRY(dialog, IDC_RECFPS, std::to_string(fps));
+  DIALOG::SETSELECTION(dialog, IDC_RECFPS, 0);
+  for (const SIZECHOICE& size : SIZECHOICES) {
+    const std::string text = size.width == 0 ? std::string(size.text) + " (" + std::to_string(gameWidth()) + " x " +
+                                                   std::to_string(gameHeight()) + ")"
+                                             : size.text;
+    DIALOG::ADDENTRY(dialog, IDC_RECSIZE, text);
+  }
+  DIALOG::SETSELECTION(dialog, IDC_RECSIZE, 0);
+  showSize(dialog);
+  for (const FORMATCHOICE& format : FORMATCHOICES) DIALOG::ADDENTRY(dialog, IDC_RECFORMAT, format.text);
+  DIALOG::SETSELECTION(dialog, IDC_RECFORMAT, 0);
+  DIALOG::SETTEXT(dialog, IDC_RECSEED, std::to_string(SIMRANDOM::SEED()));
+  DIALOG::SETTEXT(dialog, IDC_RECFILE, defaultFile(current.empty() ? "level" : current, 0));
+}
+
+std::string secondsLeft(int frame, int frames) {
+  if (frame <= 0) return "";
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
+  char text[64];
+  std::snprintf(text, sizeof text, "About %.0f s left", std::ceil(elapsed * (frames - frame) / frame));
+  return text;
+}
+
+void showProgress(DIALOG::WINDOW* dialog) {
+  if (running == nullptr) return;
+  DIALOG::SETTEXT(dialog, IDC_RECFRAME,
+                  "Frame " + std::to_string(running->FRAME()) + " of " + std::to_string(running->FRAMES()) + " to " +
+                      fs::path(chosen.output).filename().string());
+  DIALOG::SETTEXT(dialog, IDC_RECLEFT, secondsLeft(running->FRAME(), running->FRAMES()));
+}
+
+constexpr int32_t RESULT_DONE = 1, RESULT_CANCELLED = 2;
+DIALOG::WINDOW* progressDialog = nullptr;
+
+// Between two of the editor's frames: recorded frames for about a tenth of a second, so the window
+// keeps answering (and Cancel is heard) however slow a frame is.
+void recordSome() {
+  if (running == nullptr || !DIALOG::ISWINDOW(progressDialog)) return;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  bool more = true;
+  while (more && std::chrono::steady_clock::now() < until) more = running->STEP();
+  showProgress(progressDialog);
+  if (!more) DIALOG::ENDDIALOG(progressDialog, RESULT_DONE);
+}
+
+}  // namespace
+
+const std::string& NOTICE() { return notice; }
+
+std::string SAVEPICTURE(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return "";
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const fs::path game(APP::documentPath);
+  const fs::path folder = APP::documentPath.empty() ? fs::current_path() : game.parent_path();
+  const std::string file = (folder / ((APP::documentPath.empty() ? std::string("picture") : game.stem().string()) + "-" +
+                                      stamp + ".png")).string();
+  RECORD::Encoder writer;
+  RECORD::ENCODERSPEC spec;
+  spec.path = file;
+  spec.format = RECORD::FORMAT::PNG;
+  spec.width = width;
+  spec.height = height;
+  spec.fps = 1;
+  std::string error;
+  if (!writer.OPEN(spec, error)) {
+    LOG::ERROR("RECORD", "Picture not saved: " + error);
+    return "";
+  }
+  writer.FRAME(std::move(pixels));
+  if (!writer.FINISH(error)) {
+    LOG::ERROR("RECORD", "Picture not saved: " + error);
+    return "";
+  }
+  LOG::INFO("RECORD", "Saved the view's picture to " + file);
+  notice = "Saved " + file;
+  return file;
+}
+
+bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
+  switch (message) {
+    case DIALOG::MSG_INIT: initSettings(dialog); return true;
+    case DIALOG::MSG_CLOSE: DIALOG::ENDDIALOG(dialog, 0); return true;
+    case DIALOG::MSG_COMMAND:
+      if (id == IDC_RECSIZE && code == DIALOG::NOTIFY_SELCHANGE) showSize(dialog);
+      if (id == IDC_RECFORMAT && code == DIALOG::NOTIFY_SELCHANGE)
+        DIALOG::SETTEXT(dialog, IDC_RECFILE, withFormat(DIALOG::GETTEXT(dialog, IDC_RECFILE), DIALOG::GETSELECTION(dialog, IDC_RECFORMAT)));
+      if (id == IDC_RECCHOOSE && code == DIALOG::NOTIFY_CLICKED) {
+        const int32_t format = std::max(0, DIALOG::GETSELECTION(dialog, IDC_RECFORMAT));
+        const std::string file = FILECHOOSER::SAVEDIALOG(dialog, filterOf(format), "Record To");
+        if (!file.empty()) DIALOG::SETTEXT(dialog, IDC_RECFILE, format == 4 ? withFormat(file, format) : file);
+      }
+      if (id == DIALOG::IDOK && (code == DIALOG::NOTIFY_CLICKED || code == DIALOG::NOTIFY_MENU)) {
+        const std::string problem = readSettings(dialog);
+        if (problem.empty()) DIALOG::ENDDIALOG(dialog, 1);
+        else MESSAGEBOX::ASK(dialog, problem, {"OK"});
+      }
+      if (id == DIALOG::IDCANCEL) DIALOG::ENDDIALOG(dialog, 0);
+      return true;
+    default: return false;
+  }
+}
+
+bool PROGRESSPROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
+  switch (message) {
+    case DIALOG::MSG_INIT:
+      progressDialog = dialog;
+      showProgress(dialog);
+      return true;
+    case DIALOG::MSG_CLOSE: DIALOG::ENDDIALOG(dialog, RESULT_CANCELLED); return true;
+    case DIALOG::MSG_COMMAND:
+      if (id == DIALOG::IDCANCEL) DIALOG::ENDDIALOG(dialog, RESULT_CANCELLED);
+      return true;
+    default: return false;
+  }
+}
+
+void RUN(DIALOG::WINDOW* owner) {
+  if (DOCUMENT::LEVELS().empty()) {
+    MESSAGEBOX::ASK(owner, "The game has no level to record.", {"OK"});
+    return;
+  }
+  if (DIALOG::MODAL(RECORDSETTINGSDIALOG(), PROC, owner) != 1) return;
+
+  const bool wasPaused = SIMCLOCK::PAUSED();
+  const double speed = SIMCLOCK::SPEED();
+  LIVEVIEW::PAUSE();
+  RECORD::Recorder recorder;
+  std::string error;
+  if (!recorder.BEGIN(chosen, error)) {
+    LOG::ERROR("RECORD", error);
+    MESSAGEBOX::ASK(owner, "Cannot record: " + error, {"OK"});
+    if (!wasPaused) LIVEVIEW::RESUME();
+    return;
+  }
+  LOG::INFO("RECORD", "Recording level \"" + recorder.level() + "\" to " + chosen.output);
+  running = &recorder;
+  startedAt = std::chrono::steady_clock::now();
+  // The recorder runs at the end of every pass of the loop while the progress dialog is open.
+  std::function<void()> previousHook = MAINWINDOW::passHook;
+  MAINWINDOW::passHook = [previousHook] {
+    recordSome();
+    if (previousHook) previousHook();
+  };
+  const int32_t result = DIALOG::MODAL(RECORDPROGRESSDIALOG(), PROGRESSPROC, owner);
+  MAINWINDOW::passHook = previousHook;
+  progressDialog = nullptr;
+  running = nullptr;
+
+  if (result == RESULT_DONE) {
+    if (recorder.FINISH(error)) {
+      notice = "Recorded " + chosen.output;
+      LOG::INFO("RECORD", "recorded " + std::to_string(recorder.FRAMES()) + " frames of level \"" + recorder.level() +
+                              "\" to " + chosen.output);
+    } else {
+      LOG::ERROR("RECORD", error);
+      MESSAGEBOX::ASK(owner, "The recording failed: " + error, {"OK"});
+    }
+  } else {
+    recorder.CANCEL();
+    notice = "Recording cancelled";
+    LOG::INFO("RECORD", "Recording to " + chosen.output + " cancelled");
+  }
+  // The recorder left the clock running at 1x: the live view gets its pause and speed back, and its
+  // level from the start with its song, as Restart gives it.
+  if (wasPaused) LIVEVIEW::PAUSE();
+  LIVEVIEW::SETSPEED(speed);
+  LIVEVIEW::RESTART();
+}
+
+}  // namespace RECORDDIALOG

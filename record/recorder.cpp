@@ -1,0 +1,243 @@
+#include "record/recorder.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "editor/document.h"
+#include "foundation/app_state.h"
+#include "foundation/tree.h"
+#include "music/fluid_audio_layer.h"
+#include "music/music_player.h"
+#include "music/music_volumes.h"
+#include "platform/sim_clock.h"
+#include "platform/sim_random.h"
+#include "render/frame_renderer.h"
+#include "tools/particles.h"
+#include "tools/tool_host.h"
+
+namespace RECORD {
+namespace {
+
+constexpr uint32_t SAMPLERATE = 44100;
+constexpr int MAXFPS = 240;
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The first sample of frame k: frames share the samples out exactly, whatever the rate.
+int64_t firstSample(int64_t frame, int fps) { return frame * SAMPLERATE / fps; }
+
+// The level from its start, as Restart gives it: no particles, clean trails, clocks from 0, the seed,
+// the tools given the level again and the song's channels silent until the tools raise them.
+void startLevel(TREE::HEADER* level, int fps) {
+  RENDER::currentLevel = level;
+  PARTICLES::CLEAR();
+  RENDER::CLEARTRAILS();
+  SIMCLOCK::FIXEDSTEP(0.0, 1.0 / fps);
+  PARTICLES::particleClock = 0.0;
+  TOOLS::frameClock = 0.0;
+  SIMRANDOM::LEVELSTART();
+  TOOLS::RESET();
+  if (level != nullptr) TOOLS::LOADLEVEL(*level);
+  for (float& volume : MUSICVOLUMES) volume = 0.0f;
+}
+
+}  // namespace
+
+std::string LEVELFOR(const std::string& name) {
+  if (!name.empty()) return DOCUMENT::FINDLEVEL(name) != nullptr ? name : "";
+  const std::string start = TREE::GETSTRING(APP::document, "StartLevel");
+  if (!start.empty() && DOCUMENT::FINDLEVEL(start) != nullptr) return start;
+  const std::vector<std::string> levels = DOCUMENT::LEVELS();
+  return levels.empty() ? "" : levels.front();
+}
+
+Recorder::Recorder() = default;
+
+Recorder::~Recorder() {
+  if (running_) CANCEL();
+}
+
+bool Recorder::BEGIN(const OPTIONS& options, std::string& error) {
+  options_ = options;
+  format_ = FORMATOF(options.output);
+  if (format_ == FORMAT::NONE) {
+    error = "cannot tell the format of " + options.output + ": use .mp4, .webm, .gif or .png (a name with %d for a sequence)";
+    return false;
+  }
+  if (!(options.fps >= 1 && options.fps <= MAXFPS)) {
+    error = "frame rate " + std::to_string(options.fps) + " is outside 1 to " + std::to_string(MAXFPS);
+    return false;
+  }
+  if (!(options.seconds > 0.0) || !std::isfinite(options.seconds) || !(options.start >= 0.0) || !std::isfinite(options.start)) {
+    error = "the length must be more than 0 seconds and the start 0 or more";
+    return false;
+  }
+  levelName_ = LEVELFOR(options.level);
+  TREE::HEADER* level = levelName_.empty() ? nullptr : DOCUMENT::FINDLEVEL(levelName_);
+  if (level == nullptr) {
+    error = options.level.empty() ? "the game has no level to record" : "the game has no level \"" + options.level + "\"";
+    return false;
+  }
+  const int32_t W = TREE::GETINT(APP::document, "width");
+  const int32_t H = TREE::GETINT(APP::document, "hight");
+  if (W <= 0 || H <= 0) {
+    error = "the game has no size to record (width " + std::to_string(W) + ", height " + std::to_string(H) + ")";
+    return false;
+  }
+  width_ = options.width > 0 ? options.width : W;
+  height_ = options.height > 0 ? options.height : H;
+  if (options.width < 0 || options.height < 0 || width_ > MAXWIDTH || height_ > MAXHEIGHT) {
+    error = "size " + std::to_string(width_) + " x " + std::to_string(height_) + " is outside 1 x 1 to " +
+            std::to_string(MAXWIDTH) + " x " + std::to_string(MAXHEIGHT);
+    return false;
+  }
+  // 4:2:0 video halves the colour in both directions: an odd side gets one more (black) pixel.
+  if (NEEDSEVENSIZE(format_)) {
+    width_ += width_ % 2;
+    height_ += height_ % 2;
+  }
+  skip_ = static_cast<int>(std::llround(options.start * options.fps));
+  frames_ = std::max(1, static_cast<int>(std::llround(options.seconds * options.fps)));
+  rendered_ = 0;
+
+  if (!capture_.OPEN(width_, height_, error)) return false;
+  const std::string song = TREE::GETSTRING(*level, "MusicFile");
+  if (!song.empty() && !openSound(song, error)) {
+    capture_.CLOSE();
+    return false;
+  }
+  ENCODERSPEC spec;
+  spec.path = options.output;
+  spec.format = format_;
+  spec.width = width_;
+  spec.height = height_;
+  spec.fps = options.fps;
+  // Video always has sound (silence without a song); pictures get a .wav only with a song.
+  spec.sound = format_ == FORMAT::MP4 || format_ == FORMAT::WEBM ||
+               ((format_ == FORMAT::PNG || format_ == FORMAT::PNGSEQUENCE) && stream_ != 0);
+  spec.sampleRate = static_cast<int>(SAMPLERATE);
+  if (!encoder_.OPEN(spec, error)) {
+    capture_.CLOSE();
+    sound_.reset();
+    stream_ = 0;
+    return false;
+  }
+
+  savedView_ = TOOLS::viewState;
+  savedSeed_ = SIMRANDOM::SEED();
+  savedLevel_ = RENDER::currentLevel;
+  TOOLS::viewState = VIEWSTATE{};  // no mouse: the recording does not depend on where the pointer is
+  SIMRANDOM::SETSEED(options.seed);
+  startLevel(level, options.fps);
+  running_ = true;
+  return true;
+}
+
+bool Recorder::openSound(const std::string& song, std::string& error) {
+  sound_ = std::make_unique<AUDIO::FluidLayer>(AUDIO::FluidLayer::Output::None);
+  sound_->Init(AUDIO::DEFAULT_DEVICE, SAMPLERATE, 0);
+  const std::string fontFile = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "SoundFont"));
+  const uint32_t font = sound_->FontInit(fontFile, 0);
+  if (font == 0) {
+    error = "cannot load the SoundFont " + fontFile;
+    sound_.reset();
+    return false;
+  }
+  const std::string file = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "MusicFile")) + song;
+  stream_ = sound_->MidiStreamCreateFile(file, 0, 0, AUDIO::STREAM_LOOP, 0);
+  if (stream_ == 0) {
+    error = "cannot open the level's song " + file;
+    sound_.reset();
+    return false;
+  }
+  const AUDIO::FONTENTRY entry{font, -1, 0};
+  sound_->MidiStreamSetFonts(stream_, &entry, 1);
+  sound_->ChannelPlay(stream_, false);
+  for (uint32_t channel = 0; channel < 16; ++channel) sound_->MidiStreamEvent(stream_, channel, AUDIO::EVENT_VOLUME, 0);
+  return true;
+}
+
+int Recorder::FRAME() const { return std::max(0, std::min(rendered_ - skip_, frames_)); }
+
+bool Recorder::STEP() {
+  if (!running_ || rendered_ >= skip_ + frames_) return false;
+  const int index = rendered_;
+  const bool recorded = index >= skip_;
+  const bool last = index == skip_ + frames_ - 1;
+  // No pointer: moves over the window between frames (the editor's loop runs meanwhile) never reach
+  // the tools, so the picture depends on the level, the seed and the frame alone.
+  VIEWSTATE& view = TOOLS::viewState;
+  view.mouseX = view.mouseY = view.prevMouseX = view.prevMouseY = 0.0f;
+  view.mouseButtons = view.prevMouseButtons = 0;
+  view.mouseCarryX = view.mouseCarryY = 0.0f;
+  // One frame's time on the simulation clock, then the frame (a single picture reads only the last).
+  SIMCLOCK::STEP();
+  capture_.RENDER(recorded && (format_ != FORMAT::PNG || last));
+
+  // This frame's sound: the channel volumes the tools set in it, from its first sample on.
+  const double soundStart = now();
+  const int64_t count = firstSample(index + 1, options_.fps) - firstSample(index, options_.fps);
+  samples_.assign(static_cast<size_t>(count) * 2, 0.0f);
+  if (stream_ != 0) {
+    for (uint32_t channel = 0; channel < 16; ++channel)
+      sound_->MidiStreamEvent(stream_, channel, AUDIO::EVENT_VOLUME, MUSIC::EVENTVALUE(1.0f, MUSICVOLUMES[channel]));
+    sound_->RENDER(samples_.data(), static_cast<int>(count));
+  }
+  if (recorded) encoder_.SOUND(samples_.data(), static_cast<int>(count));
+  soundSeconds_ += now() - soundStart;
+
+  ++rendered_;
+  std::vector<uint8_t> picture = encoder_.BUFFER();
+  while (capture_.TAKE(picture, last)) {
+    encoder_.FRAME(std::move(picture));
+    picture = encoder_.BUFFER();
+  }
+  return rendered_ < skip_ + frames_;
+}
+
+bool Recorder::FINISH(std::string& error) {
+  if (!running_) {
+    error = "nothing is being recorded";
+    return false;
+  }
+  while (STEP()) {
+  }
+  running_ = false;
+  const bool ok = encoder_.FINISH(error);
+  restore();
+  return ok;
+}
+
+void Recorder::CANCEL() {
+  if (!running_) return;
+  running_ = false;
+  encoder_.CANCEL();
+  restore();
+}
+
+// The live view gets its level back from the start, on the running clock, with its own seed.
+void Recorder::restore() {
+  capture_.CLOSE();
+  sound_.reset();
+  stream_ = 0;
+  SIMRANDOM::SETSEED(savedSeed_);
+  SIMCLOCK::RESET();
+  PARTICLES::CLEAR();
+  RENDER::CLEARTRAILS();
+  PARTICLES::particleClock = 0.0;
+  TOOLS::frameClock = 0.0;
+  TOOLS::viewState = savedView_;
+  RENDER::currentLevel = static_cast<TREE::HEADER*>(savedLevel_);
+  SIMRANDOM::LEVELSTART();
+  TOOLS::RESET();
+  if (RENDER::currentLevel != nullptr) TOOLS::LOADLEVEL(*RENDER::currentLevel);
+}
+
+TIMES Recorder::times() {
+  const ENCODERTIMES encoder = encoder_.TIMES();
+  return TIMES{capture_.renderSeconds, capture_.readSeconds, encoder.convert, encoder.encode, soundSeconds_};
+}
+
+}  // namespace RECORD

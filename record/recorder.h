@@ -1,0 +1,109 @@
+#pragma once
+// Records a level of the game in APP::document off-screen at a fixed frame rate: from the level's
+// start (as Restart, with the seed), the simulation clock stepped exactly 1 / fps per frame, the
+// picture composed into an off-screen picture of the chosen size and handed to the encoder, the
+// song rendered offline by FluidSynth with each frame's channel volumes applied at that frame's
+// first sample. Frames before the start time are rendered (the trails and the song need them) but
+// not encoded. The GL context, the shader programs and the tools must be ready (as in the editor).
+//
+// Step by step, so that a window can show progress between frames:
+//   RECORD::Recorder recorder;
+//   if (!recorder.BEGIN(options, error)) ...;
+//   while (recorder.STEP()) ...progress...;
+//   if (!recorder.FINISH(error)) ...;     // or CANCEL(): nothing is left behind
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "record/encoder.h"
+#include "record/frame_capture.h"
+#include "record/output_format.h"
+#include "tools/include/halcyra_tool.h"
+
+namespace AUDIO {
+class FluidLayer;
+}
+
+namespace RECORD {
+
+constexpr int MAXWIDTH = 7680;
+constexpr int MAXHEIGHT = 4320;
+
+struct OPTIONS {
+  std::string output;         // the file; its extension gives the format
+  std::string level;          // "" for the current level, else the game's start level, else its first
+  double start = 0.0;         // seconds from the level's start
+  double seconds = 10.0;      // length
+  int fps = 30;
+  int width = 0;              // 0 x 0: the game's size
+  int height = 0;
+  uint32_t seed = 1;
+};
+
+// Seconds spent in each share of the work, for the benchmark.
+struct TIMES {
+  double render = 0.0;
+  double readBack = 0.0;
+  double convert = 0.0;  // on the encoder's thread
+  double encode = 0.0;   // on the encoder's thread
+  double sound = 0.0;
+};
+
+class Recorder {
+ public:
+  Recorder();
+  ~Recorder();  // cancels an unfinished recording
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  // Checks the options against the game, starts the level and opens the output. False with one
+  // line saying why (nothing is written then).
+  bool BEGIN(const OPTIONS& options, std::string& error);
+  // Renders the next frame; false once every frame is done.
+  bool STEP();
+  // Frames encoded so far and in all (the frames before the start time not counted).
+  int FRAME() const;
+  int FRAMES() const { return frames_; }
+  bool FINISH(std::string& error);
+  void CANCEL();
+
+  FORMAT format() const { return format_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // The level recorded, and whether it has a song.
+  const std::string& level() const { return levelName_; }
+  bool hasSong() const { return stream_ != 0; }
+  const std::vector<std::string>& files() const { return encoder_.FILES(); }
+  TIMES times();
+
+ private:
+  bool openSound(const std::string& song, std::string& error);
+  void restore();
+
+  OPTIONS options_;
+  FORMAT format_ = FORMAT::NONE;
+  int width_ = 0;
+  int height_ = 0;
+  int skip_ = 0;      // frames before the start time
+  int frames_ = 0;    // frames recorded
+  int rendered_ = 0;  // frames rendered, skipped ones included
+  bool running_ = false;
+  std::string levelName_;
+  FrameCapture capture_;
+  Encoder encoder_;
+  std::unique_ptr<AUDIO::FluidLayer> sound_;
+  uint32_t stream_ = 0;
+  std::vector<float> samples_;
+  double soundSeconds_ = 0.0;
+  // What the live view had before: given back when the recording ends.
+  VIEWSTATE savedView_{};
+  uint32_t savedSeed_ = 1;
+  void* savedLevel_ = nullptr;
+};
+
+// The level a recording of APP::document takes for a name ("" as in OPTIONS::level); "" when the
+// game has no such level (or none at all).
+std::string LEVELFOR(const std::string& name);
+
+}  // namespace RECORD

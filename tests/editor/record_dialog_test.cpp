@@ -1,0 +1,132 @@
+// File > Record... in the main window (a real hidden GL window), driven through the dialog layer as
+// a user would: the settings and their defaults, the progress dialog run by the loop's passes, Cancel
+// leaving nothing behind, and a finished recording named in the status line.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/main_window.h"
+#include "editor/record_dialog.h"
+#include "editor/resources.h"
+#include "editor/status_line.h"
+#include "editor_fixture.h"
+#include "gl_test_context.h"
+#include "platform/sim_clock.h"
+#include "render/frame_renderer.h"
+
+namespace editortest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace RESOURCE;
+
+const char* const GAME_PLAIN =
+    "<version = 2>\r\n<width = 160>\r\n<hight = 120>\r\n<StartLevel = \"First\">\r\n"
+    "<First>\r\n <NextLevel = \"Plain\">\r\n</First>\r\n"
+    "<Plain>\r\n <NextLevel = \"\">\r\n</Plain>\r\n";
+
+class RecordDialogTest : public EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    MAINWINDOW::sdlWindow = gl.window().sdlWindow();
+    main = MAINWINDOW::OPEN(800, 600);
+    ASSERT_NE(main, nullptr) << log.text();
+    game = writeGame("plain.hlv", GAME_PLAIN);
+    ASSERT_TRUE(MAINWINDOW::OPENGAME(game));
+    const std::vector<std::string> levels = entries(MAINWINDOW::panelWindow, IDC_LEVELS);
+    const auto plain = std::find(levels.begin(), levels.end(), "Plain");
+    ASSERT_NE(levels.end(), plain);
+    DIALOG::USERSELECT(MAINWINDOW::panelWindow, IDC_LEVELS, static_cast<int32_t>(plain - levels.begin()));  // the level shown
+    ASSERT_EQ("Plain", DIALOG::GETTEXT(MAINWINDOW::panelWindow, IDC_LEVELS));
+  }
+  void TearDown() override {
+    DIALOG::SETPUMP(nullptr);
+    if (DIALOG::ISWINDOW(main)) DIALOG::SEND(main, DIALOG::MSG_CLOSE);
+    MAINWINDOW::sdlWindow = nullptr;
+    EditorFixture::TearDown();
+  }
+
+  // The user: fills the settings with a GIF of the file, then in the progress dialog lets the loop's
+  // passes record until cancelAt frames (never, for -1), reading the progress as it goes.
+  void record(const std::string& file, int cancelAt, const std::string& seconds) {
+    DIALOG::SETPUMP([this, file, cancelAt, seconds] {
+      DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL();
+      ASSERT_NE(nullptr, modal);
+      if (modal->def->id == IDD_RECORD) {
+        settings = {DIALOG::GETTEXT(modal, IDC_RECLEVEL), DIALOG::GETTEXT(modal, IDC_RECSTART),
+                    DIALOG::GETTEXT(modal, IDC_RECSECONDS), DIALOG::GETTEXT(modal, IDC_RECFPS),
+                    DIALOG::GETTEXT(modal, IDC_RECWIDTH), DIALOG::GETTEXT(modal, IDC_RECHEIGHT),
+                    DIALOG::GETTEXT(modal, IDC_RECSEED), fs::path(DIALOG::GETTEXT(modal, IDC_RECFILE)).filename().string()};
+        DIALOG::USERSELECT(modal, IDC_RECFORMAT, 2);  // animated GIF
+        gifName = fs::path(DIALOG::GETTEXT(modal, IDC_RECFILE)).filename().string();
+        DIALOG::USEREDIT(modal, IDC_RECSECONDS, seconds);
+        DIALOG::USERSELECT(modal, IDC_RECSIZE, 1);  // 1280 x 720
+        DIALOG::USEREDIT(modal, IDC_RECWIDTH, "96");  // then typed over
+        DIALOG::USEREDIT(modal, IDC_RECHEIGHT, "64");
+        DIALOG::USEREDIT(modal, IDC_RECFILE, file);
+        DIALOG::USERCLICK(modal, DIALOG::IDOK);
+        return;
+      }
+      ASSERT_EQ(IDD_RECORDING, modal->def->id);
+      ++passes;
+      progress.push_back(DIALOG::GETTEXT(modal, IDC_RECFRAME));
+      pausedWhileRecording = pausedWhileRecording && SIMCLOCK::PAUSED();
+      if (cancelAt >= 0 && progress.size() > 1 && fs::exists(fs::path(file).parent_path() / ("." + fs::path(file).filename().string() + ".part"))) {
+        partSeen = true;
+      }
+      if (cancelAt >= 0 && passes > cancelAt) {
+        DIALOG::USERCLICK(modal, DIALOG::IDCANCEL);
+        return;
+      }
+      MAINWINDOW::passHook();  // as the loop's pass ends
+    });
+    DIALOG::USERMENU(main, CMD_RECORD);
+    DIALOG::SETPUMP(nullptr);
+  }
+
+  testsupport::GlTestContext gl{320, 240};
+  DIALOG::WINDOW* main = nullptr;
+  std::string game;
+  std::vector<std::string> settings;
+  std::string gifName;
+  std::vector<std::string> progress;
+  int passes = 0;
+  bool partSeen = false;
+  bool pausedWhileRecording = true;
+};
+
+TEST_F(RecordDialogTest, TheSettingsStartFromTheLevelShownAndARecordingNamesItsFileInTheStatusLine) {
+  const std::string file = dir.file("clip.gif");
+  record(file, -1, "2");
+  EXPECT_EQ((std::vector<std::string>{"Plain", "0", "10", "30", "160", "120", "1", "plain-Plain.mp4"}), settings);
+  EXPECT_EQ("plain-Plain.gif", gifName);  // the format's choice changes the name's ending
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ("Frame 0 of 60 to clip.gif", progress.front());
+  ASSERT_TRUE(fs::exists(file)) << log.text();
+  EXPECT_TRUE(pausedWhileRecording);
+  EXPECT_FALSE(SIMCLOCK::PAUSED()) << "the live view runs again";
+  EXPECT_EQ("Recorded " + file, RECORDDIALOG::NOTICE());
+  const std::vector<std::string> pieces = STATUSLINE::PIECES();
+  EXPECT_NE(pieces.end(), std::find(pieces.begin(), pieces.end(), "Recorded " + file));
+  EXPECT_TRUE(log.contains("[RECORD]: recorded 60 frames of level \"Plain\" to " + file));
+  // Only the recording: no partial file beside it.
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".part"));
+}
+
+TEST_F(RecordDialogTest, CancelMidWayRemovesThePartialFileAndTheLiveViewRunsAgain) {
+  const std::string file = dir.file("cut.gif");
+  record(file, 3, "600");  // far more than three passes can record
+  EXPECT_EQ(4, passes);
+  EXPECT_TRUE(partSeen) << "the recording was under way";
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(dir.file(".cut.gif.part")));
+  EXPECT_FALSE(SIMCLOCK::PAUSED());
+  EXPECT_EQ("Recording cancelled", RECORDDIALOG::NOTICE());
+  EXPECT_NE(nullptr, RENDER::currentLevel);
+}
+
+}  // namespace
+}  // namespace editortest

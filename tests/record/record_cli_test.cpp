@@ -1,0 +1,369 @@
+// The real halcyra-editor recording from the command line with no display and no sound device:
+// every format from the example game "nebula", checked with ffprobe and with the sound decoded by
+// ffmpeg and measured; the seed; and the failures, each one line and no file left behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+const std::string EDITOR = EDITOR_EXE;
+const std::string RUN = RUN_EDITOR_DIR;
+
+std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+
+struct Result {
+  int code = -1;
+  std::string err;
+  std::vector<std::string> errLines() const { return testsupport::splitText(err, "\n"); }
+};
+
+// The program run in dir (which has its own Config.hlc and log) with DISPLAY unset.
+Result record(const fs::path& dir, const std::string& arguments) {
+  const std::string errFile = (dir / "stderr.txt").string();
+  const std::string command = "cd " + shellQuoted(dir.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " + shellQuoted(EDITOR) +
+                              " " + arguments + " 2>" + shellQuoted(errFile) + " </dev/null";
+  const int status = std::system(command.c_str());
+  Result result;
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.err = testsupport::readFile(errFile);
+  fs::remove(errFile);
+  return result;
+}
+
+std::string capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[65536];
+  size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+// ffprobe's view of a file: "streams.stream.0.codec_name" = "h264", "format.duration" = "2.000000".
+std::map<std::string, std::string> probe(const std::string& file) {
+  const std::string text = capture(
+      "ffprobe -v error -count_frames -show_entries "
+      "stream=codec_name,codec_type,width,height,r_frame_rate,nb_read_frames,sample_rate,channels,pix_fmt:"
+      "format=duration -of flat " + shellQuoted(file));
+  std::map<std::string, std::string> values;
+  for (const std::string& line : testsupport::splitText(text, "\n")) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string value = line.substr(eq + 1);
+    if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+    values[line.substr(0, eq)] = value;
+  }
+  return values;
+}
+
+// The index of the first stream of a type ("video", "audio"), -1 when there is none.
+int streamOf(const std::map<std::string, std::string>& info, const std::string& type) {
+  for (int i = 0; i < 4; ++i) {
+    const auto it = info.find("streams.stream." + std::to_string(i) + ".codec_type");
+    if (it != info.end() && it->second == type) return i;
+  }
+  return -1;
+}
+
+std::string field(const std::map<std::string, std::string>& info, int stream, const std::string& name) {
+  const auto it = info.find("streams.stream." + std::to_string(stream) + "." + name);
+  return it == info.end() ? "" : it->second;
+}
+
+double duration(const std::map<std::string, std::string>& info) {
+  const auto it = info.find("format.duration");
+  return it == info.end() ? -1.0 : std::atof(it->second.c_str());
+}
+
+struct Level {
+  double rms = -200.0;  // dBFS
+  int peak = 0;         // of 32767
+  size_t samples = 0;
+};
+
+// The file's sound decoded by ffmpeg to 16-bit mono and measured.
+Level soundLevel(const std::string& file) {
+  const std::string bytes = capture("ffmpeg -v error -i " + shellQuoted(file) + " -vn -ac 1 -ar 44100 -f s16le -");
+  Level level;
+  level.samples = bytes.size() / 2;
+  double sum = 0.0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const int16_t s = int16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
+    sum += double(s) * s;
+    level.peak = std::max(level.peak, std::abs(int(s)));
+  }
+  if (level.samples > 0 && sum > 0.0) level.rms = 10.0 * std::log10(sum / level.samples / (32768.0 * 32768.0));
+  return level;
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class RecordCommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The shipped configuration in a folder of the test's own: the log goes there.
+    fs::copy_file(RUN + "/Config.hlc", dir.path() / "Config.hlc");
+    fs::create_directory(out());
+    game = RUN + "/games/nebula.hlv";
+    // nebula's first level without its song.
+    std::string text = testsupport::readFile(game);
+    const std::string song = "<MusicFile = \"aurora.mid\">";
+    const size_t at = text.find(song);
+    ASSERT_NE(std::string::npos, at);
+    text.erase(at, song.size());
+    silentGame = dir.file("silent.hlv");
+    testsupport::writeFile(silentGame, text);
+  }
+  fs::path out() const { return dir.path() / "out"; }
+  std::string outFile(const std::string& name) const { return (out() / name).string(); }
+
+  testsupport::TempDir dir;
+  std::string game;
+  std::string silentGame;
+};
+
+TEST_F(RecordCommandLine, VideoAndGifHaveTheCodecSizeRateFrameCountAndDurationAskedAndVideoHearsTheSong) {
+  const struct {
+    const char* file;
+    int fps;
+    const char* video;
+    const char* audio;  // "" for no sound stream
+  } cases[] = {
+      {"clip.mp4", 30, "h264", "aac"},
+      {"clip.webm", 50, "vp9", "opus"},
+      {"clip.gif", 50, "gif", ""},
+  };
+  constexpr double SECONDS = 2.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = outFile(c.file);
+    // From 3 s on the tools have raised the song's channels.
+    const Result result = record(dir.path(), "--record " + shellQuoted(file) + " --start 3 --seconds 2 --fps " +
+                                                 std::to_string(c.fps) + " --size 320x240 " + shellQuoted(game));
+    ASSERT_EQ(0, result.code) << result.err;
+    const auto info = probe(file);
+    const int video = streamOf(info, "video");
+    ASSERT_GE(video, 0);
+    EXPECT_EQ(c.video, field(info, video, "codec_name"));
+    EXPECT_EQ("320", field(info, video, "width"));
+    EXPECT_EQ("240", field(info, video, "height"));
+    EXPECT_EQ(std::to_string(c.fps) + "/1", field(info, video, "r_frame_rate"));
+    EXPECT_EQ(std::to_string(int(SECONDS * c.fps)), field(info, video, "nb_read_frames"));
+    EXPECT_NEAR(SECONDS, duration(info), 0.1);
+    const int audio = streamOf(info, "audio");
+    if (std::string(c.audio).empty()) {
+      EXPECT_EQ(-1, audio);
+      continue;
+    }
+    if (std::string(c.video) != "gif") {
+      EXPECT_EQ("yuv420p", field(info, video, "pix_fmt"));
+    }
+    ASSERT_GE(audio, 0);
+    EXPECT_EQ(c.audio, field(info, audio, "codec_name"));
+    EXPECT_EQ("2", field(info, audio, "channels"));
+    const Level level = soundLevel(file);
+    EXPECT_NEAR(SECONDS * 44100, double(level.samples), 0.1 * 44100);
+    EXPECT_GT(level.rms, -45.0) << "the song is heard while the level plays";
+  }
+}
+
+// One picture of a recording as 8-bit RGB, decoded by ffmpeg.
+std::string decodedFrame(const std::string& file, int frame) {
+  return capture("ffmpeg -v error -i " + shellQuoted(file) + " -vf 'select=eq(n\\," + std::to_string(frame) +
+                 ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+}
+
+TEST_F(RecordCommandLine, EveryFormatsLastFrameLooksLikeThePictureOfThatFrame) {
+  // The single PNG is the frame at the end, exactly as rendered; the others are lossy or paletted.
+  ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile("end.png")) + " --seconds 1 --size 160x120 " +
+                                      shellQuoted(silentGame)).code);
+  const std::string reference = decodedFrame(outFile("end.png"), 0);
+  ASSERT_EQ(160u * 120 * 3, reference.size());
+  const struct {
+    const char* file;
+    double mostMeanDifference;
+  } cases[] = {{"end.gif", 2.0}, {"end.mp4", 6.0}, {"end.webm", 6.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile(c.file)) + " --seconds 1 --size 160x120 " +
+                                        shellQuoted(silentGame)).code);
+    const std::string last = decodedFrame(outFile(c.file), 29);
+    ASSERT_EQ(reference.size(), last.size());
+    double sum = 0.0;
+    for (size_t i = 0; i < last.size(); ++i) sum += std::abs(int(uint8_t(last[i])) - int(uint8_t(reference[i])));
+    EXPECT_LT(sum / double(last.size()), c.mostMeanDifference);
+  }
+}
+
+TEST_F(RecordCommandLine, MP4StartsWithItsIndexForPlayersThatStreamIt) {
+  const std::string file = outFile("fast.mp4");
+  ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(file) + " --seconds 0.5 --size 160x120 " + shellQuoted(game)).code);
+  const std::string bytes = testsupport::readFile(file);
+  const size_t moov = bytes.find("moov"), mdat = bytes.find("mdat");
+  ASSERT_NE(std::string::npos, moov);
+  ASSERT_NE(std::string::npos, mdat);
+  EXPECT_LT(moov, mdat);
+}
+
+TEST_F(RecordCommandLine, PicturesAreTheFrameAtTheEndOrOneAFrameWithTheSongBesideThemAsWav) {
+  ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile("still.png")) +
+                                      " --start 3 --seconds 1 --size 200x150 " + shellQuoted(game)).code);
+  auto info = probe(outFile("still.png"));
+  EXPECT_EQ("png", field(info, 0, "codec_name"));
+  EXPECT_EQ("200", field(info, 0, "width"));
+  EXPECT_EQ("150", field(info, 0, "height"));
+  info = probe(outFile("still.wav"));
+  EXPECT_EQ("pcm_s16le", field(info, 0, "codec_name"));
+  EXPECT_EQ("44100", field(info, 0, "sample_rate"));
+  EXPECT_NEAR(1.0, duration(info), 0.01);
+  EXPECT_GT(soundLevel(outFile("still.wav")).rms, -45.0);
+
+  fs::create_directory(out() / "seq");
+  ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile("seq/shot-%03d.png")) +
+                                      " --seconds 0.5 --fps 30 --size 64x48 " + shellQuoted(game)).code);
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 15; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "shot-%03d.png", i);
+    expected.push_back(name);
+  }
+  expected.push_back("shot.wav");
+  EXPECT_EQ(expected, filesIn(out() / "seq"));
+  info = probe(outFile("seq/shot-015.png"));
+  EXPECT_EQ("64", field(info, 0, "width"));
+  EXPECT_NEAR(0.5, duration(probe(outFile("seq/shot.wav"))), 0.01);
+}
+
+TEST_F(RecordCommandLine, ALevelWithoutASongRecordsSilenceInVideoAndNoSoundBesidePictures) {
+  ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile("quiet.mp4")) +
+                                      " --start 3 --seconds 1 --size 160x120 " + shellQuoted(silentGame)).code);
+  const auto info = probe(outFile("quiet.mp4"));
+  ASSERT_GE(streamOf(info, "audio"), 0);
+  const Level level = soundLevel(outFile("quiet.mp4"));
+  EXPECT_GT(level.samples, 40000u);
+  EXPECT_LE(level.peak, 2);
+
+  ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile("quiet.png")) + " --seconds 0.2 " +
+                                      shellQuoted(silentGame)).code);
+  EXPECT_EQ((std::vector<std::string>{"quiet.mp4", "quiet.png"}), filesIn(out()));
+}
+
+TEST_F(RecordCommandLine, TheSameSeedGivesTheSamePicturesByteForByteAndAnotherSeedOthers) {
+  const auto sequence = [&](const std::string& folder, const std::string& seed) {
+    fs::create_directory(out() / folder);
+    const Result result = record(dir.path(), "--quiet --record " + shellQuoted(outFile(folder + "/f%02d.png")) +
+                                                 " --seconds 1 --fps 30 --size 200x150 --seed " + seed + " " +
+                                                 shellQuoted(silentGame));
+    EXPECT_EQ(0, result.code) << result.err;
+    std::vector<std::string> bytes;
+    for (const std::string& name : filesIn(out() / folder)) bytes.push_back(testsupport::readFile(outFile(folder + "/" + name)));
+    return bytes;
+  };
+  const std::vector<std::string> first = sequence("a", "1");
+  const std::vector<std::string> again = sequence("b", "1");
+  const std::vector<std::string> other = sequence("c", "2");
+  ASSERT_EQ(30u, first.size());
+  ASSERT_EQ(30u, again.size());
+  ASSERT_EQ(30u, other.size());
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_TRUE(first[i] == again[i]) << "frame " << i + 1;
+  int differing = 0;
+  for (size_t i = 0; i < first.size(); ++i) differing += first[i] != other[i] ? 1 : 0;
+  EXPECT_GT(differing, 20) << "another seed draws other particles";
+}
+
+TEST_F(RecordCommandLine, FailuresExitOneWithTheirLineAndLeaveNoFile) {
+  fs::create_directory(out() / "locked");
+  fs::permissions(out() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const bool lockHolds = ::access((out() / "locked").c_str(), W_OK) != 0;  // root writes anyway
+  const struct {
+    std::string arguments;
+    std::string line;
+    bool needsLock;
+  } cases[] = {
+      {"--record " + shellQuoted(outFile("a.mp4")) + " --level Nowhere " + shellQuoted(game), "the game has no level \"Nowhere\"", false},
+      {"--record " + shellQuoted(outFile("missing/a.mp4")) + " " + shellQuoted(game), "cannot write " + outFile("missing/a.mp4"), false},
+      {"--record " + shellQuoted(outFile("locked/a.gif")) + " " + shellQuoted(game), "cannot write " + outFile("locked/a.gif"), true},
+      {"--record " + shellQuoted(outFile("a.avi")) + " " + shellQuoted(game), "cannot tell the format of " + outFile("a.avi"), false},
+      {"--record " + shellQuoted(outFile("a.mp4")) + " --size 0x0 " + shellQuoted(game), "size 0 x 0 is outside 1 x 1 to 7680 x 4320", false},
+      {"--record " + shellQuoted(outFile("a.mp4")) + " --size 7681x4320 " + shellQuoted(game), "size 7681 x 4320 is outside", false},
+      {"--record " + shellQuoted(outFile("a.mp4")) + " --size 640x4321 " + shellQuoted(game), "size 640 x 4321 is outside", false},
+      {"--record " + shellQuoted(outFile("a.mp4")) + " " + shellQuoted(dir.file("none.hlv")), "cannot open " + dir.file("none.hlv"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    if (c.needsLock && !lockHolds) continue;
+    const Result result = record(dir.path(), c.arguments);
+    EXPECT_EQ(1, result.code);
+    ASSERT_EQ(1u, result.errLines().size()) << result.err;
+    EXPECT_NE(std::string::npos, result.err.find("halcyra-editor: " + c.line)) << result.err;
+    EXPECT_EQ((std::vector<std::string>{"locked"}), filesIn(out()));
+    EXPECT_TRUE(fs::is_empty(out() / "locked"));
+  }
+}
+
+TEST_F(RecordCommandLine, ATermSignalMidWayEndsWithItsLineAndLeavesNoFile) {
+  // A long recording in the background; its exit status and stderr land in files.
+  const std::string command = "cd " + shellQuoted(dir.path().string()) + " && (env -u DISPLAY " + shellQuoted(EDITOR) +
+                              " --record " + shellQuoted(outFile("long.mp4")) + " --seconds 600 --size 64x48 " +
+                              shellQuoted(game) + " 2>err.txt & echo $! > pid.txt; wait $!; echo $? > code.txt) &";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  const fs::path part = out() / ".long.mp4.part";
+  for (int i = 0; i < 600 && !fs::exists(part); ++i) usleep(100000);
+  ASSERT_TRUE(fs::exists(part)) << "the recording started";
+  usleep(500000);
+  const pid_t pid = std::atoi(testsupport::readFile(dir.file("pid.txt")).c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(0, kill(pid, SIGTERM));
+  for (int i = 0; i < 300 && !fs::exists(dir.file("code.txt")); ++i) usleep(100000);
+  usleep(200000);
+  EXPECT_EQ("1\n", testsupport::readFile(dir.file("code.txt")));
+  const std::string err = testsupport::readFile(dir.file("err.txt"));
+  EXPECT_NE(std::string::npos, err.find("halcyra-editor: interrupted at frame ")) << err;
+  EXPECT_TRUE(fs::is_empty(out()));
+}
+
+TEST_F(RecordCommandLine, UsageErrorsExitTwo) {
+  const std::string file = shellQuoted(outFile("a.mp4"));
+  for (const std::string& arguments :
+       {"--record " + file, "--record " + file + " " + shellQuoted(game) + " " + shellQuoted(game),
+        "--record " + file + " --fps 0 " + shellQuoted(game), "--record " + file + " --seconds x " + shellQuoted(game),
+        "--record " + file + " --size 640 " + shellQuoted(game), "--record " + file + " --seed -1 " + shellQuoted(game),
+        "--record " + file + " --colour red " + shellQuoted(game)}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(2, record(dir.path(), arguments).code);
+  }
+  EXPECT_TRUE(fs::is_empty(out()));
+}
+
+TEST_F(RecordCommandLine, ProgressGoesToStderrAsPlainLinesWhenItIsNoTerminal) {
+  const Result result = record(dir.path(), "--record " + shellQuoted(outFile("p.gif")) + " --seconds 1 --fps 30 --size 64x48 " + shellQuoted(game));
+  ASSERT_EQ(0, result.code) << result.err;
+  EXPECT_NE(std::string::npos, result.err.find("record: frame 0/30 (0%)"));
+  EXPECT_NE(std::string::npos, result.err.find("record: frame 30/30 (100%), 0 s left"));
+  EXPECT_EQ(std::string::npos, result.err.find('\r'));
+  EXPECT_NE(std::string::npos, result.err.find("halcyra-editor: recorded 30 frames of level \"Aurora\" at 64 x 48 to " + outFile("p.gif")));
+  // The log has the recording too.
+  EXPECT_NE(std::string::npos, testsupport::readFile(dir.file("halcyra.log")).find("[RECORD]: recorded 30 frames"));
+}
+
+}  // namespace
