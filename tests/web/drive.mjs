@@ -5,8 +5,8 @@
 //   node drive.mjs FOLDER OUT viewer SEED            the page with ?seed=SEED: the canvas at start
 //       (start.png), after W held (walked.png), after typed keys (typed.png), F12's download
 //       (downloads/), the page itself (page.png)
-//   node drive.mjs FOLDER OUT benchmark QUERY [isolated]   the page with ?QUERY until the benchmark's
-//       report is in its panel (benchmark.txt)
+//   node drive.mjs FOLDER OUT page QUERY TEXT [isolated]   the page with ?QUERY until TEXT is in its
+//       panel (panel.txt; isolated.txt: whether the page was cross-origin isolated)
 //
 // Each run writes console.txt: one line per console message and page error, its type first.
 import fs from 'node:fs';
@@ -14,7 +14,7 @@ import http from 'node:http';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const [folder, out, scenario, argument, flag] = process.argv.slice(2);
+const [folder, out, scenario, argument, awaited, flag] = process.argv.slice(2);
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
   '.png': 'image/png'};
@@ -117,12 +117,13 @@ async function main() {
       const until = Date.now() + 20000;
       while (Date.now() < until && !fs.readdirSync(downloads).some((name) => name.endsWith('.png'))) await sleep(200);
       await sleep(500);
-    } else if (scenario === 'benchmark') {
+    } else if (scenario === 'page') {
       await page.goto(`${base}?${argument}`);
-      const done = await waitForPanel(page, 'Picture checksum:', 600);
-      fs.writeFileSync(path.join(out, 'benchmark.txt'), await panelText(page));
+      const done = await waitForPanel(page, awaited, 600);
+      await sleep(200);
+      fs.writeFileSync(path.join(out, 'panel.txt'), await panelText(page));
       fs.writeFileSync(path.join(out, 'isolated.txt'), String(await page.evaluate(() => self.crossOriginIsolated)));
-      if (!done) throw new Error('no benchmark report: ' + (await panelText(page)));
+      if (!done) throw new Error(`no "${awaited}" in the panel: ` + (await panelText(page)));
     } else {
       throw new Error(`unknown scenario ${scenario}`);
     }
