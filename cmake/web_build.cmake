@@ -8,8 +8,10 @@ get_filename_component(RUN_DUNMARK_DIR ${RUN_DUNMARK_DIR} ABSOLUTE)
 file(MAKE_DIRECTORY ${RUN_DUNMARK_DIR})
 
 # Wasm SIMD lets the compiler vectorise the integer passes; the pictures stay the same bit for bit
-# (wasm has no fused multiply-add to change a float result).
-add_compile_options(-msimd128)
+# (wasm has no fused multiply-add to change a float result). Saturating float-to-integer
+# conversions spare the range test that each conversion needs without them (the renderer converts
+# several times a sample); every browser with wasm SIMD has them.
+add_compile_options(-msimd128 -mnontrapping-fptoint -msign-ext)
 if(DUNMARK_WEB_THREADS)
   add_compile_options(-pthread)
   add_link_options(-pthread)

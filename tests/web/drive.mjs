@@ -3,8 +3,9 @@
 // once plainly and once cross-origin isolated (the page then runs the variant with threads).
 //
 //   node drive.mjs FOLDER OUT viewer SEED            the page with ?seed=SEED: the canvas at start
-//       (start.png), after W held (walked.png), after typed keys (typed.png), F12's download
-//       (downloads/), the page itself (page.png)
+//       (start.png), after W held (walked.png), after the locked pointer's motion (turned.png),
+//       after typed keys (typed.png), F12's download (downloads/), F11 (fullscreen.txt), Esc
+//       (ended.txt), the page itself (page.png)
 //   node drive.mjs FOLDER OUT page QUERY TEXT [isolated]   the page with ?QUERY until TEXT is in its
 //       panel (panel.txt; isolated.txt: whether the page was cross-origin isolated)
 //
@@ -117,6 +118,25 @@ async function main() {
       const until = Date.now() + 20000;
       while (Date.now() < until && !fs.readdirSync(downloads).some((name) => name.endsWith('.png'))) await sleep(200);
       await sleep(500);
+      // F11: the stage fills the screen (fullscreen.txt: what is fullscreen, and the canvas's size
+      // there), F11 again: back in the page.
+      const canvasSize = () => page.$eval('#canvas', (canvas) => `${canvas.clientWidth} ${canvas.clientHeight}`);
+      await page.keyboard.press('F11');
+      await sleep(1000);
+      const full = `${await page.evaluate(() => document.fullscreenElement?.id)} ${await canvasSize()}`;
+      await page.keyboard.press('F11');
+      await sleep(1000);
+      const back = `${await page.evaluate(() => document.fullscreenElement?.id)} ${await canvasSize()}`;
+      fs.writeFileSync(path.join(out, 'fullscreen.txt'), `${full}\n${back}\n`);
+      // Esc with the pointer locked is the browser's (it frees the pointer); with the pointer free it
+      // ends the viewer (ended.txt: the line above the picture then).
+      await page.keyboard.press('Escape');
+      await sleep(500);
+      await page.evaluate(() => document.exitPointerLock());
+      await sleep(500);
+      await page.keyboard.press('Escape');
+      await sleep(1000);
+      fs.writeFileSync(path.join(out, 'ended.txt'), await page.$eval('#hint', (element) => element.textContent));
     } else if (scenario === 'page') {
       await page.goto(`${base}?${argument}`);
       const done = await waitForPanel(page, awaited, 600);

@@ -1,6 +1,6 @@
 // dunmark's web build (scripts/build-web) in Debian's Chromium, headless, served from 127.0.0.1:
-// the page shows the island with no console error, W walks, the locked pointer turns, typed keys
-// and F12 work, the address's options reach the program, and the benchmark draws the same pictures
+// the page shows the island with no console error, W walks, the locked pointer turns, typed keys,
+// F12, F11 and Esc work, the address's options reach the program, and the benchmark draws the same pictures
 // as the native build, with one thread and, in a cross-origin isolated page, with several. The
 // browser is driven by drive.mjs (puppeteer-core from tests/web/node_modules, which `npm ci` there
 // installs); this test judges what it saw.
@@ -172,7 +172,7 @@ class DunmarkWeb : public ::testing::Test {
   testsupport::TempDir dir;
 };
 
-TEST_F(DunmarkWeb, PageShowsTheIslandAndTakesKeysMouseAndF12) {
+TEST_F(DunmarkWeb, PageShowsTheIslandAndTakesKeysAndMouse) {
   const std::string out = dir.file("viewer");
   std::string console;
   ASSERT_TRUE(drive(out, {"viewer", SEED}, &console)) << console;
@@ -237,6 +237,20 @@ TEST_F(DunmarkWeb, PageShowsTheIslandAndTakesKeysMouseAndF12) {
   EXPECT_EQ(shot.width, 640);
   EXPECT_EQ(shot.height, 480);
   EXPECT_NE(console.find("log: Saved " + pngs[0].filename().string()), std::string::npos) << console;
+
+  // F11 fills the screen with the stage, the picture fitted to it; F11 again goes back.
+  const std::vector<std::string> fullscreen = lines(e2e::readFile(out + "/fullscreen.txt"));
+  ASSERT_EQ(fullscreen.size(), 2u);
+  std::string element;
+  double fullWidth = 0, fullHeight = 0;
+  std::istringstream(fullscreen[0]) >> element >> fullWidth >> fullHeight;
+  EXPECT_EQ(element, "stage") << fullscreen[0];
+  EXPECT_GT(fullHeight, height) << "the picture grows with the room it has";
+  EXPECT_NEAR(fullWidth / fullHeight, 640.0 / 480.0, 0.01) << fullscreen[0];
+  EXPECT_EQ(fullscreen[1], "undefined " + std::to_string(int(width)) + " " + std::to_string(int(height)));
+
+  // Esc frees a locked pointer first, and ends the viewer once the pointer is free.
+  EXPECT_EQ(e2e::readFile(out + "/ended.txt"), "dunmark has ended; reload the page to start it again");
 }
 
 // The benchmark from the address, its report in the panel and the console, and its pictures: the
