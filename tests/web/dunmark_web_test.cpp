@@ -247,7 +247,14 @@ TEST_F(DunmarkWeb, PageShowsTheIslandAndTakesKeysAndMouse) {
   EXPECT_EQ(element, "stage") << fullscreen[0];
   EXPECT_GT(fullHeight, height) << "the picture grows with the room it has";
   EXPECT_NEAR(fullWidth / fullHeight, 640.0 / 480.0, 0.01) << fullscreen[0];
-  EXPECT_EQ(fullscreen[1], "undefined " + std::to_string(int(width)) + " " + std::to_string(int(height)));
+  // Back in the page, which has meanwhile printed two more lines under the picture ("Saved ...",
+  // "Downloaded ...") and so has less room for it.
+  double backWidth = 0, backHeight = 0;
+  std::istringstream(fullscreen[1]) >> element >> backWidth >> backHeight;
+  EXPECT_EQ(element, "undefined") << fullscreen[1];
+  EXPECT_LE(backHeight, height) << fullscreen[1];
+  EXPECT_GT(backHeight, height - 60) << fullscreen[1];
+  EXPECT_NEAR(backWidth / backHeight, 640.0 / 480.0, 0.01) << fullscreen[1];
 
   // Esc frees a locked pointer first, and ends the viewer once the pointer is free.
   EXPECT_EQ(e2e::readFile(out + "/ended.txt"), "dunmark has ended; reload the page to start it again");
