@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 #include "voxel/frame/frame.h"
@@ -144,19 +145,39 @@ double FarHalfDifference(const uint32_t* before, const int32_t* beforeDepth, con
 }
 
 double MeasureShimmer(ViewerState& vs, int32_t frames, bool detail) {
-  const ViewerState saved = vs;  // the fields only: images and map are shared and drawn over
+  const ViewerState saved = vs;  // the fields only: the images and the map are drawn over, not replaced
   vs.lodOn = detail ? 1 : -1;
+  vs.spritesOn = -1;  // the land alone: trees and the softening are the same either way
+  vs.dofOn = -1;
   PlaceCamera(vs);
-  vs.heading = 0;
+  const BenchmarkWalker walker = PlanBenchmarkWalk(vs);
+  const MapPoint target = walker.places.empty() ? MapPoint{vs.camX + 1, vs.camY} : walker.places.front();
+  const MapPoint start{vs.camX, vs.camY};
+  const double heading = std::atan2(target.y - start.y, target.x - start.x);
+  vs.heading = heading < 0 ? heading + TWO_PI : heading;
   vs.pitch = 0;
   vs.horizonShift = 0;
-  BenchmarkWalker walker = PlanBenchmarkWalk(vs);
+  auto place = [&](int32_t frame) {
+    return MapPoint{std::clamp(start.x + frame * STEP * std::cos(heading), 0.0, double(vs.mapWidth) - 1),
+                    std::clamp(start.y + frame * STEP * std::sin(heading), 0.0, double(vs.mapHeight) - 1)};
+  };
+  // Straight toward the walk's first place at its pace, looking level, the eyes held at the highest
+  // eye height along the way: what changes from frame to frame is then the sampling of the far
+  // land, not the view rising, falling or turning.
+  double eyes = 0;
+  for (int32_t frame = 0; frame <= frames; ++frame) {
+    const MapPoint p = place(frame);
+    eyes = std::max(eyes, double(std::max(heightAt(vs, p.x, p.y), vs.waterLevel + 6 - vs.eyeHeight) + vs.eyeHeight));
+  }
   const size_t count = vs.renderPixelCount;
   std::vector<uint32_t> before(count);
   std::vector<int32_t> beforeDepth(count);
   double total = 0;
   for (int32_t frame = 0; frame <= frames; ++frame) {
-    StepBenchmarkWalk(vs, walker);
+    const MapPoint p = place(frame);
+    vs.camX = p.x;
+    vs.camY = p.y;
+    vs.camZ = eyes;
     RenderFrame(vs);
     const uint32_t* pixels = vs.renderImage->pixels;
     const int32_t* depth = DepthBuffer(vs);
@@ -167,7 +188,7 @@ double MeasureShimmer(ViewerState& vs, int32_t frames, bool detail) {
   Image* renderImage = vs.renderImage;
   Image* spareImage = vs.spareImage;
   vs = saved;
-  // The depth-of-field pass swaps the two pictures; both stay owned, whichever is which.
+  // The depth-of-field pass swaps its two pictures; both stay the viewer's, whichever is which.
   vs.renderImage = renderImage;
   vs.spareImage = spareImage;
   return frames > 0 ? total / frames : 0.0;

@@ -36,9 +36,10 @@ uint64_t PictureChecksum(const Image& image, uint64_t previous = 0);
 double FarHalfDifference(const uint32_t* before, const int32_t* beforeDepth, const uint32_t* after,
                          const int32_t* afterDepth, size_t count, double fogDistance);
 
-// Walks the first frames of the benchmark walk from the map centre with level of detail on or off
-// and gives the mean FarHalfDifference of its frames. The water is held still, so that only the
-// sampling of the land changes. The camera, the settings and the picture are put back afterwards.
+// Walks `frames` steps of the benchmark walk's pace from the map centre straight toward its first
+// place, looking level with the eyes held at one height, with level of detail on or off, and gives
+// the mean FarHalfDifference from frame to frame of the land alone (no trees, no depth of field,
+// the water still). The camera and the settings are put back afterwards; the pictures are drawn over.
 double MeasureShimmer(ViewerState& vs, int32_t frames, bool detail);
 
 constexpr int32_t SHIMMER_FRAMES = 120;

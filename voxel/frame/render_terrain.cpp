@@ -154,9 +154,7 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
           height = cell.height;
           colour = cell.colour;
         } else {
-          const DetailCell& cell = f.detail[level][(int64_t(py) >> level) * (f.mapWidth >> level) + (int64_t(px) >> level)];
-          height = cell.height;
-          colour = cell.colour;
+          SampleDetail(f.detail[level], f.mapWidth >> level, level, px, py, &height, &colour);
         }
         const bool land = height > f.waterLevel;
         sample.height = land ? height : f.waterLevel;
