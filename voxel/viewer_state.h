@@ -101,6 +101,7 @@ struct ViewerState {
   bool lodChosen = false;
   DetailCell* detail[DETAIL_LEVELS + 1] = {};  // [1] to [DETAIL_LEVELS]; [0] stays empty (the cells)
   int32_t detailLevels = 0;                     // how many are made (0 when memory was short)
+  uint32_t* waterDetail[DETAIL_LEVELS + 1] = {};  // the water texture likewise, (256 >> level) texels a side
 };
 
 inline int32_t* DepthBuffer(ViewerState& vs) { return reinterpret_cast<int32_t*>(vs.depthImage->pixels); }

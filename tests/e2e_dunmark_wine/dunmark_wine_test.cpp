@@ -355,6 +355,9 @@ TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
     return !wideId.empty();
   })) << e2e::readFile(w.stdoutFile);
   id = wideId;
+  // The full title once the world is made and the frames run.
+  ASSERT_TRUE(waitUntil(START_SECONDS, [&] { return xdotool("getwindowname " + id) == "Dunmark ( ESC to Quit )\n"; }))
+      << e2e::readFile(w.stdoutFile);
   EXPECT_TRUE(waitUntil(30, [&] { return geometry() == "1280x720"; })) << geometry();
   xdotool("windowfocus --sync " + id);
   xdotool("key F12");

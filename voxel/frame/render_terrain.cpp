@@ -63,7 +63,23 @@ struct RaySample {
   int32_t height;
   uint32_t colour;
   bool water;
+  int32_t level;  // with level of detail: the copy of the map (and of the water) the sample reads
 };
+
+// The water colour from the water texture's copy at level (its texels 2^level texture texels wide),
+// by the same two layers as WaterColour.
+uint32_t waterColourAt(const ViewerState& vs, double px, double py, int32_t level) {
+  const uint32_t* water = vs.waterDetail[level];
+  if (level == 0 || !water) return WaterColour(vs, px, py);
+  const double t = vs.waterPhase;
+  const int32_t side = WATER_SIDE >> level;
+  auto texel = [&](double u, double v) {
+    return water[((int64_t(v) & 255) >> level) * side + ((int64_t(u) & 255) >> level)];
+  };
+  const uint32_t first = texel(px, py + t + 2 * std::cos(0.2 * py + 3 * t));
+  const uint32_t second = texel(px + 3 * t, py);
+  return BlendHalf(second, first);
+}
 
 // Rays are marched in batches: first the positions and cell reads of a batch (independent
 // loads, so the memory system can serve many at once), then the spans in painter's order.
@@ -118,6 +134,7 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
   uint32_t prevColour = 0xFFFFFFFFu;
   bool prevWater = false;  // the previous sample is water at (waterX, waterY); prevColour is then not yet known
   double waterX = 0, waterY = 0;
+  int32_t waterDetail = 0;
   int32_t top = renderHeight;
   int32_t prevRow = -1;
 
@@ -145,8 +162,9 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
       sample.height = f.waterLevel;
       sample.colour = 0;
       sample.water = true;
+      sample.level = DETAIL ? std::min(DetailLevelFor(s, d * f.groupWidth), f.detailLevels) : 0;
       if (DETAIL && px >= 0 && px < f.mapW && py >= 0 && py < f.mapH) {
-        const int32_t level = std::min(DetailLevelFor(s, d * f.groupWidth), f.detailLevels);
+        const int32_t level = sample.level;
         int32_t height;
         uint32_t colour;
         if (level == 0) {
@@ -209,7 +227,7 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
         if (row > renderHeight) row = renderHeight;
         if (row < top) top = row;
         if (prevRow < row) {
-          if (prevWater) prevColour = WaterColour(vs, waterX, waterY);
+          if (prevWater) prevColour = DETAIL ? waterColourAt(vs, waterX, waterY, waterDetail) : WaterColour(vs, waterX, waterY);
           prevWater = false;
           const uint32_t colour = fogColour(prevColour, sample.d, fog);
           const int32_t depthValue = int32_t(RoundToInt(sample.d));
@@ -224,6 +242,7 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
       if (sample.water) {
         waterX = sample.px;
         waterY = sample.py;
+        waterDetail = sample.level;
       } else {
         prevColour = sample.colour;
       }

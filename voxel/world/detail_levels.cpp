@@ -71,6 +71,24 @@ bool BuildDetailLevels(ViewerState& vs) {
       return false;
     }
   }
+  // The water texture's own smaller copies: far water is as grainy as far land would be.
+  const Image* water = vs.textures[TEX_WATER];
+  if (water && water->pixels && water->width == WATER_SIDE && water->height == WATER_SIDE) {
+    for (int32_t level = 1; level <= DETAIL_LEVELS; ++level) {
+      const int32_t side = WATER_SIDE >> level, below = side * 2;
+      vs.waterDetail[level] = static_cast<uint32_t*>(std::malloc(size_t(side) * side * sizeof(uint32_t)));
+      if (!vs.waterDetail[level]) {
+        FreeDetailLevels(vs);
+        return false;
+      }
+      const uint32_t* in = level == 1 ? water->pixels : vs.waterDetail[level - 1];
+      for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+          const uint32_t* upper = in + (2 * y) * below + 2 * x;
+          vs.waterDetail[level][y * side + x] = average4(upper[0], upper[1], upper[below], upper[below + 1]);
+        }
+    }
+  }
   vs.detailLevels = DETAIL_LEVELS;
   for (int32_t level = 1; level <= DETAIL_LEVELS; ++level) {
     const int64_t side = int64_t(vs.mapWidth) >> level;
@@ -100,6 +118,10 @@ void UpdateDetailLevels(ViewerState& vs, int64_t x0, int64_t y0, int64_t x1, int
 
 void FreeDetailLevels(ViewerState& vs) {
   for (DetailCell*& level : vs.detail) {
+    std::free(level);
+    level = nullptr;
+  }
+  for (uint32_t*& level : vs.waterDetail) {
     std::free(level);
     level = nullptr;
   }

@@ -9,10 +9,13 @@
 
 namespace voxel {
 
+constexpr int32_t WATER_SIDE = 256;  // the water texture's side
+
 // Bytes that the levels of a mapWidth x mapWidth map take together.
 uint64_t DetailMemoryNeed(uint32_t mapWidth);
 
-// Makes every level from the cells, on all worker threads. False (and no levels: the viewer then
+// Makes every level from the cells, on all worker threads, and the water texture's levels (when it
+// has its usual 256 x 256 size; far water is then drawn from the texture itself). False (and no levels: the viewer then
 // draws without them) when the memory cannot be had or the map is too small to halve.
 bool BuildDetailLevels(ViewerState& vs);
 
