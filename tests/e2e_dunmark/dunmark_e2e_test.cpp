@@ -302,6 +302,18 @@ double sameSky(const e2e::Picture& a, const e2e::Picture& b) {
   return sky ? double(same) / sky : 0.0;
 }
 
+// The window's picture once its status line reads (the viewer may take a few frames to follow a
+// new size on a busy machine), halved when the texts are drawn twice as large; up to 20 seconds.
+e2e::Picture shownWithStatus(const std::string& display, const std::string& id, bool doubled, Status* status) {
+  e2e::Picture picture;
+  for (int attempt = 0; attempt < 100; ++attempt, e2e::pause(0.2)) {
+    picture = e2e::screenshot(display, id);
+    *status = readStatus(doubled ? halved(picture) : picture);
+    if (status->read) break;
+  }
+  return picture;
+}
+
 // The F12 screenshot saved after `after` (a file not among those already there), or "" after 10 s.
 fs::path newScreenshot(const fs::path& folder, const std::vector<fs::path>& before) {
   for (int attempt = 0; attempt < 100; ++attempt, e2e::pause(0.1)) {
@@ -344,8 +356,8 @@ TEST_F(Dunmark, ResizingAndFullscreenThereAndBackNeverTurnOrTiltTheView) {
   };
   xdotool("windowsize --sync " + id + " 1280 960");
   EXPECT_EQ(waitForSize("1280x960"), "1280x960");
-  e2e::pause(1.0);
-  const Status big = readStatus(halved(e2e::screenshot(x.display(), id)));
+  Status big;
+  shownWithStatus(x.display(), id, true, &big);
   ASSERT_TRUE(big.read) << big.text;
   EXPECT_EQ(big.angle, looked.angle) << "a larger window does not turn the view";
   xdotool("windowsize --sync " + id + " 640 480");
@@ -356,10 +368,8 @@ TEST_F(Dunmark, ResizingAndFullscreenThereAndBackNeverTurnOrTiltTheView) {
   e2e::pause(1.0);
   xdotool("key F11");
   EXPECT_EQ(waitForSize("640x480"), "640x480");
-  e2e::pause(1.0);
-
-  const e2e::Picture after = e2e::screenshot(x.display(), id);
-  const Status back = readStatus(after);
+  Status back;
+  const e2e::Picture after = shownWithStatus(x.display(), id, false, &back);
   ASSERT_TRUE(back.read) << back.text;
   EXPECT_EQ(back.angle, looked.angle) << "the heading is as it was";
   EXPECT_EQ(back.x, looked.x);
@@ -400,35 +410,35 @@ TEST_F(Dunmark, NativeResolutionDrawsThePictureAtTheWindowsSize) {
   EXPECT_EQ(screenshotSize(), (std::pair<int, int>{640, 480}));
   xdotool("windowsize --sync " + id + " 1000 700");
   ASSERT_EQ(waitForSize("1000x700"), "1000x700");
-  e2e::pause(1.0);
-  EXPECT_EQ(screenshotSize(), (std::pair<int, int>{1000, 700})) << "F12's picture has the window's size";
   // Drawn one to one: the bottom line sits at the window's bottom in the font's own size.
-  const e2e::Picture mid = e2e::screenshot(x.display(), id);
-  EXPECT_EQ(e2e::readText(mid, 10, 700 - 10, WHITE, 60), "RES <>    FOV []    DOF o    FOG -+    INV MOUSE i");
-  const Status first = readStatus(mid);
+  Status first;
+  const e2e::Picture mid = shownWithStatus(x.display(), id, false, &first);
   ASSERT_TRUE(first.read) << first.text;
+  EXPECT_EQ(e2e::readText(mid, 10, 700 - 10, WHITE, 60), "RES <>    FOV []    DOF o    FOG -+    INV MOUSE i");
+  EXPECT_EQ(screenshotSize(), (std::pair<int, int>{1000, 700})) << "F12's picture has the window's size";
   EXPECT_EQ(first.angle, 0) << "resizing did not turn the view";
   EXPECT_GT(classify(mid).land, 0.05);
 
   // From 960 rows on the texts are drawn twice as large.
   xdotool("windowsize --sync " + id + " 1280 960");
   ASSERT_EQ(waitForSize("1280x960"), "1280x960");
-  e2e::pause(1.0);
-  const e2e::Picture large = e2e::screenshot(x.display(), id);
-  const Status status = readStatus(halved(large));
+  Status status;
+  const e2e::Picture large = shownWithStatus(x.display(), id, true, &status);
   ASSERT_TRUE(status.read) << status.text;
   EXPECT_EQ(status.angle, 0);
   EXPECT_EQ(screenshotSize(), (std::pair<int, int>{1280, 960}));
 
   xdotool("key F11");
   ASSERT_EQ(waitForSize("1280x1024"), "1280x1024");
-  e2e::pause(1.0);
+  Status full;
+  shownWithStatus(x.display(), id, true, &full);
+  EXPECT_TRUE(full.read) << full.text;
   EXPECT_EQ(screenshotSize(), (std::pair<int, int>{1280, 1024})) << "fullscreen: the screen's size";
   xdotool("key F11");
   ASSERT_EQ(waitForSize("1280x960"), "1280x960");
-  e2e::pause(1.0);
-  const e2e::Picture again = e2e::screenshot(x.display(), id);
-  const Status back = readStatus(halved(again));
+  e2e::pause(1.0);  // past the quarter second in which the pointer settles
+  Status back;
+  const e2e::Picture again = shownWithStatus(x.display(), id, true, &back);
   ASSERT_TRUE(back.read) << back.text;
   EXPECT_EQ(back.angle, 0);
   EXPECT_GT(sameSky(large, again), 0.98) << "the pitch is as it was";
