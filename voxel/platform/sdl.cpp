@@ -73,7 +73,8 @@ struct WindowState {
   bool closeRequested = false;
   bool fullscreen = false;
   int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;  // to go back to
-  double settleUntil = 0;  // pointer readings are new starts until then
+  double settleUntil = 0;  // pointer readings are new starts until then,
+  int32_t settleReadings = 0;  // and for this many readings however long they take
 };
 
 WindowState gWin;
@@ -108,7 +109,10 @@ bool windowHasKeyboard() { return gWin.window && SDL_GetKeyboardFocus() == gWin.
 
 // The window changed under the pointer: its next readings are new starts for a moment, long enough
 // for the window system's own follow-up events (a move after a resize, the pointer's re-entry).
-void settlePointer() { gWin.settleUntil = Timer() + 0.25; }
+void settlePointer() {
+  gWin.settleUntil = Timer() + 0.25;
+  gWin.settleReadings = 4;
+}
 
 }  // namespace
 
@@ -322,7 +326,8 @@ MouseReading ReadMouse() {
     m.y = y;
   }
   m.buttons = ((buttons & SDL_BUTTON_LMASK) ? 1 : 0) | ((buttons & SDL_BUTTON_RMASK) ? 2 : 0);
-  m.settling = Timer() < gWin.settleUntil;
+  m.settling = Timer() < gWin.settleUntil || gWin.settleReadings > 0;
+  if (gWin.settleReadings > 0) --gWin.settleReadings;
   m.wheel = gWin.wheel;
   gWin.wheel = 0;
   return m;

@@ -47,7 +47,8 @@ struct WindowState {
   bool cursorVisible = true;
   bool fullscreen = false;
   WINDOWPLACEMENT windowed = {};  // to go back to from fullscreen
-  double settleUntil = 0;         // pointer readings are new starts until then
+  double settleUntil = 0;         // pointer readings are new starts until then,
+  int32_t settleReadings = 0;     // and for this many readings however long they take
   bool pointerInside = false;     // at the last reading
 };
 
@@ -110,7 +111,10 @@ void present() {
 }
 
 // The window changed under the pointer: its next readings are new starts for a moment.
-void settlePointer() { gWin.settleUntil = Timer() + 0.25; }
+void settlePointer() {
+  gWin.settleUntil = Timer() + 0.25;
+  gWin.settleReadings = 4;
+}
 
 void releaseAll() {
   std::fill(std::begin(gWin.held), std::end(gWin.held), false);
@@ -388,7 +392,8 @@ MouseReading ReadMouse() {
   if (inside) WindowToPicture(clientFit(), gWin.picture.width, gWin.picture.height, p.x, p.y, &m.x, &m.y);
   if (inside && !gWin.pointerInside) settlePointer();  // come in from elsewhere
   gWin.pointerInside = inside;
-  m.settling = Timer() < gWin.settleUntil;
+  m.settling = Timer() < gWin.settleUntil || gWin.settleReadings > 0;
+  if (gWin.settleReadings > 0) --gWin.settleReadings;
   m.buttons = gWin.buttons;
   m.wheel = gWin.wheel;
   gWin.wheel = 0;
