@@ -78,7 +78,9 @@ bool SetupViewer(ViewerState& vs, const Options& options, uint64_t seed, double*
       platform::SetPictureSize(width, height);
     }
   }
-  SetViewerDefaults(vs, width, height);
+  // The work pictures take their size once the world is made: the world's scratch heights are
+  // given back by then, so that a large picture does not add to the peak of memory at start.
+  SetViewerDefaults(vs, SCREEN_WIDTH, SCREEN_HEIGHT);
   if (!CreateViewerImages(vs)) {
     *failure = "Not enough memory for the pictures.";
     return false;
@@ -92,6 +94,10 @@ bool SetupViewer(ViewerState& vs, const Options& options, uint64_t seed, double*
   // Without memory for them the viewer draws as at 640 x 480.
   BuildDetailLevels(vs);
   *generationSeconds = platform::Timer() - started;
+  if (!ResizeViewerPicture(vs, width, height)) {
+    *failure = "Not enough memory for the pictures.";
+    return false;
+  }
   platform::PrintLine("Done");
 
   PlaceCamera(vs);

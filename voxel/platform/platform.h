@@ -51,9 +51,9 @@ struct MouseReading {
   int32_t x = -1, y = -1;  // picture pixels, x = -1 while the pointer is outside the window
   int32_t wheel = 0;       // wheel steps since the last reading
   int32_t buttons = 0;     // bit 0 left, bit 1 right
-  // True for a moment (a quarter of a second, and at least four readings) after the window changed size, went to or from
-  // fullscreen, gained or lost the keyboard or the pointer came in: the place read then is not
-  // comparable with the last one, and the viewer takes it as a new start, not as a move.
+  // True for a moment (a quarter of a second, and at least four readings) after the window changed
+  // size, went to or from fullscreen, gained or lost the keyboard or the pointer came in: the place
+  // read then is not comparable with the last one, and the viewer takes it as a new start.
   bool settling = false;
 };
 MouseReading ReadMouse();
