@@ -264,6 +264,24 @@ BENCHMARK(BM_FourPassesAtSize)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
+// The terrain columns alone at a size, with and without level of detail: what the smaller copies cost.
+void BM_RenderTerrainAtSize(benchmark::State& state) {
+  const PictureSize size = SIZES[state.range(0)];
+  ViewerState& vs = startPlaceAt(size.width, size.height);
+  vs.lodOn = state.range(1) ? 1 : -1;
+  SetThreadCount(1);
+  for (auto _ : state) {
+    RenderTerrain(vs);
+    benchmark::DoNotOptimize(vs.renderImage->pixels);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + (vs.lodOn == 1 ? " detail" : ""));
+  SetThreadCount(0);
+  ResizeViewerPicture(vs, SCREEN_WIDTH, SCREEN_HEIGHT);
+  vs.lodOn = -1;
+}
+BENCHMARK(BM_RenderTerrainAtSize)->ArgNames({"size", "detail"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+
 // The floor: writing every byte of the picture once (one thread, as a plain loop does).
 void BM_PlainPassPictureAtSize(benchmark::State& state) {
   const PictureSize size = SIZES[state.range(0)];
