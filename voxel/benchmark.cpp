@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
+
+#include "voxel/frame/frame.h"
+#include "voxel/viewer_setup.h"
 
 namespace voxel {
 
@@ -125,6 +129,71 @@ uint64_t PictureChecksum(const Image& image, uint64_t previous) {
   return h;
 }
 
+double FarHalfDifference(const uint32_t* before, const int32_t* beforeDepth, const uint32_t* after,
+                         const int32_t* afterDepth, size_t count, double fogDistance) {
+  const double half = fogDistance / 2;
+  uint64_t sum = 0, pixels = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (!(beforeDepth[i] > half && afterDepth[i] > half)) continue;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int32_t a = int32_t((before[i] >> shift) & 255), b = int32_t((after[i] >> shift) & 255);
+      sum += uint64_t(a > b ? a - b : b - a);
+    }
+    ++pixels;
+  }
+  return pixels ? double(sum) / (3.0 * double(pixels)) : 0.0;
+}
+
+double MeasureShimmer(ViewerState& vs, int32_t frames, bool detail) {
+  const ViewerState saved = vs;  // the fields only: the images and the map are drawn over, not replaced
+  vs.lodOn = detail ? 1 : -1;
+  vs.spritesOn = -1;  // the land alone: trees and the softening are the same either way
+  vs.dofOn = -1;
+  PlaceCamera(vs);
+  const BenchmarkWalker walker = PlanBenchmarkWalk(vs);
+  const MapPoint target = walker.places.empty() ? MapPoint{vs.camX + 1, vs.camY} : walker.places.front();
+  const MapPoint start{vs.camX, vs.camY};
+  const double heading = std::atan2(target.y - start.y, target.x - start.x);
+  vs.heading = heading < 0 ? heading + TWO_PI : heading;
+  vs.pitch = 0;
+  vs.horizonShift = 0;
+  auto place = [&](int32_t frame) {
+    return MapPoint{std::clamp(start.x + frame * STEP * std::cos(heading), 0.0, double(vs.mapWidth) - 1),
+                    std::clamp(start.y + frame * STEP * std::sin(heading), 0.0, double(vs.mapHeight) - 1)};
+  };
+  // Straight toward the walk's first place at its pace, looking level, the eyes held at the highest
+  // eye height along the way: what changes from frame to frame is then the sampling of the far
+  // land, not the view rising, falling or turning.
+  double eyes = 0;
+  for (int32_t frame = 0; frame <= frames; ++frame) {
+    const MapPoint p = place(frame);
+    eyes = std::max(eyes, double(std::max(heightAt(vs, p.x, p.y), vs.waterLevel + 6 - vs.eyeHeight) + vs.eyeHeight));
+  }
+  const size_t count = vs.renderPixelCount;
+  std::vector<uint32_t> before(count);
+  std::vector<int32_t> beforeDepth(count);
+  double total = 0;
+  for (int32_t frame = 0; frame <= frames; ++frame) {
+    const MapPoint p = place(frame);
+    vs.camX = p.x;
+    vs.camY = p.y;
+    vs.camZ = eyes;
+    RenderFrame(vs);
+    const uint32_t* pixels = vs.renderImage->pixels;
+    const int32_t* depth = DepthBuffer(vs);
+    if (frame > 0) total += FarHalfDifference(before.data(), beforeDepth.data(), pixels, depth, count, vs.fogDistance);
+    std::copy(pixels, pixels + count, before.begin());
+    std::copy(depth, depth + count, beforeDepth.begin());
+  }
+  Image* renderImage = vs.renderImage;
+  Image* spareImage = vs.spareImage;
+  vs = saved;
+  // The depth-of-field pass swaps its two pictures; both stay the viewer's, whichever is which.
+  vs.renderImage = renderImage;
+  vs.spareImage = spareImage;
+  return frames > 0 ? total / frames : 0.0;
+}
+
 std::string FormatBenchmarkReport(const BenchmarkReport& r) {
   std::string out;
   char line[256];
@@ -133,6 +202,9 @@ std::string FormatBenchmarkReport(const BenchmarkReport& r) {
   for (double s : r.frameSeconds) total += s;
   std::snprintf(line, sizeof line, "dunmark benchmark: seed %llu, %d thread%s, %s\n", (unsigned long long)r.seed, r.threads,
                 r.threads == 1 ? "" : "s", r.headless ? "headless" : "in the window");
+  out += line;
+  std::snprintf(line, sizeof line, "Picture:            %d x %d (terrain %d x %d), level of detail %s\n", r.pictureWidth,
+                r.pictureHeight, r.renderWidth, r.renderHeight, r.detailOn ? "on" : "off");
   out += line;
   std::snprintf(line, sizeof line, "World generation:   %.0f ms\n", r.generationSeconds * 1000);
   out += line;
@@ -155,7 +227,15 @@ std::string FormatBenchmarkReport(const BenchmarkReport& r) {
                 r.passSeconds[0] * us, r.passSeconds[1] * us, r.passSeconds[2] * us, r.passSeconds[3] * us, all * us);
   out += line;
   std::snprintf(line, sizeof line, "Picture checksum:   %016llx\n", (unsigned long long)r.checksum);
-  return out + line;
+  out += line;
+  if (r.shimmerFrames > 0) {
+    std::snprintf(line, sizeof line,
+                  "Shimmer:            %.2f with level of detail, %.2f without (far half, mean change of a channel"
+                  " from frame to frame over %d frames)\n",
+                  r.shimmerWith, r.shimmerWithout, r.shimmerFrames);
+    out += line;
+  }
+  return out;
 }
 
 }  // namespace voxel

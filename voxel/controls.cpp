@@ -7,6 +7,7 @@
 
 #include "voxel/frame/blend.h"
 #include "voxel/viewer_setup.h"
+#include "voxel/world/detail_levels.h"
 
 namespace voxel {
 
@@ -102,6 +103,12 @@ PointerPlace ApplyControls(ViewerState& vs, const FrameInput& input, const Rando
   double nx = vs.camX, ny = vs.camY;
   vs.walkSpeed = input.held(SCAN::LEFT_SHIFT) ? 50.0 : 25.0;
 
+  // A resize is not a look: a place read as the window changed is where the next move starts.
+  if (input.pointerReset && vs.mouseX > -1) {
+    vs.prevMouseX = vs.mouseX;
+    vs.prevMouseY = vs.mouseY;
+  }
+
   // 4. Mouse look and edits, only while the pointer is in the window.
   if (vs.mouseX > -1) {
     if (vs.mouseX != vs.prevMouseX) {
@@ -114,8 +121,15 @@ PointerPlace ApplyControls(ViewerState& vs, const FrameInput& input, const Rando
       vs.horizonShift = int32_t(std::max(-1e9, std::min(1e9, std::floor(vs.pitch))));
     }
     int64_t tx, ty;
-    if ((vs.mouseButtons & 1) && EditTarget(vs, tx, ty)) TintCells(vs, tx, ty, random);
-    if ((vs.mouseButtons & 2) && EditTarget(vs, tx, ty)) BlastCrater(vs, tx, ty, random);
+    // The map's smaller copies follow each edit, so the far view shows it too.
+    if ((vs.mouseButtons & 1) && EditTarget(vs, tx, ty)) {
+      TintCells(vs, tx, ty, random);
+      UpdateDetailLevels(vs, tx - 2, ty - 2, tx + 2, ty + 2);
+    }
+    if ((vs.mouseButtons & 2) && EditTarget(vs, tx, ty)) {
+      BlastCrater(vs, tx, ty, random);
+      UpdateDetailLevels(vs, tx - 20, ty - 20, tx + 20, ty + 20);
+    }
   }
 
   // 5. The horizon stays within one picture height.
@@ -174,6 +188,11 @@ PointerPlace ApplyControls(ViewerState& vs, const FrameInput& input, const Rando
     RecomputeAngleStep(vs);
   }
   if (input.typed == '0') vs.spritesOn = -vs.spritesOn;
+  // Level of detail by hand; from then on it no longer follows the picture size.
+  if (input.typed == 'l') {
+    vs.lodOn = -vs.lodOn;
+    vs.lodChosen = true;
+  }
 
   // 10. Keep the pointer in the middle half of the window so turning never meets an edge.
   vs.prevMouseX = vs.mouseX;

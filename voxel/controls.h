@@ -22,6 +22,9 @@ struct FrameInput {
   int32_t mouseWheel = 0;
   int32_t mouseButtons = 0;  // bit 0 left, bit 1 right
   std::array<bool, 128> keys{};  // held, by set-1 scan code
+  // The pointer's place is a new start, not a move: the window changed size or went to or from
+  // fullscreen, or the keyboard or the pointer came back. The view does not turn or tilt for it.
+  bool pointerReset = false;
   bool held(int code) const { return code >= 0 && code < int(keys.size()) && keys[code]; }
 };
 

@@ -1,5 +1,6 @@
 // dunmark: walks through a generated island at eye height until Esc is pressed; or, with
 // --benchmark, walks a fixed path as fast as it can draw and reports how fast that was.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,8 @@
 #include "voxel/controls.h"
 #include "voxel/image/font8x8.h"
 #include "voxel/frame/frame.h"
+#include "voxel/frame/overlay.h"
+#include "voxel/world/detail_levels.h"
 #include "voxel/options.h"
 #include "voxel/platform/platform.h"
 #include "voxel/world/random.h"
@@ -44,14 +47,39 @@ void reportFailure(const std::string& message, bool windowOpen) {
   }
 }
 
+// The picture size that follows the window's own, held within the sizes the viewer draws.
+void nativePictureSize(int32_t* width, int32_t* height) {
+  platform::WindowPixelSize(width, height);
+  *width = std::clamp(*width, MIN_PICTURE_WIDTH, MAX_PICTURE_WIDTH);
+  *height = std::clamp(*height, MIN_PICTURE_HEIGHT, MAX_PICTURE_HEIGHT);
+}
+
+// With --resolution native, a window of a new size gets a picture of that size before the frame.
+void followWindowSize(ViewerState& vs, const Options& options) {
+  if (!options.nativeResolution) return;
+  int32_t width = 0, height = 0;
+  nativePictureSize(&width, &height);
+  if (uint32_t(width) == vs.screenWidth && uint32_t(height) == vs.screenHeight) return;
+  if (!platform::SetPictureSize(width, height)) return;
+  if (!ResizeViewerPicture(vs, width, height)) platform::SetPictureSize(int32_t(vs.screenWidth), int32_t(vs.screenHeight));
+}
+
 // Opens the window (unless headless), makes the images and the world and places the camera.
 bool SetupViewer(ViewerState& vs, const Options& options, uint64_t seed, double* generationSeconds, bool* windowOpen,
                  std::string* failure) {
   vs = ViewerState{};
+  int32_t width = options.pictureWidth > 0 ? options.pictureWidth : SCREEN_WIDTH;
+  int32_t height = options.pictureHeight > 0 ? options.pictureHeight : SCREEN_HEIGHT;
   if (!options.headless) {
-    if (!platform::OpenWindow(SCREEN_WIDTH, SCREEN_HEIGHT, options.scale, "Dunmark", failure)) return false;
+    if (!platform::OpenWindow(width, height, options.scale, "Dunmark", failure)) return false;
     *windowOpen = true;
+    if (options.nativeResolution) {
+      nativePictureSize(&width, &height);
+      platform::SetPictureSize(width, height);
+    }
   }
+  // The work pictures take their size once the world is made: the world's scratch heights are
+  // given back by then, so that a large picture does not add to the peak of memory at start.
   SetViewerDefaults(vs, SCREEN_WIDTH, SCREEN_HEIGHT);
   if (!CreateViewerImages(vs)) {
     *failure = "Not enough memory for the pictures.";
@@ -62,7 +90,14 @@ bool SetupViewer(ViewerState& vs, const Options& options, uint64_t seed, double*
   platform::PrintLine("Generating map...");
   const double started = platform::Timer();
   if (!GenerateWorld(vs, WorldRandom(seed), platform::PrintLine, failure)) return false;
+  // The map's smaller copies for far samples, made once the heights' scratch memory is given back.
+  // Without memory for them the viewer draws as at 640 x 480.
+  BuildDetailLevels(vs);
   *generationSeconds = platform::Timer() - started;
+  if (!ResizeViewerPicture(vs, width, height)) {
+    *failure = "Not enough memory for the pictures.";
+    return false;
+  }
   platform::PrintLine("Done");
 
   PlaceCamera(vs);
@@ -79,6 +114,7 @@ FrameInput readInput() {
   FrameInput input;
   input.typed = platform::KeyTyped();
   platform::MouseReading mouse = platform::ReadMouse();
+  input.pointerReset = mouse.settling;
   input.mouseX = mouse.x;
   input.mouseY = mouse.y;
   input.mouseWheel = mouse.wheel;
@@ -107,11 +143,12 @@ void saveScreenshot(const ViewerState& vs, Notice& notice) {
   notice.until = platform::Timer() + NOTICE_SECONDS;
 }
 
-void runFrames(ViewerState& vs, const RandomFn& random) {
+void runFrames(ViewerState& vs, const Options& options, const RandomFn& random) {
   bool fullscreenKey = false, screenshotKey = false;
   Notice notice;
   for (;;) {
     platform::PumpEvents();
+    followWindowSize(vs, options);
     const FrameInput input = readInput();
     const PointerPlace pointer = ApplyControls(vs, input, random);
     platform::SetMouse(pointer.x, pointer.y, false, true);
@@ -122,7 +159,10 @@ void runFrames(ViewerState& vs, const RandomFn& random) {
     if (input.held(SCAN::F12) && !screenshotKey) saveScreenshot(vs, notice);
     fullscreenKey = input.held(SCAN::F11);
     screenshotKey = input.held(SCAN::F12);
-    if (platform::Timer() < notice.until) DrawText(*vs.screenImage, 10, 30, notice.text.substr(0, 78), NOTICE_COLOUR);
+    if (platform::Timer() < notice.until) {
+      const int32_t k = OverlayScale(vs);
+      DrawText(*vs.screenImage, 10 * k, 30 * k, notice.text.substr(0, 78), NOTICE_COLOUR, k);
+    }
     platform::BlitToWindow(*vs.screenImage);
     platform::Sleep(2);
     EndFrameClock(vs, platform::Timer());
@@ -141,6 +181,7 @@ BenchmarkReport runBenchmark(ViewerState& vs, const Options& options) {
     if (byFrames ? frame >= options.benchmarkFrames : platform::Timer() - started >= options.benchmarkSeconds) break;
     const double frameStart = platform::Timer();
     platform::PumpEvents();
+    followWindowSize(vs, options);
     StepBenchmarkWalk(vs, walker);
     FramePassTimes times;
     RenderFrame(vs, &times);
@@ -200,12 +241,21 @@ int main(int argc, char** argv) {
     report.threads = ThreadCount();
     report.headless = options.headless;
     report.generationSeconds = generationSeconds;
+    report.pictureWidth = int32_t(vs.screenWidth);
+    report.pictureHeight = int32_t(vs.screenHeight);
+    report.renderWidth = int32_t(vs.renderWidth);
+    report.renderHeight = int32_t(vs.renderHeight);
+    report.detailOn = vs.lodOn == 1 && vs.detailLevels > 0;
+    // Outside the timed frames: the same walk from its start, with and without level of detail.
+    report.shimmerFrames = SHIMMER_FRAMES;
+    report.shimmerWith = MeasureShimmer(vs, SHIMMER_FRAMES, true);
+    report.shimmerWithout = MeasureShimmer(vs, SHIMMER_FRAMES, false);
     ShutdownViewer(vs);
     platform::CloseWindow();
     std::fputs(FormatBenchmarkReport(report).c_str(), stdout);
     return 0;
   }
-  runFrames(vs, random);
+  runFrames(vs, options, random);
 
   platform::SetMouse(int32_t(vs.screenWidth / 2), int32_t(vs.screenHeight / 2), true, false, true);
   ShutdownViewer(vs);

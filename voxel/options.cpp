@@ -30,6 +30,23 @@ bool seconds(const std::string& text, double* out) {
   return true;
 }
 
+// "WxH" (also with X or the multiplication sign) within the sizes the viewer draws.
+bool pictureSize(const std::string& text, int32_t* width, int32_t* height) {
+  size_t at = text.find_first_of("xX");
+  size_t skip = 1;
+  if (at == std::string::npos) {
+    at = text.find("\u00d7");
+    skip = 2;
+  }
+  if (at == std::string::npos) return false;
+  int64_t w = 0, h = 0;
+  if (!wholeNumber(text.substr(0, at), 1, 100000, &w) || !wholeNumber(text.substr(at + skip), 1, 100000, &h)) return false;
+  if (w < 320 || w > 3840 || h < 240 || h > 2160) return false;
+  *width = int32_t(w);
+  *height = int32_t(h);
+  return true;
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
@@ -90,6 +107,16 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
     } else if (arg == "--threads") {
       if (needValue() && !wholeNumber(value, 1, 64, &number)) fail("invalid thread count '" + value + "' (1 to 64)");
       o.threads = int32_t(number);
+    } else if (arg == "--resolution") {
+      if (!needValue()) continue;
+      if (value == "native") {
+        o.nativeResolution = true;
+        o.pictureWidth = o.pictureHeight = 0;
+      } else if (pictureSize(value, &o.pictureWidth, &o.pictureHeight)) {
+        o.nativeResolution = false;
+      } else {
+        fail("invalid resolution '" + value + "' (WxH from 320x240 to 3840x2160, or native)");
+      }
     } else if (arg.rfind("-", 0) == 0) {
       fail("unknown option '" + arg + "'");
     } else {
@@ -98,6 +125,7 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
   }
   if (o.error.empty() && o.headless && !o.benchmark) fail("--headless needs --benchmark");
   if (o.error.empty() && o.benchmarkFrames > 0 && !o.benchmark) fail("--frames needs --benchmark");
+  if (o.error.empty() && o.nativeResolution && o.headless) fail("--resolution native needs a window (not --headless)");
   return o;
 }
 

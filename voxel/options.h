@@ -17,6 +17,10 @@ struct Options {
   uint64_t seed = 0;
   int32_t scale = 1;
   int32_t threads = 0;            // 0: one per core
+  // --resolution WxH: the picture's size (0 x 0: the 640 x 480 picture scaled to the window);
+  // --resolution native: the window's own pixel size, followed as it changes.
+  int32_t pictureWidth = 0, pictureHeight = 0;
+  bool nativeResolution = false;
   std::string error;              // set when the command line is not understood
 };
 

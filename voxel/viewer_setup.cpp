@@ -1,23 +1,41 @@
 #include "voxel/viewer_setup.h"
 #include "voxel/frame/rounding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <numbers>
 
 #include "voxel/image/bmp_reader.h"
+#include "voxel/world/detail_levels.h"
 
 namespace voxel {
 
-void SetViewerDefaults(ViewerState& vs, int32_t screenWidth, int32_t screenHeight) {
+namespace {
+
+// The sizes that follow from the picture's: the terrain is drawn at half of it (an odd side's last
+// column or row repeats the one before when doubled).
+void setPictureSizes(ViewerState& vs, int32_t screenWidth, int32_t screenHeight) {
   vs.screenWidth = uint32_t(screenWidth);
   vs.screenHeight = uint32_t(screenHeight);
-  vs.renderWidth = uint32_t(screenWidth >> 1);
-  vs.renderHeight = uint32_t(screenHeight >> 1);
+  vs.renderWidth = uint32_t((screenWidth + 1) >> 1);
+  vs.renderHeight = uint32_t((screenHeight + 1) >> 1);
   vs.halfRenderWidth = int32_t(vs.renderWidth >> 1);
   vs.halfRenderHeight = int32_t(vs.renderHeight >> 1);
   vs.renderPixelCount = vs.renderWidth * vs.renderHeight;
+  vs.heightScale = double(vs.renderWidth) * 0.375;
+  if (!vs.lodChosen) vs.lodOn = DetailWanted(screenWidth, screenHeight) ? 1 : -1;
+}
+
+}  // namespace
+
+bool DetailWanted(int32_t screenWidth, int32_t screenHeight) {
+  return int64_t(screenWidth) * screenHeight > int64_t(SCREEN_WIDTH) * SCREEN_HEIGHT;
+}
+
+void SetViewerDefaults(ViewerState& vs, int32_t screenWidth, int32_t screenHeight) {
+  setPictureSizes(vs, screenWidth, screenHeight);
 
   vs.eyeHeight = 18;
   vs.fovDegrees = 60;
@@ -46,6 +64,53 @@ void RecomputeProjDist(ViewerState& vs) {
   double dist = fov != 0.0 ? RoundHalfEven(double(vs.renderWidth) / fov) : std::numeric_limits<double>::infinity();
   constexpr double lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
   vs.projDist = int32_t(dist < lo ? lo : (dist > hi ? hi : dist));
+}
+
+bool ResizeViewerPicture(ViewerState& vs, int32_t screenWidth, int32_t screenHeight) {
+  if (screenWidth <= 0 || screenHeight <= 0) return false;
+  if (uint32_t(screenWidth) == vs.screenWidth && uint32_t(screenHeight) == vs.screenHeight && vs.screenImage) return true;
+  const int32_t rw = (screenWidth + 1) >> 1, rh = (screenHeight + 1) >> 1;
+  Image* render = CreateImage(rw, rh, OPAQUE_BLACK);
+  Image* depth = CreateImage(rw, rh, 0);
+  Image* spare = CreateImage(rw, rh, MASK_COLOUR);
+  Image* screen = CreateImage(screenWidth, screenHeight, OPAQUE_BLACK);
+  if (!render || !depth || !spare || !screen) {
+    DestroyImage(render);
+    DestroyImage(depth);
+    DestroyImage(spare);
+    DestroyImage(screen);
+    return false;
+  }
+  DestroyImage(vs.renderImage);
+  DestroyImage(vs.depthImage);
+  DestroyImage(vs.spareImage);
+  DestroyImage(vs.screenImage);
+  vs.renderImage = render;
+  vs.depthImage = depth;
+  vs.spareImage = spare;
+  vs.screenImage = screen;
+
+  // The view keeps its direction: the pitch is in render pixels, so it follows their scale. A
+  // size and back again gives the pitch it had (to the nearest half pixel the mouse can set).
+  const double oldScale = vs.heightScale;
+  setPictureSizes(vs, screenWidth, screenHeight);
+  if (oldScale > 0 && vs.pitch != 0) {
+    const double pitch = vs.pitch * (vs.heightScale / oldScale);
+    const double halves = RoundHalfEven(pitch * 2);
+    vs.pitch = std::fabs(pitch * 2 - halves) < 1e-6 ? halves / 2 : pitch;
+    vs.horizonShift = int32_t(std::max(-1e9, std::min(1e9, std::floor(vs.pitch))));
+  }
+  const int32_t limit = int32_t(vs.renderHeight);
+  if (vs.horizonShift > limit || vs.horizonShift < -limit) {
+    vs.horizonShift = std::clamp(vs.horizonShift, -limit, limit);
+    vs.pitch = vs.horizonShift;
+  }
+  if (int64_t(vs.colStep) > int64_t(vs.renderWidth)) {
+    while (int64_t(vs.colStep) > int64_t(vs.renderWidth) && vs.colStep > 1) vs.colStep /= 2;
+  }
+  RecomputeProjDist(vs);
+  RecomputeAngleStep(vs);
+  return true;
 }
 
 bool CreateViewerImages(ViewerState& vs) {
@@ -89,6 +154,7 @@ void StartFrameClock(ViewerState& vs, double now) {
 }
 
 void ShutdownViewer(ViewerState& vs) {
+  FreeDetailLevels(vs);
   std::free(vs.cells);
   vs.cells = nullptr;
   DestroyImage(vs.screenImage);

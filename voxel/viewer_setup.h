@@ -10,8 +10,22 @@ namespace voxel {
 constexpr int32_t SCREEN_WIDTH = 640;
 constexpr int32_t SCREEN_HEIGHT = 480;
 
-// Sizes derived from the window and every start value of the controls and the world size.
+// The picture sizes the viewer draws: from 320 x 240 to 3840 x 2160.
+constexpr int32_t MIN_PICTURE_WIDTH = 320, MIN_PICTURE_HEIGHT = 240;
+constexpr int32_t MAX_PICTURE_WIDTH = 3840, MAX_PICTURE_HEIGHT = 2160;
+
+// Sizes derived from the picture (the terrain at half of it) and every start value of the controls
+// and the world size.
 void SetViewerDefaults(ViewerState& vs, int32_t screenWidth = SCREEN_WIDTH, int32_t screenHeight = SCREEN_HEIGHT);
+
+// Whether far samples use the map's smaller copies at this picture size unless the user chose:
+// above 640 x 480 they do; at it the picture stays as it always was.
+bool DetailWanted(int32_t screenWidth, int32_t screenHeight);
+
+// Gives the picture a new size: new work images (black), the sizes derived from it, and the pitch
+// scaled so that the view keeps its direction; the camera does not move. False, and nothing
+// changed, when memory is short.
+bool ResizeViewerPicture(ViewerState& vs, int32_t screenWidth, int32_t screenHeight);
 
 // angleStep and projDist from fovDegrees, colStep and renderWidth. projDist is held within the
 // 32-bit range when the field of view is driven to 0 or near it.

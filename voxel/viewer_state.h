@@ -14,6 +14,15 @@ struct MapCell {
 };
 static_assert(sizeof(MapCell) == 12);
 
+// One cell of a smaller copy of the map: the average of 2 x 2 cells of the copy below it.
+struct DetailCell {
+  uint32_t colour;
+  int32_t height;
+};
+
+// Smaller copies of the map kept for far samples: level k is (mapWidth >> k) cells a side.
+constexpr int32_t DETAIL_LEVELS = 6;
+
 struct Sprite {
   double spriteX, spriteY;  // map position
   double spriteZ;           // height of the sprite's centre
@@ -82,6 +91,17 @@ struct ViewerState {
   Image* spareImage = nullptr;  // the depth-of-field pass writes here, then swaps with renderImage
   double fpsSecond = 0;
   int32_t fpsCount = 0;
+
+  // Pictures of any size: render pixels per unit of height at distance 1. It follows the width so
+  // that the land keeps its shape at every aspect ratio (at 4:3 it equals halfRenderHeight).
+  double heightScale = 0;
+  // Level of detail: far samples read the smaller copies (1 = on, -1 = off); lodChosen once the
+  // user has set it with its key, so that a new picture size no longer picks it.
+  int32_t lodOn = -1;
+  bool lodChosen = false;
+  DetailCell* detail[DETAIL_LEVELS + 1] = {};  // [1] to [DETAIL_LEVELS]; [0] stays empty (the cells)
+  int32_t detailLevels = 0;                     // how many are made (0 when memory was short)
+  uint32_t* waterDetail[DETAIL_LEVELS + 1] = {};  // the water texture likewise, (256 >> level) texels a side
 };
 
 inline int32_t* DepthBuffer(ViewerState& vs) { return reinterpret_cast<int32_t*>(vs.depthImage->pixels); }

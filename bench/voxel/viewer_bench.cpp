@@ -1,9 +1,10 @@
 // dunmark's costs: making the 4096 x 4096 world (time and peak memory) beside a plain pass that
 // only writes the same cells; and one frame's four passes at the start place with the start
 // settings, each beside a plain pass that writes the same picture once. The world and the passes
-// run with one thread (/1) and with two (/2); the goals on two cores: the world in 900 ms or less
-// with at most 280 MiB at the peak, the four passes in 700 us or less, the terrain columns within
-// four times their plain pass.
+// run with one thread (/1) and with two (/2); the goals on two cores: the world (with the map's
+// smaller copies) in 900 ms or less with under 320 MiB at the peak, the four passes in 300 us or
+// less, the terrain columns within four times their plain pass. Then the four passes at 1280 x 720,
+// 1920 x 1080 and 3840 x 2160 beside the floor of writing each picture once.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -16,6 +17,7 @@
 #include "voxel/frame/frame.h"
 #include "voxel/frame/render_sprites.h"
 #include "voxel/frame/render_terrain.h"
+#include "voxel/world/detail_levels.h"
 #include "voxel/world/terrain_gen.h"
 #include "voxel/viewer_setup.h"
 #include "voxel/frame/workers.h"
@@ -38,8 +40,9 @@ struct Viewer {
     LoadViewerTextures(vs, DUNMARK_RUN_DIR);
   }
   ~Viewer() { ShutdownViewer(vs); }
+  // The world as the viewer makes it at start: the map, then its smaller copies.
   bool generate(uint64_t seed) {
-    return GenerateWorld(vs, WorldRandom(seed), [](const std::string&) {});
+    return GenerateWorld(vs, WorldRandom(seed), [](const std::string&) {}) && BuildDetailLevels(vs);
   }
 };
 
@@ -59,7 +62,8 @@ void BM_GenerateWorld(benchmark::State& state) {
   state.counters["map_and_heights_MiB"] = double(MapMemoryNeed(4096, 4096)) / (1 << 20);
   state.counters["sprites"] = sprites;
   state.counters["goal_ms"] = 900;
-  state.counters["goal_peak_MiB"] = 280;
+  state.counters["detail_levels_MiB"] = double(DetailMemoryNeed(4096)) / (1 << 20);
+  state.counters["goal_peak_MiB"] = 320;
   SetThreadCount(0);
 }
 BENCHMARK(BM_GenerateWorld)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -216,10 +220,84 @@ void BM_FourPasses(benchmark::State& state) {
     benchmark::DoNotOptimize(vs.screenImage->pixels);
     benchmark::ClobberMemory();
   }
-  state.counters["goal_us"] = 700;
+  state.counters["goal_us"] = 300;
   SetThreadCount(0);
 }
 BENCHMARK(BM_FourPasses)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The four passes at larger pictures, with level of detail as the viewer has it there, each beside
+// the memory-bandwidth floor of that size: a plain pass writing the picture's bytes once, in the
+// same run. Goals on two cores: 1920 x 1080 at 200 frames a second or more (the whole frame, see
+// dunmark --benchmark), 3840 x 2160 at 60; every size's four passes within 3 times its floor.
+struct PictureSize {
+  int32_t width, height;
+};
+constexpr PictureSize SIZES[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+
+// The start place at a picture size; put back to 640 x 480 by the caller.
+ViewerState& startPlaceAt(int32_t width, int32_t height) {
+  ViewerState& vs = startPlace().vs;
+  ResizeViewerPicture(vs, width, height);
+  RenderFrame(vs);
+  return vs;
+}
+
+void BM_FourPassesAtSize(benchmark::State& state) {
+  const PictureSize size = SIZES[state.range(0)];
+  ViewerState& vs = startPlaceAt(size.width, size.height);
+  SetThreadCount(int32_t(state.range(1)));
+  for (auto _ : state) {
+    RenderFrame(vs);
+    benchmark::DoNotOptimize(vs.screenImage->pixels);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + (vs.lodOn == 1 ? " detail" : ""));
+  state.counters["goal_times_floor"] = 3;
+  if (size.width == 1920) state.counters["goal_us"] = 5000;
+  if (size.width == 3840) state.counters["goal_us"] = 16667;
+  SetThreadCount(0);
+  ResizeViewerPicture(vs, SCREEN_WIDTH, SCREEN_HEIGHT);
+}
+BENCHMARK(BM_FourPassesAtSize)
+    ->ArgNames({"size", "threads"})
+    ->Args({0, 1})->Args({0, 2})->Args({1, 1})->Args({1, 2})->Args({2, 1})->Args({2, 2})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// The terrain columns alone at a size, with and without level of detail: what the smaller copies cost.
+void BM_RenderTerrainAtSize(benchmark::State& state) {
+  const PictureSize size = SIZES[state.range(0)];
+  ViewerState& vs = startPlaceAt(size.width, size.height);
+  vs.lodOn = state.range(1) ? 1 : -1;
+  SetThreadCount(1);
+  for (auto _ : state) {
+    RenderTerrain(vs);
+    benchmark::DoNotOptimize(vs.renderImage->pixels);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + (vs.lodOn == 1 ? " detail" : ""));
+  SetThreadCount(0);
+  ResizeViewerPicture(vs, SCREEN_WIDTH, SCREEN_HEIGHT);
+  vs.lodOn = -1;
+}
+BENCHMARK(BM_RenderTerrainAtSize)->ArgNames({"size", "detail"})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+
+// The floor: writing every byte of the picture once (one thread, as a plain loop does).
+void BM_PlainPassPictureAtSize(benchmark::State& state) {
+  const PictureSize size = SIZES[state.range(0)];
+  std::vector<uint32_t> picture(size_t(size.width) * size.height);
+  uint32_t colour = 0xFF000000u;
+  for (auto _ : state) {
+    uint32_t* out = picture.data();
+    for (size_t i = 0; i < picture.size(); ++i) out[i] = colour;
+    ++colour;
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(picture.size() * 4));
+}
+BENCHMARK(BM_PlainPassPictureAtSize)->ArgName("size")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // that does not fit in memory reported in the window and on stderr.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -286,6 +287,168 @@ TEST_F(Dunmark, ResizedFullscreenAndF12SavesThePicture) {
   EXPECT_EQ(code, 0);
 }
 
+// Of the pixels that show sky in a, the share that is the same in b: the sky panorama depends on
+// the heading and the pitch alone, so a view that turned or tilted by one pixel changes most of it.
+double sameSky(const e2e::Picture& a, const e2e::Picture& b) {
+  int sky = 0, same = 0;
+  for (int y = 40; y < a.height - 40; ++y)
+    for (int x = 0; x < a.width * 3 / 4; ++x) {
+      const uint32_t p = a.at(x, y);
+      const int r = int(p >> 16), g = int((p >> 8) & 255), bl = int(p & 255);
+      if (!(bl > r + 15 && bl >= g && bl >= 170)) continue;
+      ++sky;
+      same += b.at(x, y) == p;
+    }
+  return sky ? double(same) / sky : 0.0;
+}
+
+// The window's picture once its status line reads (the viewer may take a few frames to follow a
+// new size on a busy machine), halved when the texts are drawn twice as large; up to 20 seconds.
+e2e::Picture shownWithStatus(const std::string& display, const std::string& id, bool doubled, Status* status) {
+  e2e::Picture picture;
+  for (int attempt = 0; attempt < 100; ++attempt, e2e::pause(0.2)) {
+    picture = e2e::screenshot(display, id);
+    *status = readStatus(doubled ? halved(picture) : picture);
+    if (status->read) break;
+  }
+  return picture;
+}
+
+// The F12 screenshot saved after `after` (a file not among those already there), or "" after 10 s.
+fs::path newScreenshot(const fs::path& folder, const std::vector<fs::path>& before) {
+  for (int attempt = 0; attempt < 100; ++attempt, e2e::pause(0.1)) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (!std::regex_match(entry.path().filename().string(), std::regex(R"(dunmark-\d{8}-\d{6}(-\d+)?\.png)"))) continue;
+      if (std::find(before.begin(), before.end(), entry.path()) == before.end()) return entry.path();
+    }
+  }
+  return {};
+}
+
+std::pair<int, int> pngSize(const fs::path& file) {
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info(file.c_str(), &w, &h, &channels)) return {0, 0};
+  return {w, h};
+}
+
+TEST_F(Dunmark, ResizingAndFullscreenThereAndBackNeverTurnOrTiltTheView) {
+  e2e::ChildOptions o = options();
+  o.arguments = {"--seed", SEED};
+  e2e::Child viewer(o);
+  ASSERT_TRUE(viewer.started());
+  ASSERT_TRUE(e2e::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << e2e::readFile(dir.file("stdout.txt"));
+  const std::string id = windowId();
+  ASSERT_FALSE(id.empty());
+  xdotool("windowmove --sync " + id + " 0 0");
+  xdotool("windowfocus --sync " + id);
+  // A look first, so that the view is not at its start values, then the pointer left alone.
+  xdotool("mousemove_relative --sync -- 24 -10");
+  e2e::pause(1.0);
+  const e2e::Picture before = e2e::screenshot(x.display(), id);
+  const Status looked = readStatus(before);
+  ASSERT_TRUE(looked.read) << looked.text;
+  ASSERT_GT(looked.angle, 0.0) << "the mouse turned the view";
+
+  auto waitForSize = [&](const std::string& wanted) {
+    std::string size;
+    for (int attempt = 0; attempt < 100 && size != wanted; ++attempt, e2e::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
+    return size;
+  };
+  xdotool("windowsize --sync " + id + " 1280 960");
+  EXPECT_EQ(waitForSize("1280x960"), "1280x960");
+  Status big;
+  shownWithStatus(x.display(), id, true, &big);
+  ASSERT_TRUE(big.read) << big.text;
+  EXPECT_EQ(big.angle, looked.angle) << "a larger window does not turn the view";
+  xdotool("windowsize --sync " + id + " 640 480");
+  EXPECT_EQ(waitForSize("640x480"), "640x480");
+  e2e::pause(1.0);
+  xdotool("key F11");
+  EXPECT_EQ(waitForSize("1280x1024"), "1280x1024");
+  e2e::pause(1.0);
+  xdotool("key F11");
+  EXPECT_EQ(waitForSize("640x480"), "640x480");
+  Status back;
+  const e2e::Picture after = shownWithStatus(x.display(), id, false, &back);
+  ASSERT_TRUE(back.read) << back.text;
+  EXPECT_EQ(back.angle, looked.angle) << "the heading is as it was";
+  EXPECT_EQ(back.x, looked.x);
+  EXPECT_EQ(back.y, looked.y);
+  EXPECT_GT(sameSky(before, after), 0.98) << "the sky is where it was: the pitch is as it was";
+
+  xdotool("key Escape");
+  int code = -1;
+  ASSERT_TRUE(viewer.waitForExit(20, &code));
+  EXPECT_EQ(code, 0);
+}
+
+TEST_F(Dunmark, NativeResolutionDrawsThePictureAtTheWindowsSize) {
+  e2e::ChildOptions o = options();
+  o.arguments = {"--resolution", "native", "--seed", SEED};
+  e2e::Child viewer(o);
+  ASSERT_TRUE(viewer.started());
+  ASSERT_TRUE(e2e::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << e2e::readFile(dir.file("stdout.txt"));
+  const std::string id = windowId();
+  ASSERT_FALSE(id.empty());
+  xdotool("windowmove --sync " + id + " 0 0");
+  xdotool("windowfocus --sync " + id);
+  auto waitForSize = [&](const std::string& wanted) {
+    std::string size;
+    for (int attempt = 0; attempt < 100 && size != wanted; ++attempt, e2e::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
+    return size;
+  };
+  std::vector<fs::path> saved;
+  auto screenshotSize = [&]() {
+    xdotool("key F12");
+    const fs::path file = newScreenshot(dir.path(), saved);
+    if (file.empty()) return std::pair<int, int>{0, 0};
+    saved.push_back(file);
+    e2e::pause(2.5);  // the notice goes, and the next file gets a new name
+    return pngSize(file);
+  };
+
+  EXPECT_EQ(screenshotSize(), (std::pair<int, int>{640, 480}));
+  xdotool("windowsize --sync " + id + " 1000 700");
+  ASSERT_EQ(waitForSize("1000x700"), "1000x700");
+  // Drawn one to one: the bottom line sits at the window's bottom in the font's own size.
+  Status first;
+  const e2e::Picture mid = shownWithStatus(x.display(), id, false, &first);
+  ASSERT_TRUE(first.read) << first.text;
+  EXPECT_EQ(e2e::readText(mid, 10, 700 - 10, WHITE, 60), "RES <>    FOV []    DOF o    FOG -+    INV MOUSE i");
+  EXPECT_EQ(screenshotSize(), (std::pair<int, int>{1000, 700})) << "F12's picture has the window's size";
+  EXPECT_EQ(first.angle, 0) << "resizing did not turn the view";
+  EXPECT_GT(classify(mid).land, 0.05);
+
+  // From 960 rows on the texts are drawn twice as large.
+  xdotool("windowsize --sync " + id + " 1280 960");
+  ASSERT_EQ(waitForSize("1280x960"), "1280x960");
+  Status status;
+  const e2e::Picture large = shownWithStatus(x.display(), id, true, &status);
+  ASSERT_TRUE(status.read) << status.text;
+  EXPECT_EQ(status.angle, 0);
+  EXPECT_EQ(screenshotSize(), (std::pair<int, int>{1280, 960}));
+
+  xdotool("key F11");
+  ASSERT_EQ(waitForSize("1280x1024"), "1280x1024");
+  Status full;
+  shownWithStatus(x.display(), id, true, &full);
+  EXPECT_TRUE(full.read) << full.text;
+  EXPECT_EQ(screenshotSize(), (std::pair<int, int>{1280, 1024})) << "fullscreen: the screen's size";
+  xdotool("key F11");
+  ASSERT_EQ(waitForSize("1280x960"), "1280x960");
+  e2e::pause(1.0);  // past the quarter second in which the pointer settles
+  Status back;
+  const e2e::Picture again = shownWithStatus(x.display(), id, true, &back);
+  ASSERT_TRUE(back.read) << back.text;
+  EXPECT_EQ(back.angle, 0);
+  EXPECT_GT(sameSky(large, again), 0.98) << "the pitch is as it was";
+
+  xdotool("key Escape");
+  int code = -1;
+  ASSERT_TRUE(viewer.waitForExit(20, &code));
+  EXPECT_EQ(code, 0);
+}
+
 TEST_F(Dunmark, ScaleOpensTheWindowAtAMultipleOfThePicture) {
   e2e::ChildOptions o = options();
   o.arguments = {"--scale", "2", "--seed", SEED};
@@ -384,6 +547,18 @@ TEST(DunmarkBenchmark, TheSameFramesGiveTheSamePicturesWhateverTheThreads) {
   }
   EXPECT_EQ(checksums[1], checksums[0]) << "one thread and two";
   EXPECT_EQ(checksums[2], checksums[1]) << "two runs";
+}
+
+TEST(DunmarkBenchmark, AnySizeReportsItsPictureAndTheShimmerWithAndWithoutDetail) {
+  testsupport::TempDir dir;
+  for (const char* name : BITMAPS) fs::copy_file(fs::path(DUNMARK_RUN_DIR) / name, dir.path() / name);
+  const RunResult run = runDunmark(dir, {"--benchmark", "--frames", "5", "--headless", "--resolution", "1280x720"}, 600);
+  EXPECT_EQ(run.code, 0) << run.err;
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(run.out, m, std::regex(R"(\nPicture: +1280 x 720 \(terrain 640 x 360\), level of detail on\n)"))) << run.out;
+  ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(\nShimmer: +([0-9.]+) with level of detail, ([0-9.]+) without)"))) << run.out;
+  EXPECT_LT(std::stod(m[1]), std::stod(m[2]));
+  EXPECT_TRUE(std::regex_search(run.out, m, std::regex(R"(\nFrames: +5 in)"))) << run.out;
 }
 
 TEST(DunmarkCommandLine, HelpUsageErrorsAndVersion) {

@@ -308,7 +308,8 @@ TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
 
   // The same source draws the same frames on both systems: the benchmark's checksum over its
   // pictures matches the Linux build's.
-  auto benchmark = [&](const std::string& program, std::vector<std::string> arguments, const std::string& name) {
+  auto benchmark = [&](const std::string& program, std::vector<std::string> arguments, const std::string& name,
+                       std::string* report = nullptr) {
     e2e::ChildOptions b = o;
     b.program = program;
     b.arguments = std::move(arguments);
@@ -319,6 +320,7 @@ TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
     int status = -1;
     const bool done = run.waitForExit(START_SECONDS, &status);
     const std::string out = e2e::readFile(b.stdoutFile);
+    if (report) *report = out;
     std::smatch m;
     static const std::regex line(R"(Picture checksum: +([0-9a-f]+))");
     EXPECT_TRUE(done && status == 0) << name << " ended with " << status << "\n" << out << e2e::readFile(b.stderrFile);
@@ -328,6 +330,49 @@ TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
   const std::string onWindows = benchmark(wine, {exe.string()}, "windows");
   std::printf("benchmark picture checksum: Linux %s, Windows %s\n", onLinux.c_str(), onWindows.c_str());
   EXPECT_EQ(onWindows, onLinux);
+
+  // Any picture size: the same frames at 1280 x 720 with level of detail, on both systems.
+  std::string wideReport;
+  const std::string wideOnLinux = benchmark(DUNMARK_LINUX_EXE, {"--resolution", "1280x720"}, "linux-720");
+  const std::string wideOnWindows = benchmark(wine, {exe.string(), "--resolution", "1280x720"}, "windows-720", &wideReport);
+  std::printf("1280 x 720 picture checksum: Linux %s, Windows %s\n", wideOnLinux.c_str(), wideOnWindows.c_str());
+  EXPECT_EQ(wideOnWindows, wideOnLinux);
+  EXPECT_NE(wideReport.find("Picture:            1280 x 720 (terrain 640 x 360), level of detail on"), std::string::npos) << wideReport;
+  EXPECT_NE(wideOnLinux, onLinux);
+
+  // In a window: the window opens at the picture's size and F12 saves a picture of that size.
+  e2e::ChildOptions w = o;
+  w.arguments = {exe.string(), "--resolution", "1280x720", "--seed", "7"};
+  w.stdoutFile = dir.file("stdout-720.txt");
+  w.stderrFile = dir.file("stderr-720.txt");
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    if (entry.path().extension() == ".png") fs::remove(entry.path());
+  e2e::Child wide(w);
+  ASSERT_TRUE(wide.started());
+  std::string wideId;
+  ASSERT_TRUE(waitUntil(START_SECONDS, [&] {
+    wideId = trimmed(e2e::runOnDisplay(x.display(), "xdotool search --name '^Dunmark( |$)' 2>/dev/null | head -1"));
+    return !wideId.empty();
+  })) << e2e::readFile(w.stdoutFile);
+  id = wideId;
+  // The full title once the world is made and the frames run.
+  ASSERT_TRUE(waitUntil(START_SECONDS, [&] { return xdotool("getwindowname " + id) == "Dunmark ( ESC to Quit )\n"; }))
+      << e2e::readFile(w.stdoutFile);
+  EXPECT_TRUE(waitUntil(30, [&] { return geometry() == "1280x720"; })) << geometry();
+  xdotool("windowfocus --sync " + id);
+  xdotool("key F12");
+  fs::path widePng;
+  waitUntil(30, [&] {
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      if (entry.path().extension() == ".png") widePng = entry.path();
+    return !widePng.empty() && e2e::readFile(w.stdoutFile).find("Saved " + widePng.filename().string() + "\r\n") != std::string::npos;
+  });
+  ASSERT_FALSE(widePng.empty()) << "F12 saved no picture\n" << e2e::readFile(w.stdoutFile) << e2e::readFile(w.stderrFile);
+  EXPECT_EQ(e2e::runOnDisplay(x.display(), "identify -format '%m %w %h' " + shellQuoted(widePng.string()) + " 2>&1"), "PNG 1280 720");
+  xdotool("key Escape");
+  int wideCode = -1;
+  EXPECT_TRUE(wide.waitForExit(60, &wideCode));
+  EXPECT_EQ(wideCode, 0);
 }
 
 }  // namespace

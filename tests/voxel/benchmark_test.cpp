@@ -86,14 +86,24 @@ TEST(BenchmarkReport, NamesTheGenerationTimeRatesAndPasses) {
   r.passSeconds[2] = 0.0004;
   r.passSeconds[3] = 0.0012;
   r.checksum = 0xABCDEF;
+  r.pictureWidth = 1920;
+  r.pictureHeight = 1080;
+  r.renderWidth = 960;
+  r.renderHeight = 540;
+  r.detailOn = true;
+  r.shimmerFrames = 120;
+  r.shimmerWith = 2.125;
+  r.shimmerWithout = 6.5;
   const std::string text = FormatBenchmarkReport(r);
   EXPECT_EQ(text,
             "dunmark benchmark: seed 1, 2 threads, headless\n"
+            "Picture:            1920 x 1080 (terrain 960 x 540), level of detail on\n"
             "World generation:   812 ms\n"
             "Frames:             4 in 0.02 s\n"
             "Frames per second:  min 100.0, median 225.0, mean 190.5, max 500.0\n"
             "Frame passes:       terrain 1000 us, sprites 200 us, depth of field 100 us, doubling 300 us (all four 1600 us, mean per frame)\n"
-            "Picture checksum:   0000000000abcdef\n");
+            "Picture checksum:   0000000000abcdef\n"
+            "Shimmer:            2.12 with level of detail, 6.50 without (far half, mean change of a channel from frame to frame over 120 frames)\n");
   r.frameSeconds.clear();
   EXPECT_NE(FormatBenchmarkReport(r).find("none drawn"), std::string::npos);
 }

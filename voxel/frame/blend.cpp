@@ -32,6 +32,44 @@ void BlitBlended(Image& dst, int32_t x, int32_t y, const Image& src, int32_t alp
   }
 }
 
+void BlitBlendedScaled(Image& dst, int32_t x, int32_t y, const Image& src, int32_t alpha, int32_t scale) {
+  if (scale <= 1) {
+    BlitBlended(dst, x, y, src, alpha);
+    return;
+  }
+  const int32_t weight = alpha + 1;
+  const int32_t x0 = std::max(0, -x), y0 = std::max(0, -y);
+  const int32_t x1 = std::min(src.width * scale, dst.width - x), y1 = std::min(src.height * scale, dst.height - y);
+  for (int32_t sy = y0; sy < y1; ++sy) {
+    for (int32_t sx = x0; sx < x1; ++sx) {
+      const uint32_t s = PixelAt(src, sx / scale, sy / scale);
+      if (s == MASK_COLOUR) continue;
+      uint32_t& d = PixelAt(dst, x + sx, y + sy);
+      uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int32_t sc = int32_t((s >> shift) & 255), dc = int32_t((d >> shift) & 255);
+        out |= uint32_t((dc + (((sc - dc) * weight) >> 8)) & 255) << shift;
+      }
+      d = out;
+    }
+  }
+}
+
+bool EnlargeImage(Image* dst, const Image* src) {
+  if (!dst || !src || !dst->pixels || !src->pixels || src->width <= 0 || src->height <= 0) return false;
+  const int32_t sw = src->width, sh = src->height, dw = dst->width;
+  ParallelForSplit(dst->height, 16, [&](int64_t begin, int64_t end) {
+    for (int64_t y = begin; y < end; ++y) {
+      const uint32_t* in = src->pixels + size_t(std::min<int64_t>(y >> 1, sh - 1)) * sw;
+      uint32_t* out = dst->pixels + size_t(y) * dw;
+      const int32_t pairs = std::min(dw >> 1, sw);
+      for (int32_t x = 0; x < pairs; ++x) out[2 * x] = out[2 * x + 1] = in[x];
+      for (int32_t x = 2 * pairs; x < dw; ++x) out[x] = in[std::min(x >> 1, sw - 1)];
+    }
+  });
+  return true;
+}
+
 bool DoubleImage(Image* dst, const Image* src) {
   if (!dst || !src || !dst->pixels || !src->pixels) return false;
   if (dst->width != src->width * 2 || dst->height != src->height * 2) return false;

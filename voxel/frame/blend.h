@@ -36,10 +36,16 @@ inline uint32_t BlendHalf(uint32_t src, uint32_t dst) { return blenddetail::mix(
 // Draws src onto dst at (x, y), clipped to dst, skipping mask-coloured pixels: every channel,
 // alpha too, becomes d + (((s - d) * (alpha + 1)) >> 8).
 void BlitBlended(Image& dst, int32_t x, int32_t y, const Image& src, int32_t alpha);
+// The same with every source pixel drawn as a scale x scale block.
+void BlitBlendedScaled(Image& dst, int32_t x, int32_t y, const Image& src, int32_t alpha, int32_t scale);
 
 // Copies each source pixel into the 2 x 2 block at twice its place. Refuses (false, nothing
 // copied) a missing image, a destination not exactly twice the source in both directions, a
 // destination width that is not a multiple of 32 or a source width not a multiple of 16.
 bool DoubleImage(Image* dst, const Image* src);
+
+// Doubles src into dst for any sizes: dst pixel (x, y) is src pixel (x / 2, y / 2), held within src
+// (so an odd destination side repeats the source's last column or row). False for a missing image.
+bool EnlargeImage(Image* dst, const Image* src);
 
 }  // namespace voxel

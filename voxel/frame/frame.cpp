@@ -24,7 +24,8 @@ void RenderFrame(ViewerState& vs, FramePassTimes* times) {
   lap(1);
   if (vs.dofOn == 1) ApplyDepthOfField(vs);
   lap(2);
-  DoubleImage(vs.screenImage, vs.renderImage);
+  // Any picture size: sizes the plain doubling refuses are doubled the general way.
+  if (!DoubleImage(vs.screenImage, vs.renderImage)) EnlargeImage(vs.screenImage, vs.renderImage);
   lap(3);
 }
 

@@ -12,6 +12,10 @@ std::string FormatNumber(double value);
 std::string PositionText(const ViewerState& vs);  // "( x, y, z ) Angle: a"
 std::string RateText(const ViewerState& vs);      // "FPS n  Sprites n    Timestep: t"
 
+// How large the texts and the minimap are drawn: whole multiples that follow the picture height
+// (1 up to 959 rows, 2 from 960, and so on), so they stay readable on large pictures.
+int32_t OverlayScale(const ViewerState& vs);
+
 // The four status lines on screenImage.
 void DrawStatus(ViewerState& vs);
 // The minimap blended at the top right of screenImage and the walker's yellow dot on it.

@@ -60,7 +60,7 @@ bool placeSprite(const ViewerState& vs, const Sprite& sprite, SpriteDraw& out) {
   if (cam > 2 * PI) cam -= 2 * PI;
   if (!(cam - SPRITE_ANGLE_WINDOW < theta && theta < cam + SPRITE_ANGLE_WINDOW)) return false;
 
-  const double scale = vs.halfRenderHeight / (std::cos(theta - cam) * d);
+  const double scale = vs.heightScale / (std::cos(theta - cam) * d);
   const double centreX = vs.halfRenderWidth - (cam - theta) * vs.projDist;
   const double centreY = vs.halfRenderHeight + (vs.camZ - sprite.spriteZ) * scale + vs.horizonShift;
   const double bottom = vs.halfRenderHeight + (vs.camZ - sprite.spriteZ + double(h >> 1)) * scale + vs.horizonShift;
@@ -229,13 +229,16 @@ void ApplyDepthOfField(ViewerState& vs) {
 
   const int64_t groups = count >= step ? (count - step) / step + 1 : 0;
   const int64_t threshold = vs.dofThreshold;
+  // The softening reaches as far at every picture size: one neighbour away at 240 rows.
+  const int64_t reach = std::max<int64_t>(1, int64_t(vs.renderHeight) / 240);
+  const int64_t across = step * reach, down = width * reach;
   ParallelForSplit(groups, 2048 / step + 1, [&](int64_t begin, int64_t end) {
     for (int64_t g = begin; g < end; ++g) {
       const int64_t i = g * step;
       const double e = double(depth[i] - focus);
       if (e * e > threshold && depth[i] != 0) {
         uint32_t r = 0, gr = 0, b = 0;
-        for (int64_t j : {i + step, i - step, i - width, i + width}) {
+        for (int64_t j : {i + across, i - across, i - down, i + down}) {
           if (j >= 0 && j <= count - 2) {
             r += (old[j] >> 16) & 255;
             gr += (old[j] >> 8) & 255;

@@ -13,6 +13,7 @@
 
 #include "voxel/frame/blend.h"
 #include "voxel/frame/workers.h"
+#include "voxel/world/detail_levels.h"
 
 namespace voxel {
 
@@ -62,7 +63,23 @@ struct RaySample {
   int32_t height;
   uint32_t colour;
   bool water;
+  int32_t level;  // with level of detail: the copy of the map (and of the water) the sample reads
 };
+
+// The water colour from the water texture's copy at level (its texels 2^level texture texels wide),
+// by the same two layers as WaterColour.
+uint32_t waterColourAt(const ViewerState& vs, double px, double py, int32_t level) {
+  const uint32_t* water = vs.waterDetail[level];
+  if (level == 0 || !water) return WaterColour(vs, px, py);
+  const double t = vs.waterPhase;
+  const int32_t side = WATER_SIDE >> level;
+  auto texel = [&](double u, double v) {
+    return water[((int64_t(v) & 255) >> level) * side + ((int64_t(u) & 255) >> level)];
+  };
+  const uint32_t first = texel(px, py + t + 2 * std::cos(0.2 * py + 3 * t));
+  const uint32_t second = texel(px + 3 * t, py);
+  return BlendHalf(second, first);
+}
 
 // Rays are marched in batches: first the positions and cell reads of a batch (independent
 // loads, so the memory system can serve many at once), then the spans in painter's order.
@@ -88,19 +105,28 @@ struct FrameConstants {
   int64_t mapWidth;
   double fog;
   int64_t quarter;
-  double halfH;
+  double halfH;        // the centre row
+  double heightScale;  // render pixels per unit of height at distance 1
+  const int32_t* skyRows;  // the sky texture's row for each picture row (-1: above it, white)
+  // Level of detail: the map's smaller copies and the width of a column group per unit of distance.
+  const DetailCell* const* detail;
+  int32_t detailLevels;
+  double groupWidth;
   double mapW, mapH;
   int32_t waterLevel;
   int32_t rowLimit;  // rows past this are treated alike by the span logic; it keeps the arithmetic in range
 };
 
 // Draws one column group into colours and depths, one entry per picture row; rows it does not
-// reach are left as they are.
+// reach are left as they are. With DETAIL, each sample reads the copy of the map whose cells are
+// about as large as the ground the sample stands for; without, the map itself as it always has.
+template <bool DETAIL>
 void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, double a) {
   const ViewerState& vs = *f.vs;
   const int32_t renderHeight = f.renderHeight;
   const double fog = f.fog;
   const double halfH = f.halfH;
+  const double heightScale = f.heightScale;
   RaySample batch[BATCH];
 
   int32_t lod = 0;
@@ -108,6 +134,7 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
   uint32_t prevColour = 0xFFFFFFFFu;
   bool prevWater = false;  // the previous sample is water at (waterX, waterY); prevColour is then not yet known
   double waterX = 0, waterY = 0;
+  int32_t waterDetail = 0;
   int32_t top = renderHeight;
   int32_t prevRow = -1;
 
@@ -135,7 +162,23 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
       sample.height = f.waterLevel;
       sample.colour = 0;
       sample.water = true;
-      if (px >= 0 && px < f.mapW && py >= 0 && py < f.mapH) {
+      sample.level = DETAIL ? std::min(DetailLevelFor(s, d * f.groupWidth), f.detailLevels) : 0;
+      if (DETAIL && px >= 0 && px < f.mapW && py >= 0 && py < f.mapH) {
+        const int32_t level = sample.level;
+        int32_t height;
+        uint32_t colour;
+        if (level == 0) {
+          const MapCell& cell = f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
+          height = cell.height;
+          colour = cell.colour;
+        } else {
+          SampleDetail(f.detail[level], f.mapWidth >> level, level, px, py, &height, &colour);
+        }
+        const bool land = height > f.waterLevel;
+        sample.height = land ? height : f.waterLevel;
+        sample.colour = colour;
+        sample.water = !land;
+      } else if (!DETAIL && px >= 0 && px < f.mapW && py >= 0 && py < f.mapH) {
         // No branch on the cell read: the loop goes on to the next samples' reads meanwhile.
         const MapCell& cell = f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
         const int32_t height = cell.height;
@@ -156,12 +199,13 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
 #ifdef __SSE2__
     {
       const __m128d halfHV = _mm_set1_pd(halfH), camZ = _mm_set1_pd(vs.camZ), corrV = _mm_set1_pd(corr);
+      const __m128d scaleV = _mm_set1_pd(heightScale);
       const __m128d shift = _mm_set1_pd(double(vs.horizonShift)), limit = _mm_set1_pd(double(f.rowLimit));
       const __m128d magic = _mm_set1_pd(6755399441055744.0), zero = _mm_setzero_pd();
       for (; k + 2 <= count; k += 2) {
         const __m128d dv = _mm_set_pd(batch[k + 1].d, batch[k].d);
         const __m128d h = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, batch[k + 1].height, batch[k].height));
-        const __m128d row = _mm_add_pd(_mm_add_pd(halfHV, _mm_div_pd(_mm_mul_pd(_mm_sub_pd(camZ, h), halfHV), _mm_mul_pd(corrV, dv))), shift);
+        const __m128d row = _mm_add_pd(_mm_add_pd(halfHV, _mm_div_pd(_mm_mul_pd(_mm_sub_pd(camZ, h), scaleV), _mm_mul_pd(corrV, dv))), shift);
         const __m128d rounded = _mm_sub_pd(_mm_add_pd(row, magic), magic);
         const __m128d beyond = _mm_cmpgt_pd(row, limit);
         const __m128d held = _mm_and_pd(_mm_cmpgt_pd(row, zero), _mm_or_pd(_mm_and_pd(beyond, limit), _mm_andnot_pd(beyond, rounded)));
@@ -172,7 +216,7 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
     }
 #endif
     for (; k < count; ++k) {
-      rows[k] = clampRow(halfH + (vs.camZ - batch[k].height) * halfH / (corr * batch[k].d) + vs.horizonShift, f.rowLimit);
+      rows[k] = clampRow(halfH + (vs.camZ - batch[k].height) * heightScale / (corr * batch[k].d) + vs.horizonShift, f.rowLimit);
     }
 
     for (k = 0; k < count; ++k) {
@@ -183,7 +227,7 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
         if (row > renderHeight) row = renderHeight;
         if (row < top) top = row;
         if (prevRow < row) {
-          if (prevWater) prevColour = WaterColour(vs, waterX, waterY);
+          if (prevWater) prevColour = DETAIL ? waterColourAt(vs, waterX, waterY, waterDetail) : WaterColour(vs, waterX, waterY);
           prevWater = false;
           const uint32_t colour = fogColour(prevColour, sample.d, fog);
           const int32_t depthValue = int32_t(RoundToInt(sample.d));
@@ -198,6 +242,7 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
       if (sample.water) {
         waterX = sample.px;
         waterY = sample.py;
+        waterDetail = sample.level;
       } else {
         prevColour = sample.colour;
       }
@@ -207,8 +252,8 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
   if (top > 0) {
     const int64_t u = RoundToInt(81.487 * a) & 511;
     for (int32_t j = 0; j < top; ++j) {
-      const int32_t v = (j + 384 - vs.horizonShift) >> 1;
-      colours[j] = (v >= 0 && v < 256) ? PixelAt(*f.sky, int32_t(u), v) : 0xFFFFFFFFu;
+      const int32_t v = f.skyRows[j];
+      colours[j] = v >= 0 ? PixelAt(*f.sky, int32_t(u), v) : 0xFFFFFFFFu;
       depths[j] = 0;
     }
   }
@@ -233,6 +278,22 @@ void RenderTerrain(ViewerState& vs) {
   f.fog = vs.fogDistance;
   f.quarter = RoundToInt(f.fog) >> 2;
   f.halfH = vs.halfRenderHeight;
+  f.heightScale = vs.heightScale;
+  f.detail = vs.detail;
+  f.detailLevels = vs.detailLevels;
+  f.groupWidth = std::fabs(vs.angleStep);
+  const bool detail = vs.lodOn == 1 && vs.detailLevels > 0;
+  // The sky panorama spans 512 rows of a 240-row picture above its row 128 (two rows a texel),
+  // the horizon at texel row 252; other sizes keep that angle through the height scale.
+  static thread_local std::vector<int32_t> skyStore;
+  skyStore.resize(size_t(f.renderHeight));
+  const double rowsPerPixel = 120.0 / f.heightScale;
+  for (int32_t j = 0; j < f.renderHeight; ++j) {
+    const double t = (double(j) - double(vs.horizonShift) - double(vs.halfRenderHeight)) * rowsPerPixel + 120.0;
+    const double v = std::floor((t + 384.0) * 0.5);
+    skyStore[size_t(j)] = (v >= 0 && v < 256) ? int32_t(v) : -1;
+  }
+  f.skyRows = skyStore.data();
   f.mapW = vs.mapWidth;
   f.mapH = vs.mapHeight;
   f.waterLevel = vs.waterLevel;
@@ -259,7 +320,11 @@ void RenderTerrain(ViewerState& vs) {
     double a = a0;
     for (int64_t g = 0; g < begin; ++g) a += angleStep;
     for (int64_t g = begin; g < end; ++g) {
-      renderColumn(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
+      if (detail) {
+        renderColumn<true>(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
+      } else {
+        renderColumn<false>(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
+      }
       a += angleStep;
     }
     for (int64_t r = 0; r < height; ++r) {

@@ -146,7 +146,23 @@ const std::array<uint8_t, 8>& GlyphRows(unsigned char ch) {
   return kGlyphs[ch - 0x20];
 }
 
-void DrawText(Image& image, int32_t x, int32_t y, std::string_view text, uint32_t colour) {
+void DrawText(Image& image, int32_t x, int32_t y, std::string_view text, uint32_t colour, int32_t scale) {
+  if (scale > 1) {
+    for (unsigned char ch : text) {
+      const auto& rows = GlyphRows(ch);
+      for (int row = 0; row < GLYPH_SIZE * scale; ++row) {
+        const int32_t py = y + row;
+        if (py < 0 || py >= image.height) continue;
+        for (int col = 0; col < GLYPH_SIZE * scale; ++col) {
+          const int32_t px = x + col;
+          if (px < 0 || px >= image.width) continue;
+          if (rows[row / scale] & (0x80 >> (col / scale))) PixelAt(image, px, py) = colour;
+        }
+      }
+      x += GLYPH_SIZE * scale;
+    }
+    return;
+  }
   for (unsigned char ch : text) {
     const auto& rows = GlyphRows(ch);
     for (int row = 0; row < GLYPH_SIZE; ++row) {

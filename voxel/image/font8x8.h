@@ -15,7 +15,8 @@ constexpr int GLYPH_SIZE = 8;
 const std::array<uint8_t, 8>& GlyphRows(unsigned char ch);
 
 // Draws text with its top-left pixel at (x, y), glyph pixels in colour, background untouched,
-// clipped to the image. Each character advances 8 pixels.
-void DrawText(Image& image, int32_t x, int32_t y, std::string_view text, uint32_t colour);
+// clipped to the image. Each character advances 8 pixels; at a scale above 1 every glyph pixel is a
+// scale x scale block and a character advances 8 x scale pixels.
+void DrawText(Image& image, int32_t x, int32_t y, std::string_view text, uint32_t colour, int32_t scale = 1);
 
 }  // namespace voxel

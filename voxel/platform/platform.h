@@ -32,6 +32,12 @@ void BlitToWindow(const Image& image);
 // Switches between the window and fullscreen on the desktop's screen; the picture follows.
 void ToggleFullscreen();
 
+// Gives the picture a new size: BlitToWindow takes images of width x height from then on (the
+// console's lines are cleared). False, and the old size kept, when memory is short.
+bool SetPictureSize(int32_t width, int32_t height);
+// The window's own size in pixels (what a picture drawn 1:1 would fill); 0 x 0 without a window.
+void WindowPixelSize(int32_t* width, int32_t* height);
+
 // Handles the window's pending events (resizing included); call once per frame.
 void PumpEvents();
 // True while the key is down, and for the frame in which a short tap happened.
@@ -45,6 +51,10 @@ struct MouseReading {
   int32_t x = -1, y = -1;  // picture pixels, x = -1 while the pointer is outside the window
   int32_t wheel = 0;       // wheel steps since the last reading
   int32_t buttons = 0;     // bit 0 left, bit 1 right
+  // True for a moment (a quarter of a second, and at least four readings) after the window changed
+  // size, went to or from fullscreen, gained or lost the keyboard or the pointer came in: the place
+  // read then is not comparable with the last one, and the viewer takes it as a new start.
+  bool settling = false;
 };
 MouseReading ReadMouse();
 // Moves the pointer to picture pixel (x, y), shows or hides it and confines or frees it. While

@@ -73,6 +73,8 @@ struct WindowState {
   bool closeRequested = false;
   bool fullscreen = false;
   int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;  // to go back to
+  double settleUntil = 0;  // pointer readings are new starts until then,
+  int32_t settleReadings = 0;  // and for this many readings however long they take
 };
 
 WindowState gWin;
@@ -104,6 +106,13 @@ void present() {
 }
 
 bool windowHasKeyboard() { return gWin.window && SDL_GetKeyboardFocus() == gWin.window; }
+
+// The window changed under the pointer: its next readings are new starts for a moment, long enough
+// for the window system's own follow-up events (a move after a resize, the pointer's re-entry).
+void settlePointer() {
+  gWin.settleUntil = Timer() + 0.25;
+  gWin.settleReadings = 4;
+}
 
 }  // namespace
 
@@ -182,7 +191,33 @@ void ToggleFullscreen() {
     SDL_SetWindowPosition(gWin.window, gWin.windowedX, gWin.windowedY);
     gWin.fullscreen = false;
   }
+  settlePointer();
   present();
+}
+
+bool SetPictureSize(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return false;
+  if (width == gWin.picture.width && height == gWin.picture.height) return true;
+  if (gWin.renderer) {
+    SDL_Texture* texture = SDL_CreateTexture(gWin.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture) return false;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    if (gWin.texture) SDL_DestroyTexture(gWin.texture);
+    gWin.texture = texture;
+  }
+  gWin.pictureStore.assign(size_t(width) * size_t(height), OPAQUE_BLACK);
+  gWin.picture = Image{width, height, width * 4, gWin.pictureStore.data()};
+  gWin.cursorY = 0;
+  settlePointer();
+  return true;
+}
+
+void WindowPixelSize(int32_t* width, int32_t* height) {
+  int w = 0, h = 0;
+  if (gWin.renderer && SDL_GetRendererOutputSize(gWin.renderer, &w, &h) != 0) w = h = 0;
+  if (gWin.window && (w <= 0 || h <= 0)) SDL_GetWindowSize(gWin.window, &w, &h);
+  *width = w;
+  *height = h;
 }
 
 void PrintLine(const std::string& text) {
@@ -238,6 +273,20 @@ void PumpEvents() {
         // A new size or an uncovered window shows the picture again at once (the console during
         // start-up has no frame loop to do it).
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED) present();
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED:
+          case SDL_WINDOWEVENT_MOVED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+          case SDL_WINDOWEVENT_ENTER:
+            settlePointer();
+            break;
+          default:
+            break;
+        }
         break;
       default:
         break;
@@ -277,6 +326,8 @@ MouseReading ReadMouse() {
     m.y = y;
   }
   m.buttons = ((buttons & SDL_BUTTON_LMASK) ? 1 : 0) | ((buttons & SDL_BUTTON_RMASK) ? 2 : 0);
+  m.settling = Timer() < gWin.settleUntil || gWin.settleReadings > 0;
+  if (gWin.settleReadings > 0) --gWin.settleReadings;
   m.wheel = gWin.wheel;
   gWin.wheel = 0;
   return m;

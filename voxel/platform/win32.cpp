@@ -47,6 +47,9 @@ struct WindowState {
   bool cursorVisible = true;
   bool fullscreen = false;
   WINDOWPLACEMENT windowed = {};  // to go back to from fullscreen
+  double settleUntil = 0;         // pointer readings are new starts until then,
+  int32_t settleReadings = 0;     // and for this many readings however long they take
+  bool pointerInside = false;     // at the last reading
 };
 
 WindowState gWin;
@@ -107,6 +110,12 @@ void present() {
   ReleaseDC(gWin.window, dc);
 }
 
+// The window changed under the pointer: its next readings are new starts for a moment.
+void settlePointer() {
+  gWin.settleUntil = Timer() + 0.25;
+  gWin.settleReadings = 4;
+}
+
 void releaseAll() {
   std::fill(std::begin(gWin.held), std::end(gWin.held), false);
   gWin.buttons = 0;
@@ -163,6 +172,11 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_SIZE:
       InvalidateRect(hwnd, nullptr, FALSE);  // the picture is fitted to the new size when painted
+      settlePointer();
+      break;
+    case WM_MOVE:
+    case WM_EXITSIZEMOVE:
+      settlePointer();
       break;
     case WM_ERASEBKGND:
       return 1;  // the picture covers the whole client area
@@ -201,6 +215,7 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       break;
     case WM_ACTIVATE:
       gWin.active = LOWORD(wParam) != WA_INACTIVE;
+      settlePointer();
       if (!gWin.active) confine(false);
       break;
     case WM_SYSCOMMAND:
@@ -311,7 +326,26 @@ void ToggleFullscreen() {
     SetWindowPos(gWin.window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
     gWin.fullscreen = false;
   }
+  settlePointer();
   present();
+}
+
+bool SetPictureSize(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return false;
+  if (width == gWin.picture.width && height == gWin.picture.height) return true;
+  gWin.pictureStore.assign(size_t(width) * size_t(height), OPAQUE_BLACK);
+  gWin.picture = Image{width, height, width * 4, gWin.pictureStore.data()};
+  gWin.cursorY = 0;
+  settlePointer();
+  return true;
+}
+
+void WindowPixelSize(int32_t* width, int32_t* height) {
+  *width = *height = 0;
+  RECT client;
+  if (!gWin.window || !GetClientRect(gWin.window, &client)) return;
+  *width = client.right - client.left;
+  *height = client.bottom - client.top;
 }
 
 void BlitToWindow(const Image& image) {
@@ -354,7 +388,12 @@ bool CloseRequested() { return gWin.closeRequested; }
 MouseReading ReadMouse() {
   MouseReading m;
   POINT p;
-  if (pointerInClient(&p)) WindowToPicture(clientFit(), gWin.picture.width, gWin.picture.height, p.x, p.y, &m.x, &m.y);
+  const bool inside = pointerInClient(&p);
+  if (inside) WindowToPicture(clientFit(), gWin.picture.width, gWin.picture.height, p.x, p.y, &m.x, &m.y);
+  if (inside && !gWin.pointerInside) settlePointer();  // come in from elsewhere
+  gWin.pointerInside = inside;
+  m.settling = Timer() < gWin.settleUntil || gWin.settleReadings > 0;
+  if (gWin.settleReadings > 0) --gWin.settleReadings;
   m.buttons = gWin.buttons;
   m.wheel = gWin.wheel;
   gWin.wheel = 0;

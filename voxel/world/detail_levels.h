@@ -1,0 +1,70 @@
+#pragma once
+// The map's smaller copies for far samples: each level halves the one below it in both directions,
+// a cell holding the average colour and height of the 2 x 2 cells it stands for. Made once with the
+// world, and again around every cell the mouse edits change.
+#include <bit>
+#include <cstdint>
+
+#include "voxel/viewer_state.h"
+
+namespace voxel {
+
+constexpr int32_t WATER_SIDE = 256;  // the water texture's side
+
+// Bytes that the levels of a mapWidth x mapWidth map take together.
+uint64_t DetailMemoryNeed(uint32_t mapWidth);
+
+// Makes every level from the cells, on all worker threads, and the water texture's levels (when it
+// has its usual 256 x 256 size; far water is then drawn from the texture itself). False (and no levels: the viewer then
+// draws without them) when the memory cannot be had or the map is too small to halve.
+bool BuildDetailLevels(ViewerState& vs);
+
+// Works out again every level cell that stands for a cell in columns x0 to x1 and rows y0 to y1
+// (clipped to the map), after those cells changed.
+void UpdateDetailLevels(ViewerState& vs, int64_t x0, int64_t y0, int64_t x1, int64_t y1);
+
+void FreeDetailLevels(ViewerState& vs);
+
+// The level whose cells a sample of a ray stands for: a step of `step` units along the ray and
+// `width` units across it; one cell of the level (2^level map cells a side) covers the longer of
+// the two, to the nearest power of two.
+inline int32_t DetailLevelFor(double step, double width) {
+  const double reach = step > width ? step : width;
+  // round(log2(reach)) = floor(log2(2 * reach^2)) >> 1, the whole log2 read from the exponent bits.
+  const double twice = 2 * reach * reach;
+  if (!(twice >= 1.0)) return 0;
+  if (!(twice < 1e300)) return DETAIL_LEVELS;
+  const uint64_t bits = std::bit_cast<uint64_t>(twice);
+  const int32_t exponent = int32_t((bits >> 52) & 0x7FF) - 1023;
+  return exponent >> 1;
+}
+
+// The height and colour of a level at map position (px, py), blended between the four level cells
+// around it by how near their centres are, so that the far land changes smoothly as the walker
+// moves instead of jumping from cell to cell. Integer weights in 1/256 steps.
+inline void SampleDetail(const DetailCell* cells, int64_t side, int32_t level, double px, double py, int32_t* height,
+                         uint32_t* colour) {
+  const double scale = 1.0 / double(int64_t(1) << level);
+  const double u = px * scale - 0.5, v = py * scale - 0.5;
+  const double fu = u < 0 ? 0 : u, fv = v < 0 ? 0 : v;
+  int64_t x0 = int64_t(fu), y0 = int64_t(fv);
+  const uint32_t wx = uint32_t((fu - double(x0)) * 256.0), wy = uint32_t((fv - double(y0)) * 256.0);
+  if (x0 > side - 1) x0 = side - 1;
+  if (y0 > side - 1) y0 = side - 1;
+  const int64_t x1 = x0 + 1 < side ? x0 + 1 : x0, y1 = y0 + 1 < side ? y0 + 1 : y0;
+  const DetailCell& a = cells[y0 * side + x0];
+  const DetailCell& b = cells[y0 * side + x1];
+  const DetailCell& c = cells[y1 * side + x0];
+  const DetailCell& d = cells[y1 * side + x1];
+  const uint32_t wa = (256 - wx) * (256 - wy), wb = wx * (256 - wy), wc = (256 - wx) * wy, wd = wx * wy;  // sum 65536
+  *height = int32_t((int64_t(a.height) * wa + int64_t(b.height) * wb + int64_t(c.height) * wc + int64_t(d.height) * wd + 32768) >> 16);
+  uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t channel = ((a.colour >> shift) & 255) * wa + ((b.colour >> shift) & 255) * wb +
+                             ((c.colour >> shift) & 255) * wc + ((d.colour >> shift) & 255) * wd;
+    out |= ((channel + 32768) >> 16) << shift;
+  }
+  *colour = out;
+}
+
+}  // namespace voxel
