@@ -81,6 +81,8 @@ struct PageState {
   double pointerX = 0, pointerY = 0;    // picture pixels, moved by the locked pointer's motion
   double lastTurn = 0;                  // when the page last had a turn
   double placedWidth = 0, placedHeight = 0;  // the stage's size (device pixels) the canvas was fitted to
+  double settleUntil = 0;      // pointer readings are new starts until then,
+  int32_t settleReadings = 0;  // and for this many readings however long they take
 };
 
 PageState gPage;
@@ -174,6 +176,14 @@ EM_JS(void, web_hand_over_pictures, (), {
 
 // --- the picture ---------------------------------------------------------------------------------
 
+double nowSeconds() { return emscripten_get_now() / 1000.0; }
+
+// After a size change, fullscreen, focus or pointer-lock change the pointer's place is a new start.
+void settlePointer() {
+  gPage.settleUntil = nowSeconds() + 0.25;
+  gPage.settleReadings = 4;
+}
+
 void placeCanvas() {
   double width = 0, height = 0, ratio = 1;
   web_stage_size(&width, &height, &ratio);
@@ -181,6 +191,7 @@ void placeCanvas() {
   if (width == gPage.placedWidth && height == gPage.placedHeight) return;
   gPage.placedWidth = width;
   gPage.placedHeight = height;
+  settlePointer();
   // Fitted in device pixels, so that "a whole multiple" means whole screen pixels per picture pixel.
   const PictureFit fit = FitPicture(gPage.picture.width, gPage.picture.height, int32_t(width), int32_t(height));
   web_place_canvas(fit.x / ratio, fit.y / ratio, fit.width / ratio, fit.height / ratio, fit.wholeMultiple ? 1 : 0);
@@ -237,6 +248,7 @@ EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
   // Keys let go while another window had the keyboard never report it: forget them all.
   std::fill(std::begin(gPage.held), std::end(gPage.held), false);
   gPage.buttons = 0;
+  settlePointer();
   return false;
 }
 
@@ -273,6 +285,7 @@ EM_BOOL onWheel(int, const EmscriptenWheelEvent* e, void*) {
 EM_BOOL onPointerLock(int, const EmscriptenPointerlockChangeEvent* e, void*) {
   gPage.locked = e->isActive;
   if (!gPage.locked) gPage.buttons = 0;
+  settlePointer();
   web_pointer_state(gPage.locked ? 1 : 0);
   return false;
 }
@@ -283,6 +296,7 @@ EM_BOOL onResize(int, const EmscriptenUiEvent*, void*) {
 }
 
 EM_BOOL onFullscreen(int, const EmscriptenFullscreenChangeEvent*, void*) {
+  settlePointer();
   placeCanvas();
   return false;
 }
@@ -342,6 +356,26 @@ void CloseWindow() {
 }
 
 void SetTitle(const std::string& title) { web_set_title(title.c_str()); }
+
+bool SetPictureSize(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return false;
+  if (width == gPage.picture.width && height == gPage.picture.height) return true;
+  gPage.pictureStore.assign(size_t(width) * size_t(height), OPAQUE_BLACK);
+  gPage.picture = Image{width, height, width * 4, gPage.pictureStore.data()};
+  gPage.rgba.assign(size_t(width) * size_t(height) * 4, 0);
+  gPage.cursorY = 0;
+  gPage.placedWidth = gPage.placedHeight = 0;  // fitted again for the new size
+  placeCanvas();
+  settlePointer();
+  return true;
+}
+
+void WindowPixelSize(int32_t* width, int32_t* height) {
+  double w = 0, h = 0, ratio = 1;
+  if (gPage.open) web_stage_size(&w, &h, &ratio);
+  *width = int32_t(w);
+  *height = int32_t(h);
+}
 
 void ToggleFullscreen() {
   if (gPage.open) web_toggle_fullscreen();
@@ -416,6 +450,8 @@ MouseReading ReadMouse() {
   }
   m.wheel = gPage.wheel;
   gPage.wheel = 0;
+  m.settling = nowSeconds() < gPage.settleUntil || gPage.settleReadings > 0;
+  if (gPage.settleReadings > 0) --gPage.settleReadings;
   return m;
 }
 
@@ -430,7 +466,7 @@ void SetMouse(int32_t x, int32_t y, bool visible, bool confined, bool) {
   if (std::lround(gPage.pointerY) != y) gPage.pointerY = y;
 }
 
-double Timer() { return emscripten_get_now() / 1000.0; }
+double Timer() { return nowSeconds(); }
 
 void Sleep(int milliseconds) {
   web_wait_frame(milliseconds);
