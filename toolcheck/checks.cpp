@@ -1,7 +1,5 @@
 #include "toolcheck/checks.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -60,12 +58,11 @@ class SESSION {
   // tool cannot be loaded or refuses.
   bool open(std::string& failure, intptr_t* loadAnswer = nullptr) {
     HEAPWATCH::TRACK(true);
-    dlerror();
     library = LIBRARY::LOAD(setup_.tool);
     HEAPWATCH::TRACK(false);
     if (library == nullptr) {
-      const char* why = dlerror();
-      failure = std::string("the library cannot be loaded: ") + (why != nullptr ? why : "no reason given");
+      const std::string why = LIBRARY::LASTERROR();
+      failure = "the library cannot be loaded: " + (why.empty() ? std::string("no reason given") : why);
       return false;
     }
     main = reinterpret_cast<TOOLMAINPROC>(LIBRARY::SYMBOL(library, "Main"));
