@@ -33,3 +33,33 @@ add_custom_target(dunmark_zip ALL
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/run
   DEPENDS dunmark dunmark_host_tools
   COMMENT "Packing dunmark-windows-x86_64.zip")
+
+# The editor's system files (user folders, program file, held files, libraries, stop requests,
+# crash hook) from the same sources, with their test for Wine (tests/platform_wine runs it), while
+# the rest of the editor's Windows build waits for its libraries.
+if(HALCYRA_WINDOWS_SDL2)
+  include(cmake/windows_libs.cmake)
+  find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+  # Of foundation, its system file alone so far: log.cpp and tree_text.cpp still call POSIX.
+  add_library(foundation_system STATIC foundation/user_folders.cpp foundation/system_win32.cpp)
+  target_include_directories(foundation_system PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(foundation_system PUBLIC shell32 ole32)
+  add_library(platform STATIC)
+  target_sources(platform PRIVATE platform/library_win32.cpp platform/stop_request_win32.cpp
+    platform/crash_hook_win32.cpp platform/sys_file_win32.cpp)
+  target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(platform PUBLIC foundation_system PkgConfig::SDL2)
+
+  # GoogleTest from Debian's own sources of it (googletest), static like the rest.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(win_tests ${CMAKE_BINARY_DIR}/tests/platform_files)
+  add_library(probe_library SHARED tests/platform_files/probe_library.c)
+  set_target_properties(probe_library PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${win_tests})
+  add_executable(system_files_tests tests/platform_files/system_files_test.cpp)
+  set_target_properties(system_files_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${win_tests})
+  target_link_libraries(system_files_tests PRIVATE platform gtest_main)
+  target_compile_definitions(system_files_tests PRIVATE PROBE_LIBRARY="$<TARGET_FILE_NAME:probe_library>")
+  add_dependencies(system_files_tests probe_library)
+endif()

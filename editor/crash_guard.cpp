@@ -1,16 +1,9 @@
 #include "editor/crash_guard.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 
+#include "platform/crash_hook.h"
+#include "platform/sys_file.h"
 #include "tools/tool_host.h"
 
 namespace CRASHGUARD {
@@ -19,7 +12,7 @@ namespace {
 // Two slots, so that a crash while the next is being prepared still finds a whole one.
 struct SLOT {
   std::string copy, temp, bytes;
-  int noteFd = -1;
+  SYSFILE::FD note = SYSFILE::NONE;
   bool write = false;
 };
 SLOT slots[2];
@@ -27,20 +20,6 @@ std::atomic<int> active{-1};
 std::atomic<long> utcOffset{0};  // seconds east of UTC, taken when preparing
 std::string logFile;
 bool installed = false;
-
-constexpr int SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-alignas(16) char altStack[64 * 1024];
-
-const char* signalName(int number) {
-  switch (number) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    case SIGABRT: return "SIGABRT";
-    default: return "signal";
-  }
-}
 
 // A line built in a fixed buffer: no allocation inside the handler.
 struct TEXT {
@@ -64,38 +43,16 @@ struct TEXT {
   }
 };
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Written aside and renamed: a crash of the crash handler leaves the copy of the last write.
-void writeCopy(const SLOT& slot) {
-  const int fd = ::open(slot.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  bool ok = writeAll(fd, slot.bytes.data(), slot.bytes.size());
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(slot.temp.c_str(), slot.copy.c_str()) == 0;
-  if (!ok) ::unlink(slot.temp.c_str());
-}
-
-void onCrash(int number) {
-  const int savedErrno = errno;
+void onCrash(const char* what) {
   const char* const tool = TOOLS::running.file;
   const long message = static_cast<long>(TOOLS::running.message);
 
   const int index = active.load();
   if (index >= 0) {
     const SLOT& slot = slots[index];
-    if (slot.write) writeCopy(slot);
-    if (slot.noteFd >= 0) {
+    // Written aside and renamed: a crash of the crash handler leaves the copy of the last write.
+    if (slot.write) SYSFILE::WRITEREPLACE(slot.temp.c_str(), slot.copy.c_str(), slot.bytes.data(), slot.bytes.size());
+    if (slot.note != SYSFILE::NONE) {
       TEXT note;
       note.add(NOTEKEY);
       if (tool != nullptr) {
@@ -105,16 +62,13 @@ void onCrash(int number) {
         note.number(message);
       }
       note.add("\n");
-      ::lseek(slot.noteFd, 0, SEEK_END);
-      writeAll(slot.noteFd, note.data, note.size);
+      SYSFILE::APPEND(slot.note, note.data, note.size);
     }
   }
 
   if (!logFile.empty()) {
     // The log's own format: "[ERROR] hh:mm:ss [TAG]: message" and CR LF, in local time.
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    long day = (static_cast<long>(now.tv_sec) + utcOffset.load()) % 86400;
+    long day = static_cast<long>((CRASHHOOK::NOW() + utcOffset.load()) % 86400);
     if (day < 0) day += 86400;
     TEXT line;
     line.add("[ERROR] ");
@@ -124,7 +78,7 @@ void onCrash(int number) {
     line.add(":");
     line.number(day % 60, 2);
     line.add(" [CRASH]: Crashed (");
-    line.add(signalName(number));
+    line.add(what);
     line.add(")");
     if (tool != nullptr) {
       line.add(" in tool \"");
@@ -133,57 +87,34 @@ void onCrash(int number) {
       line.number(message);
     }
     line.add("\r\n");
-    const int fd = ::open(logFile.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-      writeAll(fd, line.data, line.size);
-      ::close(fd);
-    }
+    SYSFILE::APPENDTO(logFile.c_str(), line.data, line.size);
   }
-  errno = savedErrno;
-  // The handler was reset to the default action on entry: the signal, pending until we return,
-  // ends the process as it would have without us (a fault would also simply happen again).
-  ::raise(number);
 }
 
-void takeUtcOffset() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) != nullptr) utcOffset.store(local.tm_gmtoff);
-}
+void takeUtcOffset() { utcOffset.store(CRASHHOOK::UTCOFFSET()); }
 
 }  // namespace
 
 void INSTALL(const std::string& file) {
   logFile = file;
   takeUtcOffset();
-  stack_t stack{};
-  stack.ss_sp = altStack;
-  stack.ss_size = sizeof altStack;
-  ::sigaltstack(&stack, nullptr);  // a stack overflow must still find room for the handler
-  struct sigaction action {};
-  action.sa_handler = onCrash;
-  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
-  for (int number : SIGNALS) sigaction(number, &action, nullptr);
+  CRASHHOOK::INSTALL(onCrash);
   installed = true;
 }
 
 void UNINSTALL() {
   if (!installed) return;
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  for (int number : SIGNALS) sigaction(number, &action, nullptr);
+  CRASHHOOK::UNINSTALL();
   installed = false;
 }
 
-void PREPARE(const std::string& copy, const std::string& temp, int noteFd, const std::string* bytes) {
+void PREPARE(const std::string& copy, const std::string& temp, SYSFILE::FD note, const std::string* bytes) {
   takeUtcOffset();  // summer time may have begun since the last change
   const int next = active.load() == 0 ? 1 : 0;
   SLOT& slot = slots[next];
   slot.copy = copy;
   slot.temp = temp;
-  slot.noteFd = noteFd;
+  slot.note = note;
   slot.write = bytes != nullptr;
   if (bytes != nullptr) slot.bytes = *bytes;
   else slot.bytes.clear();

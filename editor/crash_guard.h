@@ -1,23 +1,26 @@
 #pragma once
-// What is left behind when the editor dies of SIGSEGV, SIGBUS, SIGFPE, SIGILL or SIGABRT (most
-// likely inside a tool library, which runs in the editor's own process): the recovery copy is
-// written from bytes prepared after the last change, the copy's note and the log name the tool
-// and the message the host was sending, and the signal then ends the process as it would have.
-// The handler only uses async-signal-safe calls (open, write, fsync, close, rename, lseek,
-// clock_gettime, raise) on memory prepared beforehand.
+// What is left behind when the editor dies of a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL or SIGABRT;
+// on Windows a structured exception or abort), most likely inside a tool library, which runs in
+// the editor's own process: the recovery copy is written from bytes prepared after the last
+// change, the copy's note and the log name the tool and the message the host was sending, and the
+// fault then ends the process as it would have. The handler only makes crash-safe calls on memory
+// prepared beforehand (platform/crash_hook.h, platform/sys_file.h).
 #include <string>
+
+#include "platform/sys_file.h"
 
 namespace CRASHGUARD {
 
-// Installs the handlers on an alternate signal stack; the log's ERROR line goes to logFile ("":
+// Installs the handler; the log's ERROR line goes to logFile ("":
 // no log).
 void INSTALL(const std::string& logFile);
 // Puts the default actions back.
 void UNINSTALL();
 
 // What a crash writes from now on: the copy's bytes (null: nothing unsaved, no copy is written)
-// into temp, then renamed to copy; the crash note is appended to the open note file (-1: none).
-void PREPARE(const std::string& copy, const std::string& temp, int noteFd, const std::string* bytes);
+// into temp, then renamed to copy (both UTF-8); the crash note is appended to the open note file
+// (NONE: none).
+void PREPARE(const std::string& copy, const std::string& temp, SYSFILE::FD note, const std::string* bytes);
 // No copy and no note any more (the copy's files are gone or handed on).
 void FORGET();
 

@@ -9,7 +9,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "foundation/log.h"
 #include "platform/dialog_draw.h"
 #include "platform/gl_window.h"
+#include "platform/stop_request.h"
 #include "platform/timer.h"
 #include "render/view.h"
 #include "tools/tool_host.h"
@@ -37,18 +37,6 @@ namespace MAINWINDOW {
 std::function<void()> passHook;
 
 namespace {
-
-volatile std::sig_atomic_t closeSignal = 0;
-
-void onSignal(int) { closeSignal = 1; }
-
-void installSignals() {
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 constexpr double MIN_PASS_SECONDS = 0.010;  // the view's 10 ms repaint period
 
@@ -197,7 +185,7 @@ void pass() {
     if (viewKey(event, keys)) continue;
     handleEvent(event, keys, closeAsked);
   }
-  if (closeSignal != 0) {
+  if (STOPREQUEST::ASKED()) {
     // Open modal dialogs end first (a question answers Cancel), then the window closes at once.
     if (DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL()) DIALOG::SEND(modal, DIALOG::MSG_CLOSE);
     else CLOSEATONCE();
@@ -265,7 +253,7 @@ void RETURNFREEDMEMORY(double now) {
 VIEW::AREA VIEWAREA() { return glWindow != nullptr ? viewArea() : VIEW::AREA{0, 0, 0, 0}; }
 
 void RUN() {
-  installSignals();
+  STOPREQUEST::INSTALL();
   CRASHGUARD::INSTALL(LOG::FILENAME());
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours: they close the window
 

@@ -1,9 +1,5 @@
 #include "editor/recent_games.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -12,6 +8,7 @@
 
 #include "foundation/log.h"
 #include "foundation/user_folders.h"
+#include "platform/sys_file.h"
 
 namespace RECENTGAMES {
 namespace {
@@ -63,10 +60,9 @@ void ADD(const std::string& game) {
   if (file.empty()) return failed();
   // Held until the new list is in place: another editor's change waits, then reads ours.
   const fs::path lockFile = file.parent_path() / "recent.lock";
-  const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0) return failed();
-  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  const SYSFILE::FD lock = SYSFILE::OPEN(lockFile);
+  if (lock == SYSFILE::NONE) return failed();
+  SYSFILE::LOCK(lock, true);
 
   std::vector<std::string> games = stored();
   std::erase_if(games, [&](const std::string& g) { return sameFile(g, full); });
@@ -74,7 +70,7 @@ void ADD(const std::string& game) {
   if (games.size() > MOST) games.resize(MOST);
 
   // Written aside and renamed, so a reader without the lock never sees half a list.
-  const fs::path temp = file.string() + "." + std::to_string(getpid()) + ".tmp";
+  const fs::path temp = fs::path(file) += "." + std::to_string(SYSFILE::PROCESSID()) + ".tmp";
   bool ok = false;
   {
     std::ofstream out(temp, std::ios::trunc);
@@ -86,7 +82,7 @@ void ADD(const std::string& game) {
     ok = !ec;
   }
   if (!ok) fs::remove(temp, ec);
-  ::close(lock);
+  SYSFILE::CLOSE(lock);
   if (!ok) failed();
 }
 

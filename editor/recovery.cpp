@@ -1,10 +1,5 @@
 #include "editor/recovery.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -20,8 +15,10 @@
 #include "editor/resources.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
+#include "foundation/path_text.h"
 #include "foundation/tree_text.h"
 #include "foundation/user_folders.h"
+#include "platform/sys_file.h"
 
 namespace RECOVERY {
 namespace {
@@ -34,10 +31,10 @@ constexpr int32_t RESULT_OPEN = 1, RESULT_DISCARD = 2;
 // A copy with its note, locked through noteFd while this editor holds it.
 struct HELD {
   fs::path copy, note;
-  int noteFd = -1;
+  SYSFILE::FD noteFd = SYSFILE::NONE;
 };
 
-HELD own;                      // this editor's copy; noteFd < 0 until the first need
+HELD own;                      // this editor's copy; noteFd NONE until the first need
 HELD recovered;                // a copy opened with Open Recovered, kept until ours holds its work
 bool copyOnDisk = false;       // own.copy was written by this editor and is there
 std::string prepared;          // the copy's bytes for the document as it is now
@@ -70,37 +67,38 @@ fs::path noteOf(const fs::path& copy) {
   return note.replace_extension(".lock");
 }
 
-fs::path tempOf(const fs::path& copy) { return copy.string() + ".tmp"; }
+fs::path tempOf(const fs::path& copy) { return fs::path(copy) += ".tmp"; }
 
 // Lets a held copy go: its files are removed first when asked, then the lock.
 void release(HELD& held, bool removeFiles) {
   if (removeFiles) {
     std::error_code ec;
     if (!held.copy.empty()) fs::remove(held.copy, ec);
-    if (!held.note.empty() && held.noteFd >= 0) fs::remove(held.note, ec);
+    if (!held.note.empty() && held.noteFd != SYSFILE::NONE) fs::remove(held.note, ec);
   }
-  if (held.noteFd >= 0) ::close(held.noteFd);
+  SYSFILE::CLOSE(held.noteFd);
   held = HELD{};
 }
 
 // This editor's note, made and locked on first need. The name is new: a number is taken that no
 // note or copy in the folder has, so no copy of another editor, running or not, is ever touched.
 bool ensureOwn() {
-  if (own.noteFd >= 0) return true;
+  if (own.noteFd != SYSFILE::NONE) return true;
   const fs::path dir = folder();
   if (dir.empty()) return false;
   for (int n = 1; n < 10000; ++n) {
-    const fs::path copy = dir / ("recovery-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".hlv");
+    const fs::path copy = dir / ("recovery-" + std::to_string(SYSFILE::PROCESSID()) + "-" + std::to_string(n) + ".hlv");
     std::error_code ec;
     if (fs::exists(copy, ec)) continue;
     const fs::path note = noteOf(copy);
-    const int fd = ::open(note.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
+    bool existed = false;
+    const SYSFILE::FD fd = SYSFILE::OPEN(note, true, &existed);
+    if (fd == SYSFILE::NONE) {
+      if (existed) continue;
       return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
+    if (!SYSFILE::LOCK(fd, false)) {
+      SYSFILE::CLOSE(fd);
       continue;
     }
     own = HELD{copy, note, fd};
@@ -115,10 +113,8 @@ bool ensureOwn() {
 // it is shown by while it has none ("Untitled").
 void noteGame() {
   const std::string game = APP::documentPath.empty() ? MAINWINDOW::GAMENAME() : APP::documentPath;
-  if (own.noteFd < 0 || notedGame == game) return;
-  const std::string text = "game " + game + "\n";
-  if (::ftruncate(own.noteFd, 0) == 0 && ::pwrite(own.noteFd, text.data(), text.size(), 0) == ssize_t(text.size()))
-    notedGame = game;
+  if (own.noteFd == SYSFILE::NONE || notedGame == game) return;
+  if (SYSFILE::REPLACE(own.noteFd, "game " + game + "\n")) notedGame = game;
 }
 
 // The document's tree text as a save writes it.
@@ -136,26 +132,20 @@ bool treeText(std::string& out) {
 
 void prepare() {
   preparedRevision = HISTORY::REVISION();
-  preparedWanted = HISTORY::MODIFIED() && ensureOwn() && !sameFile(own.copy, APP::documentPath) &&
+  preparedWanted = HISTORY::MODIFIED() && ensureOwn() && !sameFile(own.copy, PATHTEXT::PATH(APP::documentPath)) &&
                    treeText(prepared);
-  if (own.noteFd < 0) {
+  if (own.noteFd == SYSFILE::NONE) {
     CRASHGUARD::FORGET();
     return;
   }
   noteGame();
-  CRASHGUARD::PREPARE(own.copy.string(), tempOf(own.copy).string(), own.noteFd, preparedWanted ? &prepared : nullptr);
+  CRASHGUARD::PREPARE(PATHTEXT::UTF8(own.copy), PATHTEXT::UTF8(tempOf(own.copy)), own.noteFd,
+                      preparedWanted ? &prepared : nullptr);
 }
 
 bool writeFile(const fs::path& file, const std::string& bytes) {
-  const fs::path temp = tempOf(file);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return SYSFILE::WRITEREPLACE(PATHTEXT::UTF8(tempOf(file)).c_str(), PATHTEXT::UTF8(file).c_str(), bytes.data(),
+                               bytes.size());
 }
 
 // Every copy of no running editor, each locked now, newest first.
@@ -170,34 +160,25 @@ std::vector<FOUNDCOPY> freeCopies() {
     if (copy.extension() != ".hlv" || name.rfind("recovery", 0) != 0 || !entry.is_regular_file(ec)) continue;
     if (copy == own.copy || copy == recovered.copy) continue;
     const fs::path note = noteOf(copy);
-    const int fd = ::open(note.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) continue;
+    const SYSFILE::FD fd = SYSFILE::OPEN(note);
+    if (fd == SYSFILE::NONE) continue;
     // Locked: its editor runs (or offers it right now). Removed and made anew since we opened it,
     // or the copy gone meanwhile: its editor just let it go.
-    struct stat opened {}, named {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 || ::stat(note.c_str(), &named) != 0 ||
-        opened.st_ino != named.st_ino || opened.st_dev != named.st_dev || !fs::is_regular_file(copy, ec)) {
-      ::close(fd);
+    if (!SYSFILE::LOCK(fd, false) || !SYSFILE::NAMES(fd, note) || !fs::is_regular_file(copy, ec)) {
+      SYSFILE::CLOSE(fd);
       continue;
     }
     FOUNDCOPY c;
     c.held = HELD{copy, note, fd};
     c.changed = fs::last_write_time(copy, ec);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    off_t at = 0;
-    while ((n = ::pread(fd, buffer, sizeof buffer, at)) > 0 && text.size() < 65536) {
-      text.append(buffer, static_cast<size_t>(n));
-      at += n;
-    }
+    const std::string text = SYSFILE::READ(fd, 65536);
     size_t start = 0;
     while (start < text.size()) {
       size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
       const std::string line = text.substr(start, end - start);
       start = end + 1;
-      if (line.rfind("game ", 0) == 0) c.game = fs::path(line.substr(5)).filename().string();
+      if (line.rfind("game ", 0) == 0) c.game = PATHTEXT::UTF8(PATHTEXT::PATH(line.substr(5)).filename());
       const std::string crash = CRASHGUARD::NOTEKEY;
       if (line == crash) c.crash = "-";
       if (line.rfind(crash + " ", 0) == 0) {
@@ -264,14 +245,14 @@ bool WRITE() {
   if (preparedRevision != HISTORY::REVISION()) prepare();
   attemptedRevision = HISTORY::REVISION();
   if (!HISTORY::MODIFIED()) return false;  // nothing to keep
-  if (own.noteFd >= 0 && sameFile(own.copy, APP::documentPath)) return false;  // the user's own file
+  if (own.noteFd != SYSFILE::NONE && sameFile(own.copy, PATHTEXT::PATH(APP::documentPath))) return false;  // the user's own file
   const bool written = preparedWanted && writeFile(own.copy, prepared);
   if (written) {
     copyOnDisk = true;
     writtenRevision = preparedRevision;
     release(recovered, true);  // its work is in our copy now
   } else {
-    const std::string name = own.copy.empty() ? "recovery copy" : own.copy.string();
+    const std::string name = own.copy.empty() ? "recovery copy" : PATHTEXT::UTF8(own.copy);
     LOG::ERROR("RECOVERY.WRITE", "Write " + LOG::QUOTED(name) + " failed");
   }
   return written;
@@ -292,13 +273,13 @@ void TICK(double seconds) {
 
 void REMOVE() {
   release(recovered, true);
-  if (copyOnDisk && !sameFile(own.copy, APP::documentPath)) {
+  if (copyOnDisk && !sameFile(own.copy, PATHTEXT::PATH(APP::documentPath))) {
     std::error_code ec;
     fs::remove(own.copy, ec);
   }
   copyOnDisk = false;
   writtenRevision = attemptedRevision = UINT64_MAX;
-  if (own.noteFd >= 0) prepare();  // a crash now has nothing to write
+  if (own.noteFd != SYSFILE::NONE) prepare();  // a crash now has nothing to write
 }
 
 void CLOSE(bool keep) {
@@ -306,7 +287,7 @@ void CLOSE(bool keep) {
     WRITE();
     CRASHGUARD::FORGET();
     release(recovered, copyOnDisk);
-    if (!copyOnDisk && own.noteFd >= 0) {
+    if (!copyOnDisk && own.noteFd != SYSFILE::NONE) {
       std::error_code ec;
       fs::remove(own.note, ec);  // nothing was kept: no note either
     }
@@ -316,7 +297,7 @@ void CLOSE(bool keep) {
     CRASHGUARD::FORGET();
     // The copy went with REMOVE (unless it is the user's own file): only the note is left.
     std::error_code ec;
-    if (own.noteFd >= 0) fs::remove(own.note, ec);
+    if (own.noteFd != SYSFILE::NONE) fs::remove(own.note, ec);
     release(own, false);
   }
   copyOnDisk = false;
@@ -334,14 +315,14 @@ bool OFFER(DIALOG::WINDOW* owner, const std::function<bool(const std::string&, c
       continue;
     }
     const std::string crash = crashLine(c);
-    LOG::INFO("RECOVERY.OFFER", "Offer " + LOG::QUOTED(c.held.copy.string()) + ": " + gameLine(c) +
+    LOG::INFO("RECOVERY.OFFER", "Offer " + LOG::QUOTED(PATHTEXT::UTF8(c.held.copy)) + ": " + gameLine(c) +
                                     (crash.empty() ? "" : ". " + crash));
     offered = &c;
     const int32_t answer = DIALOG::MODAL(RECOVERYDIALOG(), offerProc, owner);
     offered = nullptr;
     switch (answer) {
       case RESULT_OPEN:
-        if (!open || !open(c.held.copy.string(), c.game)) {
+        if (!open || !open(PATHTEXT::UTF8(c.held.copy), c.game)) {
           release(c.held, false);  // not opened (a damaged copy the user let be): it stays
           break;
         }

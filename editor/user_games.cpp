@@ -1,11 +1,10 @@
 #include "editor/user_games.h"
 
-#include <unistd.h>
-
 #include <system_error>
 
 #include "foundation/app_state.h"
 #include "foundation/user_folders.h"
+#include "platform/sys_file.h"
 
 namespace USERGAMES {
 
@@ -35,7 +34,7 @@ fs::path FOLDER(const fs::path& examples) {
   return games;
 }
 
-bool WRITABLE(const fs::path& folder) { return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0; }
+bool WRITABLE(const fs::path& folder) { return !folder.empty() && SYSFILE::WRITABLEFOLDER(folder); }
 
 fs::path STARTFOLDER(const std::string& documentPath) {
   std::error_code ec;

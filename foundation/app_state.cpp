@@ -1,5 +1,8 @@
 #include "foundation/app_state.h"
 
+#include "foundation/path_text.h"
+#include "foundation/user_folders.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -17,14 +20,14 @@ std::string startGame;
 bool windowStarted = false;
 
 std::string PROGRAMDIR() {
+  const std::filesystem::path exe = PROGRAMFILE::PATH();
   std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::filesystem::current_path(ec).string();
-  return exe.parent_path().string();
+  if (exe.empty()) return PATHTEXT::UTF8(std::filesystem::current_path(ec));
+  return PATHTEXT::UTF8(exe.parent_path());
 }
 
 std::string PROGRAMPATH(const std::string& value) {
-  if (!value.empty() && value.front() == '/') return value;
+  if (PATHTEXT::PATH(value).is_absolute()) return value;
   return PROGRAMDIR() + "/" + value;
 }
 

@@ -1,36 +1,8 @@
 #include "foundation/user_folders.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <system_error>
 
 namespace USERFOLDERS {
-namespace {
-
-std::filesystem::path home() {
-  const char* h = std::getenv("HOME");
-  if (h && *h) return h;
-  // No HOME (a service, a stripped environment): the password database still knows.
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
-  return "/tmp";
-}
-
-std::filesystem::path baseFolder(const char* variable, const char* fallbackUnderHome) {
-  const char* value = std::getenv(variable);
-  if (value && *value) {
-    std::filesystem::path p(value);
-    if (p.is_absolute()) return p;
-  }
-  return home() / fallbackUnderHome;
-}
-
-}  // namespace
-
-std::filesystem::path CONFIGHOME() { return baseFolder("XDG_CONFIG_HOME", ".config"); }
-std::filesystem::path STATEHOME() { return baseFolder("XDG_STATE_HOME", ".local/state"); }
-std::filesystem::path DATAHOME() { return baseFolder("XDG_DATA_HOME", ".local/share"); }
 
 std::filesystem::path EDITORFOLDER(const std::filesystem::path& base) {
   std::filesystem::path folder = base / "halcyra-editor";

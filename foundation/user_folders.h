@@ -1,17 +1,26 @@
 #pragma once
-// The user's own folders after the XDG base directory rules: settings under $XDG_CONFIG_HOME, state
-// (logs, recovery copies) under $XDG_STATE_HOME, data (the user's games) under $XDG_DATA_HOME. Each
-// falls back to its default under $HOME when unset, empty or relative, as the rules ask.
+// The user's own folders. On Linux after the XDG base directory rules: settings under
+// $XDG_CONFIG_HOME, state (logs, recovery copies) under $XDG_STATE_HOME, data (the user's games)
+// under $XDG_DATA_HOME, each falling back to its default under $HOME when unset, empty or relative,
+// as the rules ask. On Windows the user's known folders: settings in %APPDATA%, state in
+// %LOCALAPPDATA%, data in Documents. One system file each (system_posix.cpp, system_win32.cpp).
 #include <filesystem>
 #include <string>
 
 namespace USERFOLDERS {
 
-std::filesystem::path CONFIGHOME();  // default ~/.config
-std::filesystem::path STATEHOME();   // default ~/.local/state
-std::filesystem::path DATAHOME();    // default ~/.local/share
+std::filesystem::path CONFIGHOME();  // default ~/.config; Windows: %APPDATA%
+std::filesystem::path STATEHOME();   // default ~/.local/state; Windows: %LOCALAPPDATA%
+std::filesystem::path DATAHOME();    // default ~/.local/share; Windows: Documents
 
 // base/"halcyra-editor", made with its parents when it is missing. Empty when it cannot be made.
 std::filesystem::path EDITORFOLDER(const std::filesystem::path& base);
 
 }  // namespace USERFOLDERS
+
+namespace PROGRAMFILE {
+
+// The running program's own file, links resolved; empty when the system does not say.
+std::filesystem::path PATH();
+
+}  // namespace PROGRAMFILE

@@ -14,6 +14,7 @@ void* LOAD(const std::string& path) {
   // dlopen searches the system's folders for a bare name; a tool folder given as "" or a relative
   // name must still mean a file here.
   std::string name = path.find('/') == std::string::npos ? "./" + path : path;
+  dlerror();  // only this load's failure is told
   // Resolve everything now: a tool that imports something the editor does not export fails here,
   // not in the middle of a frame.
   return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -59,6 +60,7 @@ void* LOADPRIVATE(const std::string& path) {
   fs::create_directory(folder, ec);
   const fs::path copy = folder / source.filename();
   void* library = nullptr;
+  dlerror();
   if (!ec && fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec) && !ec)
     library = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
   fs::remove_all(folder, ec);  // the loaded mapping keeps its pages
@@ -68,6 +70,11 @@ void* LOADPRIVATE(const std::string& path) {
 void* SYMBOL(void* library, const char* name) {
   if (library == nullptr || name == nullptr) return nullptr;
   return dlsym(library, name);
+}
+
+std::string LASTERROR() {
+  const char* why = dlerror();
+  return why != nullptr ? why : "";
 }
 
 void RELEASE(void* library) {

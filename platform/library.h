@@ -18,6 +18,10 @@ void* LOADPRIVATE(const std::string& path);
 // The address of the exported name, or nullptr.
 void* SYMBOL(void* library, const char* name);
 
+// Why the last LOAD or LOADPRIVATE of this thread gave nullptr, in the system's words; "" when it
+// does not say.
+std::string LASTERROR();
+
 // Releases a handle from LOAD; nullptr is ignored.
 void RELEASE(void* library);
 

@@ -1,8 +1,6 @@
 // The tool as a check drives it: library, messages, particle list, painter.
 #include "toolcheck/tool_fixture.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <unordered_set>
@@ -142,12 +140,11 @@ TOOLFIXTURE::~TOOLFIXTURE() {
 
 bool TOOLFIXTURE::open(std::string& failure) {
   HEAPWATCH::TRACK(true);
-  dlerror();
   library_ = LIBRARY::LOAD(setup.tool);
   HEAPWATCH::TRACK(false);
   if (library_ == nullptr) {
-    const char* why = dlerror();
-    failure = std::string("the library cannot be loaded: ") + (why != nullptr ? why : "no reason given");
+    const std::string why = LIBRARY::LASTERROR();
+    failure = "the library cannot be loaded: " + (why.empty() ? std::string("no reason given") : why);
     return false;
   }
   main_ = reinterpret_cast<TOOLMAINPROC>(LIBRARY::SYMBOL(library_, "Main"));
