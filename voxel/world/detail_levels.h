@@ -2,8 +2,8 @@
 // The map's smaller copies for far samples: each level halves the one below it in both directions,
 // a cell holding the average colour and height of the 2 x 2 cells it stands for. Made once with the
 // world, and again around every cell the mouse edits change.
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "voxel/viewer_state.h"
 
@@ -34,7 +34,8 @@ inline int32_t DetailLevelFor(double step, double width) {
   const double twice = 2 * reach * reach;
   if (!(twice >= 1.0)) return 0;
   if (!(twice < 1e300)) return DETAIL_LEVELS;
-  const uint64_t bits = std::bit_cast<uint64_t>(twice);
+  uint64_t bits;
+  std::memcpy(&bits, &twice, sizeof bits);  // the web build's library has no std::bit_cast
   const int32_t exponent = int32_t((bits >> 52) & 0x7FF) - 1023;
   return exponent >> 1;
 }
