@@ -56,6 +56,8 @@ class ViewLoopTest : public ::testing::Test {
 // The view sits 50 pixels from the left and 30 from the top of the window; its game area is the
 // 400 x 400 of a 400 x 800 view.
 constexpr VIEW::AREA AREA{50, 30, 400, 800};
+// A frame of no picture: the view's share of a pass of the loop without drawing.
+constexpr VIEW::AREA NOAREA{0, 0, 0, 0};
 
 TEST_F(ViewLoopTest, MouseMoveOverTheViewArrivesInViewPixels) {
   TOOLS::viewState.viewX = 0;
@@ -69,6 +71,7 @@ TEST_F(ViewLoopTest, MouseMoveOverTheViewArrivesInViewPixels) {
   // would never hear of what they did with it.
   EXPECT_EQ(0, VIEW::WNDPROC(motion(250, 280, SDL_BUTTON_LMASK), AREA));
   EXPECT_EQ(0, TOOLS::viewState.mouseButtons);
+  VIEW::PAINT(NOAREA, 0);  // a frame saw the pointer there
 
   // Window pixel (250, 280) is view pixel (200, 250); the move is passed on, not taken.
   EXPECT_EQ(0, VIEW::WNDPROC(button(SDL_MOUSEBUTTONDOWN, 250, 280), AREA));
@@ -84,6 +87,50 @@ TEST_F(ViewLoopTest, MouseMoveOverTheViewArrivesInViewPixels) {
   EXPECT_EQ(1, TOOLS::viewState.prevMouseButtons);
   VIEW::WNDPROC(button(SDL_MOUSEBUTTONUP, 250, 280), AREA);
   EXPECT_TRUE(VIEW::TAKERELEASE());
+}
+
+// The tools pick in a frame with the button up and grab in the next: a hand that comes from a menu
+// or dialog and moves and presses in one batch gets those two frames before its moves go on.
+TEST_F(ViewLoopTest, APressWhereNoFrameSawThePointerIsAPickFrameThenAGrabThenTheMoves) {
+  TOOLS::viewState.viewX = 0;
+  TOOLS::viewState.viewHeight = 400;
+  TOOLS::viewState.viewWidth = 400;
+  TOOLS::viewState.viewY = 200;
+  TOOLS::viewState.gameWidth = 400;
+  TOOLS::viewState.gameHeight = 400;
+  VIEW::WNDPROC(motion(100, 100, 0), AREA);
+  VIEW::PAINT(NOAREA, 0);  // the last frame saw the pointer at view pixel (50, 70)
+
+  VIEW::WNDPROC(motion(250, 280, 0), AREA);
+  VIEW::WNDPROC(button(SDL_MOUSEBUTTONDOWN, 250, 280), AREA);
+  VIEW::WNDPROC(motion(260, 290, SDL_BUTTON_LMASK), AREA);
+  EXPECT_TRUE(VIEW::TAKEPRESS());
+  const struct {
+    float x, y;
+    int32_t buttons;
+  } frames[] = {{200.0f, 350.0f, 0}, {200.0f, 350.0f, 1}, {210.0f, 340.0f, 1}};
+  for (const auto& f : frames) {
+    // Whole game units, the fractions carried to the next move.
+    EXPECT_NEAR(f.x, TOOLS::viewState.mouseX, 1.0f);
+    EXPECT_NEAR(f.y, TOOLS::viewState.mouseY, 1.0f);
+    EXPECT_EQ(f.buttons, TOOLS::viewState.mouseButtons);
+    VIEW::PAINT(NOAREA, 0);
+  }
+  // From then on moves reach the tools at once.
+  VIEW::WNDPROC(motion(270, 290, SDL_BUTTON_LMASK), AREA);
+  EXPECT_NEAR(220.0f, TOOLS::viewState.mouseX, 1.0f);
+  EXPECT_EQ(1, TOOLS::viewState.mouseButtons);
+
+  // A press let go before its grab frame: no grab, the last move with the button up.
+  VIEW::WNDPROC(button(SDL_MOUSEBUTTONUP, 270, 290), AREA);
+  EXPECT_TRUE(VIEW::TAKERELEASE());
+  VIEW::WNDPROC(button(SDL_MOUSEBUTTONDOWN, 150, 280), AREA);
+  VIEW::WNDPROC(motion(155, 280, SDL_BUTTON_LMASK), AREA);
+  VIEW::WNDPROC(button(SDL_MOUSEBUTTONUP, 155, 280), AREA);
+  EXPECT_NEAR(105.0f, TOOLS::viewState.mouseX, 1.0f);
+  EXPECT_EQ(0, TOOLS::viewState.mouseButtons);
+  VIEW::PAINT(NOAREA, 0);
+  EXPECT_EQ(0, TOOLS::viewState.mouseButtons);
 }
 
 TEST_F(ViewLoopTest, MovesBesideTheViewAndOtherEventsLeaveTheRecordAlone) {
