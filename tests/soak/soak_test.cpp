@@ -168,7 +168,8 @@ class SoakUser {
     game_ = (game_ + 1) % games_.size();
     DIALOG::USERMENU(MAINWINDOW::mainWindow, CMD_OPEN);  // the chooser runs inside, answered by pass()
     ++opened;
-    // The levels come listed newest first; the oldest, the game's first, is shown.
+    // The levels come listed in the file's order (the tree holds them newest first); the first is
+    // shown.
     TREE::HEADER game = TREE::LOAD(games_[game_]);
     std::vector<std::string> levels;
     for (int32_t i = 1;; ++i) {
@@ -178,8 +179,9 @@ class SoakUser {
       if (TREE::NODEKIND(node) == TREE::KIND_SUBTREE) levels.push_back(name.substr(0, name.rfind('[')));
     }
     TREE::CLEAR(game);
+    std::reverse(levels.begin(), levels.end());
     EXPECT_EQ(entries(panel(), IDC_LEVELS), levels) << games_[game_];
-    EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_NAME), levels.empty() ? "" : levels.back());
+    EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_NAME), levels.empty() ? "" : levels.front());
   }
 
   void switchLevel() {
