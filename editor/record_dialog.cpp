@@ -205,14 +205,14 @@ std::string SAVEPICTURE(int x, int y, int width, int height) {
   const std::string file = (folder / ((APP::documentPath.empty() ? std::string("picture") : game.stem().string()) + "-" +
                                       stamp + ".png")).string();
   RECORD::Encoder writer;
-  RECORD::ENCODERSPEC spec;
-  spec.path = file;
-  spec.format = RECORD::FORMAT::PNG;
-  spec.width = width;
-  spec.height = height;
-  spec.fps = 1;
+  RECORD::ENCODERSETTINGS settings;
+  settings.path = file;
+  settings.format = RECORD::FORMAT::PNG;
+  settings.width = width;
+  settings.height = height;
+  settings.fps = 1;
   std::string error;
-  if (!writer.OPEN(spec, error)) {
+  if (!writer.OPEN(settings, error)) {
     LOG::ERROR("RECORD", "Picture not saved: " + error);
     return "";
   }

@@ -144,28 +144,28 @@ Encoder::~Encoder() {
   if (open_) CANCEL();
 }
 
-bool Encoder::OPEN(const ENCODERSPEC& spec, std::string& error) {
-  if (openFiles(spec, error)) return true;
+bool Encoder::OPEN(const ENCODERSETTINGS& settings, std::string& error) {
+  if (openFiles(settings, error)) return true;
   removeWritten();
   state_.reset();
   return false;
 }
 
-bool Encoder::openFiles(const ENCODERSPEC& spec, std::string& error) {
+bool Encoder::openFiles(const ENCODERSETTINGS& settings, std::string& error) {
   // FFmpeg's own notes (encoder settings, statistics) would land on the editor's stderr.
   static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
   (void)quiet;
-  spec_ = spec;
+  settings_ = settings;
   state_ = std::make_unique<State>();
   State& s = *state_;
-  const bool pictures = spec.format == FORMAT::PNG || spec.format == FORMAT::PNGSEQUENCE;
-  if (spec.width <= 0 || spec.height <= 0 || spec.fps <= 0) {
+  const bool pictures = settings.format == FORMAT::PNG || settings.format == FORMAT::PNGSEQUENCE;
+  if (settings.width <= 0 || settings.height <= 0 || settings.fps <= 0) {
     error = "no picture to record";
     return false;
   }
 
   // The folder must take the file: tried before anything is rendered.
-  const std::string firstFile = spec.format == FORMAT::PNGSEQUENCE ? SEQUENCENAME(spec.path, 1) : spec.path;
+  const std::string firstFile = settings.format == FORMAT::PNGSEQUENCE ? SEQUENCENAME(settings.path, 1) : settings.path;
   if (const std::string why = writable(partName(firstFile)); !why.empty()) {
     error = "cannot write " + firstFile + ": " + why;
     return false;
@@ -179,14 +179,14 @@ bool Encoder::openFiles(const ENCODERSPEC& spec, std::string& error) {
   // The container: the recording's own, or the .wav beside pictures.
   const char* containerName = nullptr;
   std::string containerPath;
-  switch (spec.format) {
-    case FORMAT::MP4: containerName = "mp4"; containerPath = spec.path; break;
-    case FORMAT::WEBM: containerName = "webm"; containerPath = spec.path; break;
-    case FORMAT::GIF: containerName = "gif"; containerPath = spec.path; break;
+  switch (settings.format) {
+    case FORMAT::MP4: containerName = "mp4"; containerPath = settings.path; break;
+    case FORMAT::WEBM: containerName = "webm"; containerPath = settings.path; break;
+    case FORMAT::GIF: containerName = "gif"; containerPath = settings.path; break;
     default:
-      if (spec.sound) {
+      if (settings.sound) {
         containerName = "wav";
-        containerPath = SOUNDFILE(spec.path);
+        containerPath = SOUNDFILE(settings.path);
       }
       break;
   }
@@ -202,39 +202,39 @@ bool Encoder::openFiles(const ENCODERSPEC& spec, std::string& error) {
   // Video.
   const AVCodec* videoCodec = nullptr;
   AVPixelFormat pixels = AV_PIX_FMT_YUV420P;
-  switch (spec.format) {
+  switch (settings.format) {
     case FORMAT::MP4: videoCodec = avcodec_find_encoder_by_name("libx264"); break;
     case FORMAT::WEBM: videoCodec = avcodec_find_encoder_by_name("libvpx-vp9"); break;
     case FORMAT::GIF: videoCodec = avcodec_find_encoder(AV_CODEC_ID_GIF); pixels = AV_PIX_FMT_PAL8; break;
     default: videoCodec = avcodec_find_encoder(AV_CODEC_ID_PNG); pixels = AV_PIX_FMT_RGB24; break;
   }
   if (videoCodec == nullptr) {
-    error = std::string("this FFmpeg has no encoder for ") + FORMATNAME(spec.format);
+    error = std::string("this FFmpeg has no encoder for ") + FORMATNAME(settings.format);
     return false;
   }
   Coder& picture = pictures ? s.picture : s.video;
   picture.context = avcodec_alloc_context3(videoCodec);
   AVCodecContext* v = picture.context;
-  v->width = spec.width;
-  v->height = spec.height;
+  v->width = settings.width;
+  v->height = settings.height;
   v->pix_fmt = pixels;
-  v->time_base = AVRational{1, spec.fps};
-  v->framerate = AVRational{spec.fps, 1};
-  if (spec.format == FORMAT::MP4 || spec.format == FORMAT::WEBM) {
-    v->gop_size = spec.fps * 2;
+  v->time_base = AVRational{1, settings.fps};
+  v->framerate = AVRational{settings.fps, 1};
+  if (settings.format == FORMAT::MP4 || settings.format == FORMAT::WEBM) {
+    v->gop_size = settings.fps * 2;
     v->colorspace = AVCOL_SPC_SMPTE170M;  // what the RGB to YUV conversion below uses
     v->color_primaries = AVCOL_PRI_SMPTE170M;
     v->color_trc = AVCOL_TRC_SMPTE170M;
     v->color_range = AVCOL_RANGE_MPEG;
   }
-  if (spec.format == FORMAT::GIF) {
+  if (settings.format == FORMAT::GIF) {
     // Each picture only where it changed, but whole there: marking unchanged pixels transparent
     // needs a transparent palette entry, which the palette made from the recording does not have.
     av_opt_set(v->priv_data, "gifflags", "offsetting", 0);
-  } else if (spec.format == FORMAT::MP4) {
+  } else if (settings.format == FORMAT::MP4) {
     av_opt_set(v->priv_data, "preset", "veryfast", 0);
     av_opt_set(v->priv_data, "crf", "20", 0);
-  } else if (spec.format == FORMAT::WEBM) {
+  } else if (settings.format == FORMAT::WEBM) {
     v->bit_rate = 0;
     av_opt_set(v->priv_data, "deadline", "realtime", 0);
     av_opt_set(v->priv_data, "cpu-used", "8", 0);
@@ -257,23 +257,23 @@ bool Encoder::openFiles(const ENCODERSPEC& spec, std::string& error) {
   }
 
   // The colour conversion; GL's rows run bottom-up, so every picture is read from its last row.
-  const AVPixelFormat converted = spec.format == FORMAT::GIF ? AV_PIX_FMT_RGB32 : pixels;
-  s.scaler = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA, spec.width, spec.height, converted,
+  const AVPixelFormat converted = settings.format == FORMAT::GIF ? AV_PIX_FMT_RGB32 : pixels;
+  s.scaler = sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGBA, settings.width, settings.height, converted,
                             SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
   s.frame->format = converted;
-  s.frame->width = spec.width;
-  s.frame->height = spec.height;
+  s.frame->width = settings.width;
+  s.frame->height = settings.height;
   if (s.scaler == nullptr || av_frame_get_buffer(s.frame, 0) < 0) {
     error = "cannot convert the pictures' colours";
     return false;
   }
 
-  if (spec.format == FORMAT::GIF) {
+  if (settings.format == FORMAT::GIF) {
     s.held = std::tmpfile();
     s.paletteGraph = avfilter_graph_alloc();
     char arguments[160];
     std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1",
-                  spec.width, spec.height, static_cast<int>(AV_PIX_FMT_RGB32), spec.fps);
+                  settings.width, settings.height, static_cast<int>(AV_PIX_FMT_RGB32), settings.fps);
     AVFilterContext* generator = nullptr;
     const bool made =
         s.held != nullptr && s.paletteGraph != nullptr &&
@@ -294,10 +294,10 @@ bool Encoder::openFiles(const ENCODERSPEC& spec, std::string& error) {
   }
 
   // Sound.
-  if (spec.sound) {
+  if (settings.sound) {
     const AVCodec* audioCodec = nullptr;
-    int rate = spec.sampleRate;
-    switch (spec.format) {
+    int rate = settings.sampleRate;
+    switch (settings.format) {
       case FORMAT::MP4: audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC); break;
       case FORMAT::WEBM: audioCodec = avcodec_find_encoder_by_name("libopus"); rate = 48000; break;
       case FORMAT::PNG:
@@ -305,7 +305,7 @@ bool Encoder::openFiles(const ENCODERSPEC& spec, std::string& error) {
       default: break;
     }
     if (audioCodec == nullptr) {
-      error = std::string("this FFmpeg has no sound encoder for ") + FORMATNAME(spec.format);
+      error = std::string("this FFmpeg has no sound encoder for ") + FORMATNAME(settings.format);
       return false;
     }
     s.audio.context = avcodec_alloc_context3(audioCodec);
@@ -313,8 +313,8 @@ bool Encoder::openFiles(const ENCODERSPEC& spec, std::string& error) {
     a->sample_rate = rate;
     av_channel_layout_default(&a->ch_layout, 2);
     a->sample_fmt = audioCodec->sample_fmts != nullptr ? audioCodec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-    if (spec.format == FORMAT::WEBM) a->sample_fmt = AV_SAMPLE_FMT_FLT;
-    a->bit_rate = spec.format == FORMAT::MP4 ? 160000 : 128000;
+    if (settings.format == FORMAT::WEBM) a->sample_fmt = AV_SAMPLE_FMT_FLT;
+    a->bit_rate = settings.format == FORMAT::MP4 ? 160000 : 128000;
     a->time_base = AVRational{1, rate};
     if (s.container->oformat->flags & AVFMT_GLOBALHEADER) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     result = avcodec_open2(a, audioCodec, nullptr);
@@ -328,7 +328,7 @@ bool Encoder::openFiles(const ENCODERSPEC& spec, std::string& error) {
     AVChannelLayout stereo;
     av_channel_layout_default(&stereo, 2);
     if (swr_alloc_set_opts2(&s.resampler, &a->ch_layout, a->sample_fmt, rate, &stereo, AV_SAMPLE_FMT_FLT,
-                            spec.sampleRate, 0, nullptr) < 0 ||
+                            settings.sampleRate, 0, nullptr) < 0 ||
         swr_init(s.resampler) < 0) {
       error = "cannot convert the sound";
       return false;
@@ -345,8 +345,8 @@ bool Encoder::openFiles(const ENCODERSPEC& spec, std::string& error) {
     }
     AVDictionary* options = nullptr;
     // The index first, so that players start before the whole file has arrived.
-    if (spec.format == FORMAT::MP4) av_dict_set(&options, "movflags", "+faststart", 0);
-    if (spec.format == FORMAT::GIF) av_dict_set(&options, "loop", "0", 0);  // for ever
+    if (settings.format == FORMAT::MP4) av_dict_set(&options, "movflags", "+faststart", 0);
+    if (settings.format == FORMAT::GIF) av_dict_set(&options, "loop", "0", 0);  // for ever
     result = avformat_write_header(s.container, &options);
     av_dict_free(&options);
     if (result < 0) {
@@ -365,7 +365,7 @@ bool Encoder::openFiles(const ENCODERSPEC& spec, std::string& error) {
 
 std::vector<uint8_t> Encoder::BUFFER() {
   std::lock_guard<std::mutex> lock(mutex_);
-  const size_t bytes = static_cast<size_t>(spec_.width) * spec_.height * 4;
+  const size_t bytes = static_cast<size_t>(settings_.width) * settings_.height * 4;
   if (!spare_.empty()) {
     std::vector<uint8_t> buffer = std::move(spare_.back());
     spare_.pop_back();
@@ -388,7 +388,7 @@ void Encoder::FRAME(std::vector<uint8_t>&& rgba) {
 }
 
 void Encoder::SOUND(const float* stereo, int frames) {
-  if (!spec_.sound || frames <= 0) return;
+  if (!settings_.sound || frames <= 0) return;
   std::vector<uint8_t> bytes(static_cast<size_t>(frames) * 2 * sizeof(float));
   std::memcpy(bytes.data(), stereo, bytes.size());
   std::lock_guard<std::mutex> lock(mutex_);
@@ -451,7 +451,7 @@ bool Encoder::process(Item& item) {
   }
 
   const double start = now();
-  if (spec_.format == FORMAT::PNG) {
+  if (settings_.format == FORMAT::PNG) {
     // Only the last picture is wanted: kept until the end.
     s.lastPicture.swap(item.data);
     ++s.frames;
@@ -459,24 +459,24 @@ bool Encoder::process(Item& item) {
     return true;
   }
   av_frame_make_writable(s.frame);
-  const int stride = spec_.width * 4;
-  const uint8_t* lastRow[1] = {item.data.data() + static_cast<size_t>(spec_.height - 1) * stride};
+  const int stride = settings_.width * 4;
+  const uint8_t* lastRow[1] = {item.data.data() + static_cast<size_t>(settings_.height - 1) * stride};
   const int upwards[1] = {-stride};
-  sws_scale(s.scaler, lastRow, upwards, 0, spec_.height, s.frame->data, s.frame->linesize);
+  sws_scale(s.scaler, lastRow, upwards, 0, settings_.height, s.frame->data, s.frame->linesize);
   s.frame->pts = s.frames++;
   s.times.convert += now() - start;
 
   const double encodeStart = now();
   bool ok = true;
-  if (spec_.format == FORMAT::GIF) {
+  if (settings_.format == FORMAT::GIF) {
     // GL's alpha is whatever the passes left in it; the palette would take low alpha for
     // transparency, and the GIF is opaque.
-    for (int y = 0; y < spec_.height; ++y) {
+    for (int y = 0; y < settings_.height; ++y) {
       uint8_t* row = s.frame->data[0] + static_cast<size_t>(y) * s.frame->linesize[0];
-      for (int x = 0; x < spec_.width; ++x) row[x * 4 + 3] = 0xFF;  // RGB32 is B, G, R, A in memory
+      for (int x = 0; x < settings_.width; ++x) row[x * 4 + 3] = 0xFF;  // RGB32 is B, G, R, A in memory
     }
     // Kept for the second pass, and counted into the palette now.
-    for (int y = 0; y < spec_.height && ok; ++y)
+    for (int y = 0; y < settings_.height && ok; ++y)
       ok = std::fwrite(s.frame->data[0] + static_cast<size_t>(y) * s.frame->linesize[0], 1, stride, s.held) ==
            static_cast<size_t>(stride);
     if (!ok) error_ = "cannot hold the GIF's pictures: " + std::string(std::strerror(errno));
@@ -484,13 +484,13 @@ bool Encoder::process(Item& item) {
       error_ = "the GIF's palette filter failed";
       ok = false;
     }
-  } else if (spec_.format == FORMAT::PNGSEQUENCE) {
+  } else if (settings_.format == FORMAT::PNGSEQUENCE) {
     ok = false;
     int result = avcodec_send_frame(s.picture.context, s.frame);
     while (result >= 0) {
       result = avcodec_receive_packet(s.picture.context, s.packet);
       if (result < 0) break;
-      const std::string final = SEQUENCENAME(spec_.path, static_cast<int>(s.frames));
+      const std::string final = SEQUENCENAME(settings_.path, static_cast<int>(s.frames));
       const std::string part = partName(final);
       std::FILE* file = std::fopen(part.c_str(), "wb");
       if (file == nullptr) {
@@ -576,7 +576,7 @@ bool Encoder::FINISH(std::string& error) {
     if (ok) ok = DRAIN(s.audio, nullptr);
   }
 
-  if (ok && spec_.format == FORMAT::GIF) {
+  if (ok && settings_.format == FORMAT::GIF) {
     // Second pass: the palette of the whole recording, then every held picture mapped onto it.
     AVFrame* palette = av_frame_alloc();
     AVFrame* mapped = av_frame_alloc();
@@ -586,11 +586,11 @@ bool Encoder::FINISH(std::string& error) {
     ok = av_buffersrc_add_frame(s.paletteIn, nullptr) >= 0 && av_buffersink_get_frame(s.paletteOut, palette) >= 0;
     if (ok) {
       std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1",
-                    spec_.width, spec_.height, static_cast<int>(AV_PIX_FMT_RGB32), spec_.fps);
+                    settings_.width, settings_.height, static_cast<int>(AV_PIX_FMT_RGB32), settings_.fps);
       char paletteArguments[160];
       std::snprintf(paletteArguments, sizeof paletteArguments,
                     "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1", palette->width, palette->height,
-                    palette->format, spec_.fps);
+                    palette->format, settings_.fps);
       ok = avfilter_graph_create_filter(&in, avfilter_get_by_name("buffer"), "in", arguments, nullptr, graph) >= 0 &&
            avfilter_graph_create_filter(&pal, avfilter_get_by_name("buffer"), "pal", paletteArguments, nullptr,
                                         graph) >= 0 &&
@@ -607,7 +607,7 @@ bool Encoder::FINISH(std::string& error) {
     }
     if (!ok) error_ = "the GIF's palette filter failed";
     std::rewind(s.held);
-    const int stride = spec_.width * 4;
+    const int stride = settings_.width * 4;
     auto pull = [&]() {
       for (;;) {
         const int got = av_buffersink_get_frame(out, mapped);
@@ -620,7 +620,7 @@ bool Encoder::FINISH(std::string& error) {
     };
     for (int64_t i = 0; ok && i < s.frames; ++i) {
       av_frame_make_writable(s.frame);
-      for (int y = 0; y < spec_.height && ok; ++y)
+      for (int y = 0; y < settings_.height && ok; ++y)
         ok = std::fread(s.frame->data[0] + static_cast<size_t>(y) * s.frame->linesize[0], 1, stride, s.held) ==
              static_cast<size_t>(stride);
       if (!ok) {
@@ -635,19 +635,19 @@ bool Encoder::FINISH(std::string& error) {
     avfilter_graph_free(&graph);
     av_frame_free(&palette);
     av_frame_free(&mapped);
-  } else if (ok && (spec_.format == FORMAT::MP4 || spec_.format == FORMAT::WEBM)) {
+  } else if (ok && (settings_.format == FORMAT::MP4 || settings_.format == FORMAT::WEBM)) {
     ok = DRAIN(s.video, nullptr);
-  } else if (ok && spec_.format == FORMAT::PNG) {
+  } else if (ok && settings_.format == FORMAT::PNG) {
     ok = !s.lastPicture.empty();
     if (!ok) error_ = "no picture was recorded";
     if (ok) {
-      const int stride = spec_.width * 4;
-      const uint8_t* lastRow[1] = {s.lastPicture.data() + static_cast<size_t>(spec_.height - 1) * stride};
+      const int stride = settings_.width * 4;
+      const uint8_t* lastRow[1] = {s.lastPicture.data() + static_cast<size_t>(settings_.height - 1) * stride};
       const int upwards[1] = {-stride};
       av_frame_make_writable(s.frame);
-      sws_scale(s.scaler, lastRow, upwards, 0, spec_.height, s.frame->data, s.frame->linesize);
-      s.pictures.emplace_back(partName(spec_.path), spec_.path);
-      ok = writePicture(s.picture.context, s.frame, s.packet, s.pictures.back().first, spec_.path, error_);
+      sws_scale(s.scaler, lastRow, upwards, 0, settings_.height, s.frame->data, s.frame->linesize);
+      s.pictures.emplace_back(partName(settings_.path), settings_.path);
+      ok = writePicture(s.picture.context, s.frame, s.packet, s.pictures.back().first, settings_.path, error_);
     }
   }
 
@@ -674,9 +674,9 @@ bool Encoder::FINISH(std::string& error) {
     }
   }
   if (ok && s.container != nullptr) {
-    const std::string final = spec_.format == FORMAT::MP4 || spec_.format == FORMAT::WEBM || spec_.format == FORMAT::GIF
-                                  ? spec_.path
-                                  : SOUNDFILE(spec_.path);
+    const std::string final = settings_.format == FORMAT::MP4 || settings_.format == FORMAT::WEBM || settings_.format == FORMAT::GIF
+                                  ? settings_.path
+                                  : SOUNDFILE(settings_.path);
     fs::rename(s.containerPart, final, ec);
     if (ec) {
       error_ = "cannot write " + final + ": " + ec.message();

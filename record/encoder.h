@@ -19,7 +19,7 @@
 
 namespace RECORD {
 
-struct ENCODERSPEC {
+struct ENCODERSETTINGS {
   std::string path;    // the output's final name (a pattern for a sequence)
   FORMAT format = FORMAT::NONE;
   int width = 0;       // pixels; even for MP4 and WebM
@@ -44,7 +44,7 @@ class Encoder {
 
   // Opens the output (under its temporary name) and starts the thread. False with a one-line
   // reason when the file cannot be written or the encoder is missing.
-  bool OPEN(const ENCODERSPEC& spec, std::string& error);
+  bool OPEN(const ENCODERSETTINGS& settings, std::string& error);
 
   // A buffer of width x height x 4 bytes to fill, recycled from frames already encoded.
   std::vector<uint8_t> BUFFER();
@@ -70,13 +70,13 @@ class Encoder {
   };
   struct State;
 
-  bool openFiles(const ENCODERSPEC& spec, std::string& error);
+  bool openFiles(const ENCODERSETTINGS& settings, std::string& error);
   void run();
   bool process(Item& item);
   void removeWritten();
 
   std::unique_ptr<State> state_;
-  ENCODERSPEC spec_;
+  ENCODERSETTINGS settings_;
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;

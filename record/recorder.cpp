@@ -108,17 +108,17 @@ bool Recorder::BEGIN(const OPTIONS& options, std::string& error) {
     capture_.CLOSE();
     return false;
   }
-  ENCODERSPEC spec;
-  spec.path = options.output;
-  spec.format = format_;
-  spec.width = width_;
-  spec.height = height_;
-  spec.fps = options.fps;
+  ENCODERSETTINGS settings;
+  settings.path = options.output;
+  settings.format = format_;
+  settings.width = width_;
+  settings.height = height_;
+  settings.fps = options.fps;
   // Video always has sound (silence without a song); pictures get a .wav only with a song.
-  spec.sound = format_ == FORMAT::MP4 || format_ == FORMAT::WEBM ||
+  settings.sound = format_ == FORMAT::MP4 || format_ == FORMAT::WEBM ||
                ((format_ == FORMAT::PNG || format_ == FORMAT::PNGSEQUENCE) && stream_ != 0);
-  spec.sampleRate = static_cast<int>(SAMPLERATE);
-  if (!encoder_.OPEN(spec, error)) {
+  settings.sampleRate = static_cast<int>(SAMPLERATE);
+  if (!encoder_.OPEN(settings, error)) {
     capture_.CLOSE();
     sound_.reset();
     stream_ = 0;
