@@ -13,7 +13,9 @@
 #include <string>
 
 #include "test_support.h"
-#include "x_session.h"
+#include "child_process.h"
+#include "dunmark_picture.h"
+#include "x_server.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -28,27 +30,9 @@ constexpr uint32_t RED = 0xFF0000, WHITE = 0xFFFFFF, CONSOLE = 0xC0C0C0, YELLOW 
 // A world in which the walker can go forward from the start for a few seconds.
 const char* const SEED = "2";
 
-struct Status {
-  bool read = false;
-  long x = 0, y = 0;
-  double z = 0, angle = 0;
-  std::string text;
-};
-
-Status readStatus(const e2e::Picture& picture) {
-  Status s;
-  s.text = e2e::readText(picture, 10, 18, RED, 60);
-  static const std::regex line(R"(^\( (\d+), (\d+), ([-0-9.e+]+) \) Angle: ([-0-9.e+]+)$)");
-  std::smatch m;
-  if (std::regex_match(s.text, m, line)) {
-    s.read = true;
-    s.x = std::stol(m[1]);
-    s.y = std::stol(m[2]);
-    s.z = std::stod(m[3]);
-    s.angle = std::stod(m[4]);
-  }
-  return s;
-}
+using e2e::changedShare;
+using e2e::readStatus;
+using e2e::Status;
 
 struct Kinds {
   double land = 0, sky = 0, water = 0;
@@ -70,13 +54,6 @@ Kinds classify(const e2e::Picture& p) {
   return {double(land) / total, double(sky) / total, double(water) / total};
 }
 
-double changedShare(const e2e::Picture& a, const e2e::Picture& b) {
-  int changed = 0;
-  for (int y = 30; y < 450; ++y)
-    for (int x = 0; x < 500; ++x) changed += a.at(x, y) != b.at(x, y);
-  return changed / (420.0 * 500.0);
-}
-
 class Dunmark : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,15 +70,7 @@ class Dunmark : public ::testing::Test {
     return o;
   }
   // The window can take seconds to come up under the sanitizers on a busy machine.
-  std::string windowId() {
-    for (int attempt = 0; attempt < 600; ++attempt) {
-      std::string id = e2e::runOnDisplay(x.display(), "xdotool search --name '^Dunmark' 2>/dev/null | head -1");
-      while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-      if (!id.empty()) return id;
-      e2e::pause(0.1);
-    }
-    return "";
-  }
+  std::string windowId() { return e2e::findWindow(x.display(), "^Dunmark", 60.0); }
   std::string xdotool(const std::string& args) { return e2e::runOnDisplay(x.display(), "xdotool " + args + " 2>&1"); }
 
   e2e::XServer x;
@@ -111,16 +80,16 @@ class Dunmark : public ::testing::Test {
 TEST_F(Dunmark, ShowsTheIslandMovesWithKeysAndMouseAndQuitsOnEsc) {
   e2e::ChildOptions o = options();
   o.arguments = {"--seed", SEED};
-  e2e::Child viewer(o);
+  e2e::ChildProcess viewer(o);
   ASSERT_TRUE(viewer.started());
-  ASSERT_TRUE(e2e::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << e2e::readFile(dir.file("stdout.txt"));
+  ASSERT_TRUE(testsupport::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << testsupport::readFile(dir.file("stdout.txt"));
   const std::string id = windowId();
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(xdotool("getwindowname " + id), "Dunmark ( ESC to Quit )\n");
   EXPECT_NE(xdotool("getwindowgeometry " + id).find("Geometry: 640x480"), std::string::npos);
-  EXPECT_EQ(e2e::readFile(dir.file("stdout.txt")), "Generating map...\nTexturing...\ndone\nDone\n");
+  EXPECT_EQ(testsupport::readFile(dir.file("stdout.txt")), "Generating map...\nTexturing...\ndone\nDone\n");
   xdotool("windowfocus --sync " + id);
-  e2e::pause(1.0);
+  testsupport::pause(1.0);
 
   const e2e::Picture start = e2e::screenshot(x.display(), id);
   ASSERT_EQ(start.width, 640);
@@ -140,9 +109,9 @@ TEST_F(Dunmark, ShowsTheIslandMovesWithKeysAndMouseAndQuitsOnEsc) {
   // Walking forward with W held (the fixed world leaves the way ahead open).
   auto hold = [&](const std::string& key, double seconds) {
     xdotool("keydown " + key);
-    e2e::pause(seconds);
+    testsupport::pause(seconds);
     xdotool("keyup " + key);
-    e2e::pause(0.3);
+    testsupport::pause(0.3);
   };
   hold("w", 1.5);
   e2e::Picture walked = e2e::screenshot(x.display(), id);
@@ -159,7 +128,7 @@ TEST_F(Dunmark, ShowsTheIslandMovesWithKeysAndMouseAndQuitsOnEsc) {
 
   // Turning with the mouse.
   xdotool("mousemove_relative -- 40 0");
-  e2e::pause(0.5);
+  testsupport::pause(0.5);
   const Status turned = readStatus(e2e::screenshot(x.display(), id));
   ASSERT_TRUE(turned.read) << turned.text;
   EXPECT_NEAR(turned.angle, 0.1, 0.05);
@@ -182,7 +151,7 @@ TEST_F(Dunmark, ShowsTheIslandMovesWithKeysAndMouseAndQuitsOnEsc) {
   int code = -1;
   ASSERT_TRUE(viewer.waitForExit(20, &code)) << "Esc ends the viewer";
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(e2e::readFile(dir.file("stderr.txt")).find("dunmark:"), std::string::npos);
+  EXPECT_EQ(testsupport::readFile(dir.file("stderr.txt")).find("dunmark:"), std::string::npos);
 }
 
 // Every other pixel of a picture shown at twice the size.
@@ -205,9 +174,9 @@ std::string geometry(const std::string& xdotoolAnswer) {
 TEST_F(Dunmark, ResizedFullscreenAndF12SavesThePicture) {
   e2e::ChildOptions o = options();
   o.arguments = {"--seed", SEED};
-  e2e::Child viewer(o);
+  e2e::ChildProcess viewer(o);
   ASSERT_TRUE(viewer.started());
-  ASSERT_TRUE(e2e::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << e2e::readFile(dir.file("stdout.txt"));
+  ASSERT_TRUE(testsupport::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << testsupport::readFile(dir.file("stdout.txt"));
   const std::string id = windowId();
   ASSERT_FALSE(id.empty());
   xdotool("windowfocus --sync " + id);
@@ -217,9 +186,9 @@ TEST_F(Dunmark, ResizedFullscreenAndF12SavesThePicture) {
   xdotool("windowmove --sync " + id + " 0 0");
   xdotool("windowsize --sync " + id + " 1280 960");
   std::string size;
-  for (int attempt = 0; attempt < 100 && size != "1280x960"; ++attempt, e2e::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
+  for (int attempt = 0; attempt < 100 && size != "1280x960"; ++attempt, testsupport::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
   ASSERT_EQ(size, "1280x960");
-  e2e::pause(1.0);
+  testsupport::pause(1.0);
   const e2e::Picture big = e2e::screenshot(x.display(), id);
   ASSERT_EQ(big.width, 1280);
   ASSERT_EQ(big.height, 960);
@@ -244,12 +213,12 @@ TEST_F(Dunmark, ResizedFullscreenAndF12SavesThePicture) {
   // F12: a PNG of the 640 x 480 picture in the working folder, its name on screen.
   xdotool("key F12");
   fs::path saved;
-  for (int attempt = 0; attempt < 100 && saved.empty(); ++attempt, e2e::pause(0.1)) {
+  for (int attempt = 0; attempt < 100 && saved.empty(); ++attempt, testsupport::pause(0.1)) {
     for (const auto& entry : fs::directory_iterator(dir.path()))
       if (std::regex_match(entry.path().filename().string(), std::regex(R"(dunmark-\d{8}-\d{6}\.png)"))) saved = entry.path();
   }
   ASSERT_FALSE(saved.empty()) << "no screenshot in the working folder";
-  EXPECT_TRUE(e2e::waitForFileText(dir.file("stdout.txt"), "Saved " + saved.filename().string(), 10));
+  EXPECT_TRUE(testsupport::waitForFileText(dir.file("stdout.txt"), "Saved " + saved.filename().string(), 10));
   const e2e::Picture notice = halved(e2e::screenshot(x.display(), id));
   EXPECT_EQ(e2e::readText(notice, 10, 30, YELLOW, 40), "Saved " + saved.filename().string());
   int w = 0, h = 0, channels = 0;
@@ -265,20 +234,20 @@ TEST_F(Dunmark, ResizedFullscreenAndF12SavesThePicture) {
   EXPECT_EQ(e2e::readText(shot, 10, 460, WHITE, 40), "Move: WASD Mouse Space Shift");
   EXPECT_GT(classify(shot).land, 0.10);
   // The notice goes after two seconds.
-  e2e::pause(3.0);
+  testsupport::pause(3.0);
   EXPECT_EQ(e2e::readText(halved(e2e::screenshot(x.display(), id)), 10, 30, YELLOW, 40), "");
 
   // F11: the whole screen, and back.
   xdotool("key F11");
-  for (int attempt = 0; attempt < 100 && size != "1280x1024"; ++attempt, e2e::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
+  for (int attempt = 0; attempt < 100 && size != "1280x1024"; ++attempt, testsupport::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
   EXPECT_EQ(size, "1280x1024") << "fullscreen covers the screen";
-  e2e::pause(0.5);
+  testsupport::pause(0.5);
   const e2e::Picture full = e2e::screenshot(x.display(), id);
   ASSERT_EQ(full.height, 1024);
   EXPECT_EQ(full.at(5, 10), 0u) << "a bar above the picture (1280 x 960 in 1280 x 1024)";
   EXPECT_EQ(e2e::readText(halved(full), 10, 470 + 16, WHITE, 60), "RES <>    FOV []    DOF o    FOG -+    INV MOUSE i");
   xdotool("key F11");
-  for (int attempt = 0; attempt < 100 && size == "1280x1024"; ++attempt, e2e::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
+  for (int attempt = 0; attempt < 100 && size == "1280x1024"; ++attempt, testsupport::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
   EXPECT_NE(size, "1280x1024") << "F11 again leaves fullscreen";
 
   xdotool("key Escape");
@@ -306,7 +275,7 @@ double sameSky(const e2e::Picture& a, const e2e::Picture& b) {
 // new size on a busy machine), halved when the texts are drawn twice as large; up to 20 seconds.
 e2e::Picture shownWithStatus(const std::string& display, const std::string& id, bool doubled, Status* status) {
   e2e::Picture picture;
-  for (int attempt = 0; attempt < 100; ++attempt, e2e::pause(0.2)) {
+  for (int attempt = 0; attempt < 100; ++attempt, testsupport::pause(0.2)) {
     picture = e2e::screenshot(display, id);
     *status = readStatus(doubled ? halved(picture) : picture);
     if (status->read) break;
@@ -316,7 +285,7 @@ e2e::Picture shownWithStatus(const std::string& display, const std::string& id, 
 
 // The F12 screenshot saved after `after` (a file not among those already there), or "" after 10 s.
 fs::path newScreenshot(const fs::path& folder, const std::vector<fs::path>& before) {
-  for (int attempt = 0; attempt < 100; ++attempt, e2e::pause(0.1)) {
+  for (int attempt = 0; attempt < 100; ++attempt, testsupport::pause(0.1)) {
     for (const auto& entry : fs::directory_iterator(folder)) {
       if (!std::regex_match(entry.path().filename().string(), std::regex(R"(dunmark-\d{8}-\d{6}(-\d+)?\.png)"))) continue;
       if (std::find(before.begin(), before.end(), entry.path()) == before.end()) return entry.path();
@@ -334,16 +303,16 @@ std::pair<int, int> pngSize(const fs::path& file) {
 TEST_F(Dunmark, ResizingAndFullscreenThereAndBackNeverTurnOrTiltTheView) {
   e2e::ChildOptions o = options();
   o.arguments = {"--seed", SEED};
-  e2e::Child viewer(o);
+  e2e::ChildProcess viewer(o);
   ASSERT_TRUE(viewer.started());
-  ASSERT_TRUE(e2e::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << e2e::readFile(dir.file("stdout.txt"));
+  ASSERT_TRUE(testsupport::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << testsupport::readFile(dir.file("stdout.txt"));
   const std::string id = windowId();
   ASSERT_FALSE(id.empty());
   xdotool("windowmove --sync " + id + " 0 0");
   xdotool("windowfocus --sync " + id);
   // A look first, so that the view is not at its start values, then the pointer left alone.
   xdotool("mousemove_relative --sync -- 24 -10");
-  e2e::pause(1.0);
+  testsupport::pause(1.0);
   const e2e::Picture before = e2e::screenshot(x.display(), id);
   const Status looked = readStatus(before);
   ASSERT_TRUE(looked.read) << looked.text;
@@ -351,7 +320,7 @@ TEST_F(Dunmark, ResizingAndFullscreenThereAndBackNeverTurnOrTiltTheView) {
 
   auto waitForSize = [&](const std::string& wanted) {
     std::string size;
-    for (int attempt = 0; attempt < 100 && size != wanted; ++attempt, e2e::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
+    for (int attempt = 0; attempt < 100 && size != wanted; ++attempt, testsupport::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
     return size;
   };
   xdotool("windowsize --sync " + id + " 1280 960");
@@ -362,10 +331,10 @@ TEST_F(Dunmark, ResizingAndFullscreenThereAndBackNeverTurnOrTiltTheView) {
   EXPECT_EQ(big.angle, looked.angle) << "a larger window does not turn the view";
   xdotool("windowsize --sync " + id + " 640 480");
   EXPECT_EQ(waitForSize("640x480"), "640x480");
-  e2e::pause(1.0);
+  testsupport::pause(1.0);
   xdotool("key F11");
   EXPECT_EQ(waitForSize("1280x1024"), "1280x1024");
-  e2e::pause(1.0);
+  testsupport::pause(1.0);
   xdotool("key F11");
   EXPECT_EQ(waitForSize("640x480"), "640x480");
   Status back;
@@ -385,16 +354,16 @@ TEST_F(Dunmark, ResizingAndFullscreenThereAndBackNeverTurnOrTiltTheView) {
 TEST_F(Dunmark, NativeResolutionDrawsThePictureAtTheWindowsSize) {
   e2e::ChildOptions o = options();
   o.arguments = {"--resolution", "native", "--seed", SEED};
-  e2e::Child viewer(o);
+  e2e::ChildProcess viewer(o);
   ASSERT_TRUE(viewer.started());
-  ASSERT_TRUE(e2e::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << e2e::readFile(dir.file("stdout.txt"));
+  ASSERT_TRUE(testsupport::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << testsupport::readFile(dir.file("stdout.txt"));
   const std::string id = windowId();
   ASSERT_FALSE(id.empty());
   xdotool("windowmove --sync " + id + " 0 0");
   xdotool("windowfocus --sync " + id);
   auto waitForSize = [&](const std::string& wanted) {
     std::string size;
-    for (int attempt = 0; attempt < 100 && size != wanted; ++attempt, e2e::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
+    for (int attempt = 0; attempt < 100 && size != wanted; ++attempt, testsupport::pause(0.1)) size = geometry(xdotool("getwindowgeometry " + id));
     return size;
   };
   std::vector<fs::path> saved;
@@ -403,7 +372,7 @@ TEST_F(Dunmark, NativeResolutionDrawsThePictureAtTheWindowsSize) {
     const fs::path file = newScreenshot(dir.path(), saved);
     if (file.empty()) return std::pair<int, int>{0, 0};
     saved.push_back(file);
-    e2e::pause(2.5);  // the notice goes, and the next file gets a new name
+    testsupport::pause(2.5);  // the notice goes, and the next file gets a new name
     return pngSize(file);
   };
 
@@ -436,7 +405,7 @@ TEST_F(Dunmark, NativeResolutionDrawsThePictureAtTheWindowsSize) {
   EXPECT_EQ(screenshotSize(), (std::pair<int, int>{1280, 1024})) << "fullscreen: the screen's size";
   xdotool("key F11");
   ASSERT_EQ(waitForSize("1280x960"), "1280x960");
-  e2e::pause(1.0);  // past the quarter second in which the pointer settles
+  testsupport::pause(1.0);  // past the quarter second in which the pointer settles
   Status back;
   const e2e::Picture again = shownWithStatus(x.display(), id, true, &back);
   ASSERT_TRUE(back.read) << back.text;
@@ -452,12 +421,12 @@ TEST_F(Dunmark, NativeResolutionDrawsThePictureAtTheWindowsSize) {
 TEST_F(Dunmark, ScaleOpensTheWindowAtAMultipleOfThePicture) {
   e2e::ChildOptions o = options();
   o.arguments = {"--scale", "2", "--seed", SEED};
-  e2e::Child viewer(o);
+  e2e::ChildProcess viewer(o);
   ASSERT_TRUE(viewer.started());
   const std::string id = windowId();
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(geometry(xdotool("getwindowgeometry " + id)), "1280x960");
-  ASSERT_TRUE(e2e::waitForFileText(dir.file("stdout.txt"), "Done", 180));
+  ASSERT_TRUE(testsupport::waitForFileText(dir.file("stdout.txt"), "Done", 180));
   xdotool("windowfocus --sync " + id);
   xdotool("key Escape");
   int code = -1;
@@ -483,11 +452,11 @@ RunResult runDunmark(const testsupport::TempDir& dir, const std::vector<std::str
   o.stderrFile = dir.file("run-stderr.txt");
   RunResult run;
   {
-    e2e::Child child(o);
+    e2e::ChildProcess child(o);
     EXPECT_TRUE(child.waitForExit(seconds, &run.code)) << "still running after " << seconds << " s";
   }
-  run.out = e2e::readFile(o.stdoutFile);
-  run.err = e2e::readFile(o.stderrFile);
+  run.out = testsupport::readFile(o.stdoutFile);
+  run.err = testsupport::readFile(o.stderrFile);
   return run;
 }
 
@@ -606,21 +575,21 @@ TEST_F(Dunmark, AMapThatDoesNotFitInMemoryIsReportedAndEndsWithAnError) {
 #else
   o.addressSpaceLimit = 160ull << 20;
 #endif
-  e2e::Child viewer(o);
+  e2e::ChildProcess viewer(o);
   ASSERT_TRUE(viewer.started());
-  ASSERT_TRUE(e2e::waitForFileText(dir.file("stderr.txt"), "\n", 60)) << e2e::readFile(dir.file("stdout.txt"));
+  ASSERT_TRUE(testsupport::waitForFileText(dir.file("stderr.txt"), "\n", 60)) << testsupport::readFile(dir.file("stdout.txt"));
   const std::string message = "Not enough memory for the map: 4096 x 4096 cells need 256 MiB.";
-  std::string errors = e2e::readFile(dir.file("stderr.txt"));
+  std::string errors = testsupport::readFile(dir.file("stderr.txt"));
 #if HALCYRA_UNDER_ASAN
   // The sanitizer's allocator says it refused the block on a line of its own.
   errors = std::regex_replace(errors, std::regex("==[0-9]+==WARNING: AddressSanitizer failed to allocate[^\n]*\n"), "");
 #endif
   EXPECT_EQ(errors, "dunmark: " + message + "\n");
-  EXPECT_EQ(e2e::readFile(dir.file("stdout.txt")).find("Done"), std::string::npos);
+  EXPECT_EQ(testsupport::readFile(dir.file("stdout.txt")).find("Done"), std::string::npos);
 
   const std::string id = windowId();
   ASSERT_FALSE(id.empty());
-  e2e::pause(0.3);
+  testsupport::pause(0.3);
   const e2e::Picture console = e2e::screenshot(x.display(), id);
   EXPECT_EQ(e2e::readText(console, 0, 0, CONSOLE, 80), "Generating map...");
   EXPECT_EQ(e2e::readText(console, 0, 8, CONSOLE, 80), message);

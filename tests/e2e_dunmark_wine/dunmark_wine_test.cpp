@@ -17,11 +17,20 @@
 #include <vector>
 
 #include "test_support.h"
-#include "x_session.h"
+#include "child_process.h"
+#include "dunmark_picture.h"
+#include "x_server.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using e2e::changedShare;
+using e2e::look;
+using e2e::Look;
+using e2e::readStatus;
+using e2e::Status;
+using e2e::stripMismatch;
 
 const char* const BITMAPS[] = {"grass.bmp", "rock.bmp", "sky.bmp", "tree_leaves.bmp", "tree1.bmp", "water.bmp", "tree2.bmp", "tree3.bmp"};
 constexpr uint32_t RED = 0xFF0000, WHITE = 0xFFFFFF;
@@ -29,16 +38,9 @@ constexpr int SCALE = 2;  // the window shows each picture pixel as a 2 x 2 bloc
 // A fresh prefix is made on the first start; on a loaded machine that can take minutes.
 constexpr double START_SECONDS = 400;
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
 // Polls the condition every fifth of a second until it holds or the seconds have passed.
 bool waitUntil(double seconds, const std::function<bool()>& condition) {
-  const double until = now() + seconds;
-  for (;;) {
-    if (condition()) return true;
-    if (now() > until) return false;
-    e2e::pause(0.2);
-  }
+  return testsupport::waitUntil(seconds, condition, 0.2);
 }
 
 std::string trimmed(std::string s) {
@@ -46,70 +48,8 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
+using testsupport::shellQuoted;
 
-
-struct Status {
-  bool read = false;
-  long x = 0, y = 0;
-  double angle = 0;
-  std::string text;
-};
-
-Status readStatus(const e2e::Picture& picture) {
-  Status s;
-  s.text = e2e::readText(picture, 10, 18, RED, 60);
-  static const std::regex line(R"(^\( (\d+), (\d+), ([-0-9.e+]+) \) Angle: ([-0-9.e+]+)$)");
-  std::smatch m;
-  if (std::regex_match(s.text, m, line)) {
-    s.read = true;
-    s.x = std::stol(m[1]);
-    s.y = std::stol(m[2]);
-    s.angle = std::stod(m[4]);
-  }
-  return s;
-}
-
-// The part of the picture that the terrain fills alone: below the status lines, above the key
-// help, left of the minimap.
-constexpr int TOP = 30, BOTTOM = 450, RIGHT = 512;
-
-struct Look {
-  size_t colours = 0;
-  double land = 0, sky = 0;
-};
-
-Look look(const e2e::Picture& p) {
-  std::set<uint32_t> colours;
-  int land = 0, sky = 0, total = 0;
-  for (int y = TOP; y < BOTTOM; ++y) {
-    for (int x = 0; x < RIGHT; ++x) {
-      const uint32_t c = p.at(x, y);
-      colours.insert(c);
-      const int r = int(c >> 16), g = int((c >> 8) & 255), b = int(c & 255);
-      ++total;
-      if (b > r + 15 && b >= g && b >= 170) ++sky;
-      else if (g > b + 10 || (r > b + 5 && g > b)) ++land;
-    }
-  }
-  return {colours.size(), double(land) / total, double(sky) / total};
-}
-
-double changedShare(const e2e::Picture& a, const e2e::Picture& b) {
-  int changed = 0;
-  for (int y = TOP; y < BOTTOM; ++y)
-    for (int x = 0; x < RIGHT; ++x) changed += a.at(x, y) != b.at(x, y);
-  return changed / double((BOTTOM - TOP) * RIGHT);
-}
-
-// Share of pixels that differ from the first pixel of their strip of the given width: 0 when
-// every ray's column group fills its strip alone (no sprites or blur over it).
-double stripMismatch(const e2e::Picture& p, int strip) {
-  int off = 0;
-  for (int y = TOP; y < BOTTOM; ++y)
-    for (int x = 0; x < RIGHT; ++x) off += p.at(x, y) != p.at(x - x % strip, y);
-  return off / double((BOTTOM - TOP) * RIGHT);
-}
 
 // The picture shown at factor times its size from (left, top) of the window on, one window pixel
 // of each block, as a 640 x 480 picture.
@@ -180,7 +120,7 @@ TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
   o.environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
   o.stdoutFile = dir.file("stdout.txt");
   o.stderrFile = dir.file("stderr.txt");
-  e2e::Child viewer(o);
+  e2e::ChildProcess viewer(o);
   ASSERT_TRUE(viewer.started());
   int code = -1;
   bool ended = false;
@@ -188,7 +128,7 @@ TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
     if (!ended) ended = viewer.waitForExit(0, &code);
     return !ended;
   };
-  auto output = [&] { return "stdout:\n" + e2e::readFile(o.stdoutFile) + "stderr:\n" + e2e::readFile(o.stderrFile); };
+  auto output = [&] { return "stdout:\n" + testsupport::readFile(o.stdoutFile) + "stderr:\n" + testsupport::readFile(o.stderrFile); };
 
   // The window is captioned "Dunmark" while the world is made, then gets its full title.
   const bool found = waitUntil(START_SECONDS, [&] {
@@ -200,7 +140,7 @@ TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
       << xdotool("getwindowname " + id);
   ASSERT_TRUE(running()) << "ended with " << code << "\n" << output();
   // Written in text mode, as Windows ends its lines.
-  EXPECT_EQ(e2e::readFile(o.stdoutFile), "Generating map...\r\nTexturing...\r\ndone\r\nDone\r\n");
+  EXPECT_EQ(testsupport::readFile(o.stdoutFile), "Generating map...\r\nTexturing...\r\ndone\r\nDone\r\n");
   EXPECT_EQ(geometry(), "1280x960");
 
   // The first frames: the status lines over a picture of land and sky.
@@ -266,7 +206,7 @@ TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
   waitUntil(30, [&] {
     for (const auto& entry : fs::directory_iterator(dir.path()))
       if (entry.path().extension() == ".png" && entry.path().filename().string().rfind("dunmark-", 0) == 0) png = entry.path();
-    return !png.empty() && e2e::readFile(o.stdoutFile).find("Saved " + png.filename().string() + "\r\n") != std::string::npos;
+    return !png.empty() && testsupport::readFile(o.stdoutFile).find("Saved " + png.filename().string() + "\r\n") != std::string::npos;
   });
   ASSERT_FALSE(png.empty()) << "F12 saved no picture\n" << output();
   EXPECT_EQ(e2e::runOnDisplay(x.display(), "identify -format '%m %w %h' " + shellQuoted(png.string()) + " 2>&1"), "PNG 640 480");
@@ -304,7 +244,7 @@ TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
   xdotool("key Escape");
   ASSERT_TRUE(waitUntil(60, [&] { return !running(); })) << "Esc ends the viewer";
   EXPECT_EQ(code, 0) << output();
-  EXPECT_EQ(e2e::readFile(o.stderrFile).find("dunmark:"), std::string::npos) << output();
+  EXPECT_EQ(testsupport::readFile(o.stderrFile).find("dunmark:"), std::string::npos) << output();
 
   // The same source draws the same frames on both systems: the benchmark's checksum over its
   // pictures matches the Linux build's.
@@ -316,14 +256,14 @@ TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
     for (const char* a : {"--benchmark", "--headless", "--frames", "20", "--threads", "2"}) b.arguments.push_back(a);
     b.stdoutFile = dir.file(name + ".txt");
     b.stderrFile = dir.file(name + ".err");
-    e2e::Child run(b);
+    e2e::ChildProcess run(b);
     int status = -1;
     const bool done = run.waitForExit(START_SECONDS, &status);
-    const std::string out = e2e::readFile(b.stdoutFile);
+    const std::string out = testsupport::readFile(b.stdoutFile);
     if (report) *report = out;
     std::smatch m;
     static const std::regex line(R"(Picture checksum: +([0-9a-f]+))");
-    EXPECT_TRUE(done && status == 0) << name << " ended with " << status << "\n" << out << e2e::readFile(b.stderrFile);
+    EXPECT_TRUE(done && status == 0) << name << " ended with " << status << "\n" << out << testsupport::readFile(b.stderrFile);
     return std::regex_search(out, m, line) ? m[1].str() : "no checksum in: " + out;
   };
   const std::string onLinux = benchmark(DUNMARK_LINUX_EXE, {}, "linux");
@@ -347,17 +287,17 @@ TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
   w.stderrFile = dir.file("stderr-720.txt");
   for (const auto& entry : fs::directory_iterator(dir.path()))
     if (entry.path().extension() == ".png") fs::remove(entry.path());
-  e2e::Child wide(w);
+  e2e::ChildProcess wide(w);
   ASSERT_TRUE(wide.started());
   std::string wideId;
   ASSERT_TRUE(waitUntil(START_SECONDS, [&] {
     wideId = trimmed(e2e::runOnDisplay(x.display(), "xdotool search --name '^Dunmark( |$)' 2>/dev/null | head -1"));
     return !wideId.empty();
-  })) << e2e::readFile(w.stdoutFile);
+  })) << testsupport::readFile(w.stdoutFile);
   id = wideId;
   // The full title once the world is made and the frames run.
   ASSERT_TRUE(waitUntil(START_SECONDS, [&] { return xdotool("getwindowname " + id) == "Dunmark ( ESC to Quit )\n"; }))
-      << e2e::readFile(w.stdoutFile);
+      << testsupport::readFile(w.stdoutFile);
   EXPECT_TRUE(waitUntil(30, [&] { return geometry() == "1280x720"; })) << geometry();
   xdotool("windowfocus --sync " + id);
   xdotool("key F12");
@@ -365,9 +305,9 @@ TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
   waitUntil(30, [&] {
     for (const auto& entry : fs::directory_iterator(dir.path()))
       if (entry.path().extension() == ".png") widePng = entry.path();
-    return !widePng.empty() && e2e::readFile(w.stdoutFile).find("Saved " + widePng.filename().string() + "\r\n") != std::string::npos;
+    return !widePng.empty() && testsupport::readFile(w.stdoutFile).find("Saved " + widePng.filename().string() + "\r\n") != std::string::npos;
   });
-  ASSERT_FALSE(widePng.empty()) << "F12 saved no picture\n" << e2e::readFile(w.stdoutFile) << e2e::readFile(w.stderrFile);
+  ASSERT_FALSE(widePng.empty()) << "F12 saved no picture\n" << testsupport::readFile(w.stdoutFile) << testsupport::readFile(w.stderrFile);
   EXPECT_EQ(e2e::runOnDisplay(x.display(), "identify -format '%m %w %h' " + shellQuoted(widePng.string()) + " 2>&1"), "PNG 1280 720");
   xdotool("key Escape");
   int wideCode = -1;

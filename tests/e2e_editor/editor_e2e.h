@@ -1,206 +1,85 @@
 #pragma once
 // What the end-to-end tests of the editor share: the real halcyra-editor on an Xvfb server of its own, started in a temporary folder with the
 // shipped configuration, driven with xdotool's clicks and keys and looked at through screenshots.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "foundation/tree.h"
 #include "foundation/tree_text.h"
 #include "test_support.h"
+#include "window_picture.h"
+#include "x_server.h"
 
 namespace editore2e {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-inline void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+using testsupport::pause;
+inline double now() { return testsupport::secondsNow(); }
+using e2e::changedPixels;
+using e2e::Picture;
+using e2e::screenshot;
+using e2e::waitForChange;
+using e2e::XServer;
+inline constexpr auto& waitForLog = testsupport::waitForFileText;
 
-inline double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// An Xvfb server on a display number it picks itself; stopped at the end of the scope.
-class XServer {
- public:
-  XServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~XServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-// The editor as a child process in its folder; killed at the end of the scope if still running.
-class Editor {
+// The editor as a child process in its folder, its recovery copies, recent games and user games in
+// the folder too, not in the user's own; killed at the end of the scope if still running.
+class Editor : public e2e::ChildProcess {
  public:
   // state: the state folder (recovery copies) when not the folder's own.
   Editor(const std::string& folder, const std::string& display, const std::string& game = "",
-         const std::string& exe = EDITOR_EXE, const std::string& state = "") {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    const struct rlimit noCore {0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);  // an editor that crashes on purpose leaves no core file
-    setenv("DISPLAY", display.c_str(), 1);
-    // Its recovery copies, recent games and user games stay in the folder, not in the user's own.
-    setenv("XDG_STATE_HOME", (state.empty() ? folder + "/state" : state).c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-    const int out = open((folder + "/editor.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    if (game.empty()) execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-    else execl(exe.c_str(), exe.c_str(), game.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ~Editor() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  void signal(int number) { kill(pid_, number); }
-  pid_t pid() const { return pid_; }
-  // Waits for the end; true with its exit code (128 + signal when killed).
-  bool waitForExit(double seconds, int* code) {
-    const double end = now() + seconds;
-    while (now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        *code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-      }
-      pause(0.05);
-    }
-    return false;
-  }
+         const std::string& exe = EDITOR_EXE, const std::string& state = "")
+      : ChildProcess(options(folder, display, game, exe, state)) {}
 
  private:
-  pid_t pid_ = -1;
+  static e2e::ChildOptions options(const std::string& folder, const std::string& display, const std::string& game,
+                                   const std::string& exe, const std::string& state) {
+    e2e::ChildOptions o;
+    o.program = exe;
+    if (!game.empty()) o.arguments = {game};
+    o.folder = folder;
+    o.environment = {{"DISPLAY", display},
+                     {"XDG_STATE_HOME", state.empty() ? folder + "/state" : state},
+                     {"XDG_CONFIG_HOME", folder + "/config"},
+                     {"XDG_DATA_HOME", folder + "/data"}};
+    o.noCoreFile = true;  // an editor that crashes on purpose leaves no core file
+    o.stdoutFile = o.stderrFile = folder + "/editor.out";
+    return o;
+  }
 };
 
 // The command's standard output as it came (binary pictures included).
 inline std::string output(const std::string& display, const std::string& command) {
-  const std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
-  std::string out;
-  if (FILE* p = popen(full.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
+  return e2e::runOnDisplay(display, command + " 2>/dev/null");
 }
 
 // The command's text output without its final line break.
 inline std::string run(const std::string& display, const std::string& command) {
-  std::string out = output(display, command);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
+  return e2e::lineOnDisplay(display, command);
 }
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
-// The window's picture as the X server shows it, read as binary PPM.
-inline Picture screenshot(const std::string& display, const std::string& window) {
-  const std::string bytes = output(display, "import -window " + window + " -depth 8 ppm:-");
-  Picture p;
-  int maxValue = 0, used = 0;
-  if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &p.width, &p.height, &maxValue, &used) != 3 || maxValue != 255)
-    return Picture{};
-  const size_t size = static_cast<size_t>(p.width) * p.height * 3;
-  if (bytes.size() < used + 1 + size) return Picture{};
-  p.rgb.assign(bytes.begin() + used + 1, bytes.begin() + used + 1 + static_cast<long>(size));
-  return p;
-}
-
-// Pixels of a rectangle that differ between two pictures, and those that are strongly coloured
-// (particles and their glow; the window's own greys and the white margins are not).
-inline int changedPixels(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      if (std::abs(a.at(x, y)[0] - b.at(x, y)[0]) + std::abs(a.at(x, y)[1] - b.at(x, y)[1]) +
-              std::abs(a.at(x, y)[2] - b.at(x, y)[2]) > 30)
-        ++n;
-  return n;
-}
-
+// Pixels of a rectangle that are strongly coloured (particles and their glow; the window's own
+// greys and the white margins are not).
 inline int colouredPixels(const Picture& p, int x0, int y0, int x1, int y1) {
   int n = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
-      const uint8_t* c = p.at(x, y);
+      const uint8_t* c = p.rgbAt(x, y);
       const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
       if (hi > 120 && hi - lo > 80) ++n;
     }
   return n;
-}
-
-// Waits until the picture of a rectangle differs from the one given (a menu or dialog appeared).
-inline bool waitForChange(const std::string& display, const std::string& window, const Picture& from, int x0, int y0,
-                   int x1, int y1, double seconds) {
-  const double end = now() + seconds;
-  while (now() < end) {
-    const Picture p = screenshot(display, window);
-    if (p.width == from.width && p.height == from.height && changedPixels(from, p, x0, y0, x1, y1) > 200) return true;
-    pause(0.2);
-  }
-  return false;
-}
-
-inline bool waitForLog(const std::string& file, const std::string& text, double seconds) {
-  const double end = now() + seconds;
-  while (now() < end) {
-    if (testsupport::readFile(file).find(text) != std::string::npos) return true;
-    pause(0.1);
-  }
-  return false;
 }
 
 inline const char* const END_BANNER = "========= End Halcyra Particle Editor =========";
@@ -271,12 +150,7 @@ inline std::string dialogPoint(int x, int y, int width, int height, int dialogHe
 }
 
 inline bool waitForName(const std::string& display, const std::string& window, const std::string& name, double seconds) {
-  const double end = now() + seconds;
-  while (now() < end) {
-    if (run(display, "xdotool getwindowname " + window) == name) return true;
-    pause(0.2);
-  }
-  return false;
+  return testsupport::waitUntil(seconds, [&] { return run(display, "xdotool getwindowname " + window) == name; }, 0.2);
 }
 
 // The recovery offer is 76 units high: its buttons.
@@ -294,12 +168,7 @@ inline std::vector<fs::path> recoveryCopies(const fs::path& state) {
 }
 
 inline bool waitForCopies(const fs::path& state, size_t count, double seconds) {
-  const double end = now() + seconds;
-  while (now() < end) {
-    if (recoveryCopies(state).size() == count) return true;
-    pause(0.1);
-  }
-  return false;
+  return testsupport::waitUntil(seconds, [&] { return recoveryCopies(state).size() == count; });
 }
 
 // A game file as the tree reader reads it and the writer writes it back, for comparing contents.

@@ -143,7 +143,7 @@ TEST_F(EditorEndToEnd, AnInstanceDraggedRightAfterFileOpenMoves) {
   int left = shown.width, right = -1, top = shown.height, bottom = -1;
   for (int y = 30; y < shown.height - 25; ++y)
     for (int x = 0; x < shown.width - 190; ++x) {
-      const uint8_t* c = shown.at(x, y);
+      const uint8_t* c = shown.rgbAt(x, y);
       if (c[0] + c[1] + c[2] < 10) {
         left = std::min(left, x), right = std::max(right, x);
         top = std::min(top, y), bottom = std::max(bottom, y);

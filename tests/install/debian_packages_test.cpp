@@ -22,19 +22,14 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// Runs a shell command; its exit status, with stdout and stderr together in *output.
 int shell(const std::string& command, std::string* output = nullptr) {
-  std::string text;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int status = pclose(pipe);
-  if (output) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testsupport::CommandRun run = testsupport::runCommand(command + " 2>&1");
+  if (output) *output = std::move(run.output);
+  return run.code;
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+using testsupport::shellQuoted;
 
 // Root runs dpkg itself; anyone else through sudo without a password prompt.
 std::string asRoot(const std::string& command) { return geteuid() == 0 ? command : "sudo -n " + command; }
@@ -59,8 +54,8 @@ struct Removal {
 TEST(DebianPackages, ScriptsPackageBuildsTwoPackagesThatInstallRunAndRemoveCleanly) {
   testsupport::TempDir dir;
   std::string output;
-  ASSERT_EQ(shell("BUILD_DIR=" + quoted(BUILD_DIR) + " PACKAGE_DIR=" + quoted(dir.path().string()) +
-                      " HALCYRA_PACKAGE_NO_BUILD=1 " + quoted(PACKAGE_SCRIPT),
+  ASSERT_EQ(shell("BUILD_DIR=" + shellQuoted(BUILD_DIR) + " PACKAGE_DIR=" + shellQuoted(dir.path().string()) +
+                      " HALCYRA_PACKAGE_NO_BUILD=1 " + shellQuoted(PACKAGE_SCRIPT),
                   &output),
             0)
       << output;
@@ -86,9 +81,9 @@ TEST(DebianPackages, ScriptsPackageBuildsTwoPackagesThatInstallRunAndRemoveClean
   };
   for (const auto& p : packages) {
     SCOPED_TRACE(p.deb.filename().string());
-    ASSERT_EQ(shell("dpkg-deb --field " + quoted(p.deb.string()) + " Depends", &output), 0) << output;
+    ASSERT_EQ(shell("dpkg-deb --field " + shellQuoted(p.deb.string()) + " Depends", &output), 0) << output;
     for (const std::string& d : p.depends) EXPECT_THAT(output, HasSubstr(d));
-    ASSERT_EQ(shell("dpkg-deb --field " + quoted(p.deb.string()) + " Description", &output), 0) << output;
+    ASSERT_EQ(shell("dpkg-deb --field " + shellQuoted(p.deb.string()) + " Description", &output), 0) << output;
     const std::vector<std::string> description = testsupport::splitText(output, "\n");
     ASSERT_GE(description.size(), 3u) << output;
     EXPECT_THAT(description[0], HasSubstr(p.summary));
@@ -103,7 +98,7 @@ TEST(DebianPackages, ScriptsPackageBuildsTwoPackagesThatInstallRunAndRemoveClean
   } sections[] = {{editorDeb, "graphics"}, {dunmarkDeb, "games"}};
   for (const auto& p : sections) {
     SCOPED_TRACE(p.deb.filename().string());
-    ASSERT_EQ(shell("dpkg-deb --field " + quoted(p.deb.string()) + " Version Section Maintainer", &output), 0) << output;
+    ASSERT_EQ(shell("dpkg-deb --field " + shellQuoted(p.deb.string()) + " Version Section Maintainer", &output), 0) << output;
     EXPECT_THAT(output, HasSubstr(std::string("Version: ") + PROJECT_VERSION + "\n"));
     EXPECT_THAT(output, HasSubstr(std::string("Section: ") + p.section + "\n"));
     EXPECT_THAT(output, ::testing::ContainsRegex("Maintainer: [^<\n]+ <[^@> ]+@[^@> ]+\\.[a-z]+>"));
@@ -126,7 +121,7 @@ TEST(DebianPackages, ScriptsPackageBuildsTwoPackagesThatInstallRunAndRemoveClean
   };
   for (const auto& p : contents) {
     SCOPED_TRACE(p.deb.filename().string());
-    ASSERT_EQ(shell("dpkg -c " + quoted(p.deb.string()), &output), 0) << output;
+    ASSERT_EQ(shell("dpkg -c " + shellQuoted(p.deb.string()), &output), 0) << output;
     std::vector<std::string> listed;
     for (const std::string& line : testsupport::splitText(output, "\n")) {
       // "-rw-r--r-- root/root 1234 2026-12-15 00:00 ./usr/...", links with " -> target"
@@ -146,8 +141,8 @@ TEST(DebianPackages, ScriptsPackageBuildsTwoPackagesThatInstallRunAndRemoveClean
 
   // lintian, as a Debian developer runs it on a package: no error and no warning.
   ASSERT_EQ(shell("lintian --version", &output), 0) << "lintian is missing: scripts/setup installs it\n" << output;
-  const int lintianStatus = shell("lintian --tag-display-limit 0 --fail-on error,warning " + quoted(editorDeb.string()) +
-                                      " " + quoted(dunmarkDeb.string()),
+  const int lintianStatus = shell("lintian --tag-display-limit 0 --fail-on error,warning " + shellQuoted(editorDeb.string()) +
+                                      " " + shellQuoted(dunmarkDeb.string()),
                                   &output);
   std::printf("lintian:\n%s", output.c_str());
   EXPECT_EQ(lintianStatus, 0) << output;
@@ -155,7 +150,7 @@ TEST(DebianPackages, ScriptsPackageBuildsTwoPackagesThatInstallRunAndRemoveClean
     EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
 
   Removal removal;
-  ASSERT_EQ(dpkg("--install " + quoted(editorDeb.string()) + " " + quoted(dunmarkDeb.string()), &output), 0)
+  ASSERT_EQ(dpkg("--install " + shellQuoted(editorDeb.string()) + " " + shellQuoted(dunmarkDeb.string()), &output), 0)
       << output;
 
   ASSERT_EQ(shell("dpkg --listfiles halcyra-editor", &output), 0) << output;

@@ -3,8 +3,6 @@
 // home folder of their own and, for the editor, as a user who cannot write into the installed
 // folders. The desktop entries, the game file type and the AppStream metadata pass the freedesktop
 // tools, and the icons are the sizes their folders say.
-#include <fcntl.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "test_support.h"
-#include "x_session.h"
+#include "window_picture.h"
+#include "x_server.h"
 
 namespace {
 
@@ -32,18 +32,12 @@ constexpr uid_t NOBODY = 65534;
 
 // Runs a shell command; its exit status, with stdout and stderr together in *output.
 int shell(const std::string& command, std::string* output = nullptr) {
-  std::string text;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  const int status = pclose(pipe);
-  if (output) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  testsupport::CommandRun run = testsupport::runCommand(command + " 2>&1");
+  if (output) *output = std::move(run.output);
+  return run.code;
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+using testsupport::shellQuoted;
 
 // Width and height from a PNG file's header; 0 x 0 when it is not a PNG.
 std::pair<int, int> pngSize(const fs::path& file) {
@@ -56,70 +50,6 @@ std::pair<int, int> pngSize(const fs::path& file) {
   return {be32(16), be32(20)};
 }
 
-// A program started with arguments in a folder, with an environment of its own, optionally as the
-// unprivileged user; killed at the end of the scope if still running.
-struct Launch {
-  std::string program;
-  std::vector<std::string> arguments;
-  std::string folder;
-  std::map<std::string, std::string> environment;  // replaces the test's own
-  std::string stdoutFile, stderrFile;
-  bool asNobody = false;
-};
-
-class Program {
- public:
-  explicit Program(const Launch& l) {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    const int out = open(l.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(l.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (l.asNobody && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(125);
-    if (chdir(l.folder.c_str()) != 0) _exit(126);
-    std::vector<std::string> env;
-    for (const auto& [name, value] : l.environment) env.push_back(name + "=" + value);
-    std::vector<char*> argv{const_cast<char*>(l.program.c_str())}, envp;
-    for (const std::string& a : l.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(l.program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  ~Program() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  // Waits for text in a file while the program runs; false at once when it ends first.
-  bool waitForText(const std::string& file, const std::string& text, double seconds, int* code) {
-    for (double waited = 0; waited < seconds; waited += 0.1) {
-      if (testsupport::readFile(file).find(text) != std::string::npos) return true;
-      if (waitForExit(0, code)) return false;
-      e2e::pause(0.1);
-    }
-    return false;
-  }
-  bool waitForExit(double seconds, int* code) {
-    for (double waited = 0; pid_ > 0; waited += 0.05) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        *code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-      }
-      if (waited >= seconds) return false;
-      e2e::pause(0.05);
-    }
-    return false;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 // One installation for all tests of this program: cmake --install of the build with prefix /usr into
 // a temporary DESTDIR, as the packages lay it out.
 class Installed : public ::testing::Test {
@@ -130,8 +60,8 @@ class Installed : public ::testing::Test {
     fs::permissions(temp->path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                       fs::perms::others_read | fs::perms::others_exec);
     std::string output;
-    installStatus = shell("DESTDIR=" + quoted(temp->file("root")) + " " + quoted(CMAKE_COMMAND) + " --install " +
-                              quoted(BUILD_DIR) + " --prefix /usr",
+    installStatus = shell("DESTDIR=" + shellQuoted(temp->file("root")) + " " + shellQuoted(CMAKE_COMMAND) + " --install " +
+                              shellQuoted(BUILD_DIR) + " --prefix /usr",
                           &output);
     installOutput = output;
     // The SoundFont package the editor's package depends on, as installed beside it: the editor's
@@ -202,9 +132,9 @@ TEST_F(Installed, EachProgramsFolderIsWholeUnderLibWithARelativeLinkInBin) {
   EXPECT_TRUE(fs::is_regular_file(pcDir + "/halcyra-tool.pc"));
   EXPECT_FALSE(fs::exists(usr() / "lib/pkgconfig")) << "only the multiarch folder";
   std::string cflags;
-  ASSERT_EQ(shell("PKG_CONFIG_LIBDIR=" + quoted(pcDir) + " pkg-config --cflags halcyra-tool", &cflags), 0) << cflags;
+  ASSERT_EQ(shell("PKG_CONFIG_LIBDIR=" + shellQuoted(pcDir) + " pkg-config --cflags halcyra-tool", &cflags), 0) << cflags;
   EXPECT_EQ(cflags, "-I/usr/include/halcyra \n");
-  ASSERT_EQ(shell("PKG_CONFIG_LIBDIR=" + quoted(pcDir) + " PKG_CONFIG_SYSROOT_DIR=" + quoted(temp->file("root")) +
+  ASSERT_EQ(shell("PKG_CONFIG_LIBDIR=" + shellQuoted(pcDir) + " PKG_CONFIG_SYSROOT_DIR=" + shellQuoted(temp->file("root")) +
                       " pkg-config --cflags halcyra-tool",
                   &cflags),
             0)
@@ -212,15 +142,15 @@ TEST_F(Installed, EachProgramsFolderIsWholeUnderLibWithARelativeLinkInBin) {
   while (!cflags.empty() && (cflags.back() == '\n' || cflags.back() == ' ')) cflags.pop_back();
   EXPECT_EQ(fs::path(cflags.substr(2)), usr() / "include/halcyra") << cflags;
   std::string output;
-  EXPECT_EQ(shell(quoted(C_COMPILER) + " -std=c11 -shared -fPIC -Wall -Werror " + cflags + " " + quoted(C_TOOL) +
-                      " -o " + quoted(temp->file("tool.so")),
+  EXPECT_EQ(shell(shellQuoted(C_COMPILER) + " -std=c11 -shared -fPIC -Wall -Werror " + cflags + " " + shellQuoted(C_TOOL) +
+                      " -o " + shellQuoted(temp->file("tool.so")),
                   &output),
             0)
       << output;
 
   // The installed checker passes an installed example tool.
-  EXPECT_EQ(shell(quoted((usr() / "bin/halcyra-toolcheck").string()) + " " + quoted((editor / "tools/emitter.so").string()) +
-                      " " + quoted((editor / "textures").string()),
+  EXPECT_EQ(shell(shellQuoted((usr() / "bin/halcyra-toolcheck").string()) + " " + shellQuoted((editor / "tools/emitter.so").string()) +
+                      " " + shellQuoted((editor / "textures").string()),
                   &output),
             0)
       << output;
@@ -232,7 +162,7 @@ TEST_F(Installed, DesktopEntriesMetadataAndFileTypePassTheFreedesktopTools) {
   for (const char* entry : {"halcyra-editor.desktop", "dunmark.desktop"}) {
     const fs::path file = share / "applications" / entry;
     ASSERT_TRUE(fs::is_regular_file(file)) << entry;
-    EXPECT_EQ(shell("desktop-file-validate " + quoted(file.string()), &output), 0) << output;
+    EXPECT_EQ(shell("desktop-file-validate " + shellQuoted(file.string()), &output), 0) << output;
     EXPECT_EQ(output, "") << "no hints or warnings either";
   }
   const std::string editorEntry = testsupport::readFile((share / "applications/halcyra-editor.desktop").string());
@@ -244,14 +174,14 @@ TEST_F(Installed, DesktopEntriesMetadataAndFileTypePassTheFreedesktopTools) {
   for (const char* metainfo : {"io.github.halcyra.editor.metainfo.xml", "io.github.halcyra.dunmark.metainfo.xml"}) {
     const fs::path file = share / "metainfo" / metainfo;
     ASSERT_TRUE(fs::is_regular_file(file)) << metainfo;
-    EXPECT_EQ(shell("appstreamcli validate --no-net " + quoted(file.string()), &output), 0) << output;
+    EXPECT_EQ(shell("appstreamcli validate --no-net " + shellQuoted(file.string()), &output), 0) << output;
   }
 
   // The shared MIME database built from the installed type alone maps *.hlv to the game type.
   const fs::path mime = temp->path() / "mime";
   fs::create_directories(mime / "packages");
   fs::copy_file(share / "mime/packages/halcyra-editor.xml", mime / "packages/halcyra-editor.xml");
-  ASSERT_EQ(shell("update-mime-database " + quoted(mime.string()), &output), 0) << output;
+  ASSERT_EQ(shell("update-mime-database " + shellQuoted(mime.string()), &output), 0) << output;
   EXPECT_THAT(testsupport::readFile((mime / "globs2").string()), HasSubstr(":application/x-halcyra-game:*.hlv"));
   EXPECT_THAT(testsupport::readFile((mime / "application/x-halcyra-game.xml").string()),
               HasSubstr("Halcyra particle game"));
@@ -298,39 +228,6 @@ class Home {
   testsupport::TempDir dir_;
 };
 
-std::string firstWindow(const std::string& display, const std::string& name) {
-  for (int attempt = 0; attempt < 600; ++attempt) {
-    std::string id = e2e::runOnDisplay(display, "xdotool search --name " + quoted(name) + " 2>/dev/null | head -1");
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-    if (!id.empty()) return id;
-    e2e::pause(0.1);
-  }
-  return "";
-}
-
-// Pixels of a rectangle that differ between two pictures of the same size.
-int changedPixels(const e2e::Picture& a, const e2e::Picture& b, int x0, int y0, int x1, int y1) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const uint32_t p = a.at(x, y), q = b.at(x, y);
-      int d = 0;
-      for (int shift : {0, 8, 16}) d += std::abs(int((p >> shift) & 255) - int((q >> shift) & 255));
-      n += d > 30;
-    }
-  return n;
-}
-
-bool waitForChange(const std::string& display, const std::string& window, const e2e::Picture& from, int x0, int y0,
-                   int x1, int y1) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const e2e::Picture p = e2e::screenshot(display, window);
-    if (p.width == from.width && p.height == from.height && changedPixels(from, p, x0, y0, x1, y1) > 200) return true;
-    e2e::pause(0.2);
-  }
-  return false;
-}
-
 // The installed editor as an ordinary user would run it: its folder is not theirs to write, so the
 // log goes to the home's state folder and the choosers open the home's copies of the example games.
 TEST_F(Installed, TheEditorRunsFromAnotherFolderWithItsToolsAndGamesAndLogsInTheUsersStateFolder) {
@@ -340,7 +237,7 @@ TEST_F(Installed, TheEditorRunsFromAnotherFolderWithItsToolsAndGamesAndLogsInThe
   Home home(root);
   std::string output;
   // Without root the installed files are the tester's own: taking the write bits away does the same.
-  const std::string installed = quoted((usr() / "lib/halcyra-editor").string());
+  const std::string installed = shellQuoted((usr() / "lib/halcyra-editor").string());
   if (!root) {
     ASSERT_EQ(shell("chmod -R a-w " + installed, &output), 0);
   }
@@ -351,17 +248,18 @@ TEST_F(Installed, TheEditorRunsFromAnotherFolderWithItsToolsAndGamesAndLogsInThe
     }
   } writeBack{root ? "" : installed};
 
-  Launch launch;
+  e2e::ChildOptions launch;
+  launch.onlyThisEnvironment = true;
   launch.program = (usr() / "bin/halcyra-editor").string();
   launch.folder = home.elsewhere().string();
   launch.environment = home.environment(x.display());
   launch.stdoutFile = home.file("stdout.txt");
   launch.stderrFile = home.file("stderr.txt");
-  launch.asNobody = root;
+  if (root) launch.user = NOBODY;
   const fs::path log = home.home() / ".local/state/halcyra-editor/halcyra.log";
   const fs::path games = home.home() / ".local/share/halcyra-editor/games";
   {
-    Program editor(launch);
+    e2e::ChildProcess editor(launch);
     int code = -1;
     ASSERT_TRUE(editor.waitForText(log.string(), "[MUSIC.INIT]", 120, &code))
         << "exit code " << code << "\nlog: " << testsupport::readFile(log.string()) << "\nstderr: " << testsupport::readFile(launch.stderrFile);
@@ -374,24 +272,24 @@ TEST_F(Installed, TheEditorRunsFromAnotherFolderWithItsToolsAndGamesAndLogsInThe
     EXPECT_TRUE(fs::is_regular_file(games / "nebula.hlv"));
     EXPECT_TRUE(fs::is_regular_file(games / "fireflies.hlv"));
 
-    const std::string window = firstWindow(x.display(), "Halcyra Particle Editor");
+    const std::string window = e2e::findWindow(x.display(), "Halcyra Particle Editor", 60.0);
     ASSERT_FALSE(window.empty());
-    e2e::pause(1.0);
+    testsupport::pause(1.0);
     const e2e::Picture before = e2e::screenshot(x.display(), window);
     ASSERT_GT(before.width, 400);
     // File, Open: the chooser starts in the user's games folder, so the bare name opens the copy.
     e2e::runOnDisplay(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
-    ASSERT_TRUE(waitForChange(x.display(), window, before, 0, 20, 120, 120)) << "no File menu";
+    ASSERT_TRUE(e2e::waitForChange(x.display(), window, before, 0, 20, 120, 120)) << "no File menu";
     const e2e::Picture menu = e2e::screenshot(x.display(), window);
     e2e::runOnDisplay(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
-    ASSERT_TRUE(waitForChange(x.display(), window, menu, before.width / 3, before.height / 3, before.width / 2,
+    ASSERT_TRUE(e2e::waitForChange(x.display(), window, menu, before.width / 3, before.height / 3, before.width / 2,
                               before.height / 2))
         << "no open chooser";
-    e2e::pause(1.0);  // the chooser's name field takes the keyboard
+    testsupport::pause(1.0);  // the chooser's name field takes the keyboard
     e2e::runOnDisplay(x.display(), "xdotool type --delay 40 nebula.hlv");
     e2e::runOnDisplay(x.display(), "xdotool key Return");
     // The game's first level loads its song from the installed folder.
-    EXPECT_TRUE(e2e::waitForFileText(log.string(), "lib/halcyra-editor/music/aurora.mid\"", 60))
+    EXPECT_TRUE(testsupport::waitForFileText(log.string(), "lib/halcyra-editor/music/aurora.mid\"", 60))
         << testsupport::readFile(log.string());
 
     e2e::runOnDisplay(x.display(), "xdotool key --window " + window + " alt+F4");
@@ -407,11 +305,11 @@ TEST_F(Installed, TheEditorRunsFromAnotherFolderWithItsToolsAndGamesAndLogsInThe
   // A double-click on a game runs the desktop entry's command, the editor with the game's path: the
   // game opens at start, without the chooser.
   launch.arguments = {(games / "fireflies.hlv").string()};
-  Program second(launch);
+  e2e::ChildProcess second(launch);
   int code = -1;
   ASSERT_TRUE(second.waitForText(log.string(), "[MUSIC.LOAD]", 120, &code))
       << "exit code " << code << "\nlog: " << testsupport::readFile(log.string());
-  const std::string window = firstWindow(x.display(), "Halcyra Particle Editor");
+  const std::string window = e2e::findWindow(x.display(), "Halcyra Particle Editor", 60.0);
   ASSERT_FALSE(window.empty());
   EXPECT_THAT(testsupport::readFile(log.string()), Not(HasSubstr("[ERROR]")));
   e2e::runOnDisplay(x.display(), "xdotool key --window " + window + " alt+F4");
@@ -423,21 +321,22 @@ TEST_F(Installed, DunmarkRunsFromAnotherFolderShowsItsIslandAndEndsOnEsc) {
   e2e::XServer x;
   ASSERT_TRUE(x.running()) << "Xvfb did not start";
   Home home(false);
-  Launch launch;
+  e2e::ChildOptions launch;
+  launch.onlyThisEnvironment = true;
   launch.program = (usr() / "games/dunmark").string();
   launch.arguments = {"--seed", "2"};  // an island seen with land and sky from where the walk starts
   launch.folder = home.elsewhere().string();
   launch.environment = home.environment(x.display());
   launch.stdoutFile = home.file("stdout.txt");
   launch.stderrFile = home.file("stderr.txt");
-  Program viewer(launch);
+  e2e::ChildProcess viewer(launch);
   int code = -1;
   ASSERT_TRUE(viewer.waitForText(launch.stdoutFile, "Done\n", 180, &code))
       << "exit code " << code << "\n" << testsupport::readFile(launch.stderrFile);
-  const std::string window = firstWindow(x.display(), "^Dunmark");
+  const std::string window = e2e::findWindow(x.display(), "^Dunmark", 60.0);
   ASSERT_FALSE(window.empty());
   e2e::runOnDisplay(x.display(), "xdotool windowfocus --sync " + window);
-  e2e::pause(1.0);
+  testsupport::pause(1.0);
 
   // The bitmaps come from the program's folder: the picture shows grass, rock and sky, and none of
   // the magenta that stands for a texture that could not be read.

@@ -26,18 +26,14 @@ struct Outcome {
 
 // Standard output only; standard error goes to the file named, when one is.
 Outcome shell(const std::string& command, const std::string& errFile = "/dev/null") {
+  testsupport::CommandRun run = testsupport::runCommand(command + " 2>" + testsupport::shellQuoted(errFile));
   Outcome r;
-  FILE* pipe = popen((command + " 2>'" + errFile + "'").c_str(), "r");
-  if (pipe == nullptr) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-  const int status = pclose(pipe);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.code = run.code;
+  r.out = std::move(run.output);
   return r;
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+using testsupport::shellQuoted;
 
 // Runs of blanks as one space, none at either end: how the page's filled text compares with the
 // help's hand-aligned columns.
@@ -166,7 +162,7 @@ TEST(ManualPages, RenderWithNameAndSynopsisAndReadAsTheProgramsHelp) {
     SCOPED_TRACE(p.name);
     // Wide enough that man breaks no line and hyphenates no word; plain ASCII.
     const std::string warnings = dir.file(std::string(p.name) + ".warnings");
-    const Outcome page = shell("LC_ALL=C MANWIDTH=1000 man --warnings -E ascii -l " + quoted(p.page), warnings);
+    const Outcome page = shell("LC_ALL=C MANWIDTH=1000 man --warnings -E ascii -l " + shellQuoted(p.page), warnings);
     ASSERT_EQ(page.code, 0) << page.out;
     EXPECT_EQ(testsupport::readFile(warnings), "") << "groff's warnings about the page";
     const Sections pageText = pageSections(page.out);
@@ -174,13 +170,13 @@ TEST(ManualPages, RenderWithNameAndSynopsisAndReadAsTheProgramsHelp) {
     ASSERT_EQ(pageText.lines.count("NAME"), 1u) << page.out;
     EXPECT_THAT(collapsed(joined(pageText.lines.at("NAME"))), StartsWith(std::string(p.name) + " - "));
     // The NAME line as man -k and whatis read it.
-    const Outcome whatis = shell("lexgrog " + quoted(p.page));
+    const Outcome whatis = shell("lexgrog " + shellQuoted(p.page));
     EXPECT_EQ(whatis.code, 0) << whatis.out;
     EXPECT_THAT(whatis.out, HasSubstr(std::string("\"") + p.name + " - "));
     ASSERT_EQ(pageText.lines.count("SYNOPSIS"), 1u) << page.out;
     EXPECT_EQ(collapsed(joined(pageText.lines.at("SYNOPSIS"))), std::string(p.name) + " " + p.synopsis);
 
-    const Outcome help = shell(quoted(p.exe) + " --help");
+    const Outcome help = shell(shellQuoted(p.exe) + " --help");
     ASSERT_EQ(help.code, 0) << help.out;
     const Sections helpText = helpSections(help.out);
     ASSERT_FALSE(helpText.lines.at("USAGE").empty()) << help.out;
@@ -206,11 +202,11 @@ TEST(ManualPages, RenderWithNameAndSynopsisAndReadAsTheProgramsHelp) {
 TEST(ManualPages, EveryProgramsVersionIsTheProjects) {
   for (const Program& p : PROGRAMS) {
     SCOPED_TRACE(p.name);
-    const Outcome version = shell(quoted(p.exe) + " --version");
+    const Outcome version = shell(shellQuoted(p.exe) + " --version");
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, std::string(p.name) + " " + PROJECT_VERSION + "\n");
     // The pages carry it too, in their footer.
-    const Outcome page = shell("LC_ALL=C MANWIDTH=200 man -E ascii -l " + quoted(p.page));
+    const Outcome page = shell("LC_ALL=C MANWIDTH=200 man -E ascii -l " + shellQuoted(p.page));
     EXPECT_THAT(page.out, HasSubstr(std::string("halcyra ") + PROJECT_VERSION));
   }
 }

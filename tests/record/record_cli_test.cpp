@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 const std::string EDITOR = EDITOR_EXE;
 const std::string RUN = RUN_EDITOR_DIR;
 
-std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+using testsupport::shellQuoted;
 
 struct Result {
   int code = -1;
@@ -43,16 +43,7 @@ Result record(const fs::path& dir, const std::string& arguments) {
   return result;
 }
 
-std::string capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[65536];
-  size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
+std::string capture(const std::string& command) { return testsupport::runCommand(command).output; }
 
 // ffprobe's view of a file: "streams.stream.0.codec_name" = "h264", "format.duration" = "2.000000".
 std::map<std::string, std::string> probe(const std::string& file) {

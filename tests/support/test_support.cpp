@@ -1,12 +1,15 @@
 #include "test_support.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "foundation/log.h"
 
@@ -55,6 +58,43 @@ std::vector<std::string> splitText(const std::string& text, const std::string& s
     at = end + separator.size();
   }
   return pieces;
+}
+
+CommandRun runCommand(const std::string& command) {
+  CommandRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+double secondsNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+bool waitUntil(double seconds, const std::function<bool()>& done, double every) {
+  const double until = secondsNow() + seconds;
+  for (;;) {
+    if (done()) return true;
+    if (secondsNow() >= until) return false;
+    pause(every);
+  }
+}
+
+bool waitForFileText(const std::string& fileName, const std::string& text, double seconds) {
+  return waitUntil(seconds, [&] { return readFile(fileName).find(text) != std::string::npos; });
 }
 
 double residentMegabytes() {

@@ -2,6 +2,7 @@
 // Small helpers shared by the test programs: temporary folders, whole-file reads, text split into
 // lines, resident memory, and a log that a test can read back line by line.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,25 @@ std::vector<std::string> splitText(const std::string& text, const std::string& s
 // This process's resident memory in megabytes (/proc/self/statm; 0 where it cannot be read).
 double residentMegabytes();
 void writeFile(const std::string& fileName, const std::string& bytes);
+
+// A shell command line's exit code (-1 when it did not end by itself) and its standard output as it
+// came; redirect standard error in the command line to have it too.
+struct CommandRun {
+  int code = -1;
+  std::string output;
+};
+CommandRun runCommand(const std::string& command);
+// A text as one word of a shell command line, whatever it holds.
+std::string shellQuoted(const std::string& text);
+
+// The steady clock in seconds, for waits.
+double secondsNow();
+void pause(double seconds);
+// Asks done() every `every` seconds until it says yes (true) or the time is up (false); asked at
+// least once.
+bool waitUntil(double seconds, const std::function<bool()>& done, double every = 0.1);
+// Waits until a file holds the text.
+bool waitForFileText(const std::string& fileName, const std::string& text, double seconds);
 
 // Points the editor's log at a file in its own temporary folder (error flag cleared) and reads
 // the lines back without their CR LF.

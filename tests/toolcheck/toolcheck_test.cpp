@@ -27,23 +27,15 @@ struct RUN {
   std::map<std::string, std::string> reasons;
 };
 
-std::string quote(const std::string& text) { return "'" + text + "'"; }
 
 // Runs a shell command line; gives its exit code and everything it wrote.
 RUN shell(const std::string& command) {
-  RUN run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  const testsupport::CommandRun run = testsupport::runCommand(command + " 2>&1");
+  return RUN{run.code, run.output};
 }
 
 RUN check(const std::string& tool, const std::string& options = "", const std::string& textures = "") {
-  RUN run = shell(quote(TOOLCHECK_EXE) + " " + options + " " + quote(tool) + (textures.empty() ? "" : " " + quote(textures)));
+  RUN run = shell(testsupport::shellQuoted(TOOLCHECK_EXE) + " " + options + " " + testsupport::shellQuoted(tool) + (textures.empty() ? "" : " " + testsupport::shellQuoted(textures)));
   size_t start = 0;
   for (size_t end; (end = run.output.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = run.output.substr(start, end - start);
@@ -138,10 +130,10 @@ TEST(ToolCheckTest, EachPlantedFaultFailsItsOwnCheckAndNoOther) {
 TEST(ToolCheckTest, AWrongCommandLineIsAUsageError) {
   for (const char* args : {"", "--time-limit 0 x.so", "--frobnicate x.so", "/no/such/tool.so"}) {
     SCOPED_TRACE(args);
-    const RUN run = shell(quote(TOOLCHECK_EXE) + " " + std::string(args));
+    const RUN run = shell(testsupport::shellQuoted(TOOLCHECK_EXE) + " " + std::string(args));
     EXPECT_EQ(run.code, 2) << run.output;
   }
-  EXPECT_EQ(shell(quote(TOOLCHECK_EXE) + " --help").code, 0);
+  EXPECT_EQ(shell(testsupport::shellQuoted(TOOLCHECK_EXE) + " --help").code, 0);
 }
 
 // The SDK as a tool author gets it: the folder copied somewhere outside this repository.
@@ -155,11 +147,11 @@ class SdkTest : public ::testing::Test {
 };
 
 TEST_F(SdkTest, ACopyBuildsTheTemplateWithCMakeAndWithMakeIntoAToolThatPasses) {
-  const RUN configure = shell("cmake -S " + quote(sdk()) + " -B " + quote(dir.file("b")));
+  const RUN configure = shell("cmake -S " + testsupport::shellQuoted(sdk()) + " -B " + testsupport::shellQuoted(dir.file("b")));
   ASSERT_EQ(configure.code, 0) << configure.output;
-  const RUN build = shell("cmake --build " + quote(dir.file("b")));
+  const RUN build = shell("cmake --build " + testsupport::shellQuoted(dir.file("b")));
   ASSERT_EQ(build.code, 0) << build.output;
-  const RUN made = shell("make -C " + quote(sdk()));
+  const RUN made = shell("make -C " + testsupport::shellQuoted(sdk()));
   ASSERT_EQ(made.code, 0) << made.output;
   for (const std::string& tool : {dir.file("b/fountain.so"), sdk() + "/fountain.so"}) {
     SCOPED_TRACE(tool);
@@ -169,7 +161,7 @@ TEST_F(SdkTest, ACopyBuildsTheTemplateWithCMakeAndWithMakeIntoAToolThatPasses) {
 
 TEST_F(SdkTest, PkgConfigFindsTheHeaderInTheSdkFolderAndInTheInstalledLayout) {
   // Beside the header, as in the editor's folder.
-  RUN flags = shell("PKG_CONFIG_PATH=" + quote(sdk()) + " pkg-config --cflags halcyra-tool");
+  RUN flags = shell("PKG_CONFIG_PATH=" + testsupport::shellQuoted(sdk()) + " pkg-config --cflags halcyra-tool");
   ASSERT_EQ(flags.code, 0) << flags.output;
   ASSERT_EQ(flags.output.rfind("-I", 0), 0u) << flags.output;
   EXPECT_TRUE(fs::equivalent(flags.output.substr(2, flags.output.find_last_not_of(" \n") - 1), sdk())) << flags.output;
@@ -181,20 +173,20 @@ TEST_F(SdkTest, PkgConfigFindsTheHeaderInTheSdkFolderAndInTheInstalledLayout) {
   fs::create_directories(prefix / "include/halcyra");
   fs::create_directories(prefix / "lib/pkgconfig");
   fs::rename(sdk() + "/halcyra_tool.h", prefix / "include/halcyra/halcyra_tool.h");
-  const RUN written = shell(quote(CMAKE_COMMAND) + " -DPC_PREFIX=" + quote(prefix.string()) + " -DPC_VERSION=1 -DOUTPUT=" +
-                            quote((prefix / "lib/pkgconfig/halcyra-tool.pc").string()) + " -P " + quote(SDK_PC_SCRIPT));
+  const RUN written = shell(testsupport::shellQuoted(CMAKE_COMMAND) + " -DPC_PREFIX=" + testsupport::shellQuoted(prefix.string()) + " -DPC_VERSION=1 -DOUTPUT=" +
+                            testsupport::shellQuoted((prefix / "lib/pkgconfig/halcyra-tool.pc").string()) + " -P " + testsupport::shellQuoted(SDK_PC_SCRIPT));
   ASSERT_EQ(written.code, 0) << written.output;
   fs::remove(sdk() + "/halcyra-tool.pc");
-  const std::string env = "PKG_CONFIG_PATH=" + quote((prefix / "lib/pkgconfig").string()) + " ";
+  const std::string env = "PKG_CONFIG_PATH=" + testsupport::shellQuoted((prefix / "lib/pkgconfig").string()) + " ";
   flags = shell(env + "pkg-config --cflags halcyra-tool");
   ASSERT_EQ(flags.code, 0) << flags.output;
   EXPECT_EQ(flags.output.substr(0, flags.output.find_last_not_of(" \n") + 1), "-I" + (prefix / "include/halcyra").string());
 
-  const RUN configure = shell(env + "cmake -S " + quote(sdk()) + " -B " + quote(dir.file("b")));
+  const RUN configure = shell(env + "cmake -S " + testsupport::shellQuoted(sdk()) + " -B " + testsupport::shellQuoted(dir.file("b")));
   ASSERT_EQ(configure.code, 0) << configure.output;
-  const RUN build = shell("cmake --build " + quote(dir.file("b")));
+  const RUN build = shell("cmake --build " + testsupport::shellQuoted(dir.file("b")));
   ASSERT_EQ(build.code, 0) << build.output;
-  const RUN made = shell(env + "make -C " + quote(sdk()));
+  const RUN made = shell(env + "make -C " + testsupport::shellQuoted(sdk()));
   ASSERT_EQ(made.code, 0) << made.output;
   EXPECT_TRUE(fs::exists(dir.file("b/fountain.so")));
   EXPECT_TRUE(fs::exists(sdk() + "/fountain.so"));

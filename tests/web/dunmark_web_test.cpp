@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "test_support.h"
-#include "x_session.h"
+#include "child_process.h"
+#include "dunmark_picture.h"
+#include "x_server.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -23,6 +25,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using e2e::changedShare;
+using e2e::look;
+using e2e::Look;
+using e2e::readStatus;
+using e2e::Status;
+using e2e::stripMismatch;
 
 constexpr uint32_t RED = 0xFF0000, WHITE = 0xFFFFFF;
 // A world in which the walker can go forward from the start (as the desktop test's).
@@ -36,67 +45,6 @@ e2e::Picture loadPng(const std::string& file) {
   p.rgb.assign(data, data + size_t(p.width) * p.height * 3);
   stbi_image_free(data);
   return p;
-}
-
-struct Status {
-  bool read = false;
-  long x = 0, y = 0;
-  double angle = 0;
-  std::string text;
-};
-
-Status readStatus(const e2e::Picture& picture) {
-  Status s;
-  s.text = e2e::readText(picture, 10, 18, RED, 60);
-  static const std::regex line(R"(^\( (\d+), (\d+), ([-0-9.e+]+) \) Angle: ([-0-9.e+]+)$)");
-  std::smatch m;
-  if (std::regex_match(s.text, m, line)) {
-    s.read = true;
-    s.x = std::stol(m[1]);
-    s.y = std::stol(m[2]);
-    s.angle = std::stod(m[4]);
-  }
-  return s;
-}
-
-// The part of the picture that the terrain fills alone: below the status lines, above the key
-// help, left of the minimap.
-constexpr int TOP = 30, BOTTOM = 450, RIGHT = 500;
-
-struct Look {
-  size_t colours = 0;
-  double land = 0, sky = 0;
-};
-
-Look look(const e2e::Picture& p) {
-  std::set<uint32_t> colours;
-  int land = 0, sky = 0, total = 0;
-  for (int y = TOP; y < BOTTOM; ++y) {
-    for (int x = 0; x < RIGHT; ++x) {
-      const uint32_t c = p.at(x, y);
-      colours.insert(c);
-      const int r = int(c >> 16), g = int((c >> 8) & 255), b = int(c & 255);
-      ++total;
-      if (b > r + 15 && b >= g && b >= 170) ++sky;
-      else if (g > b + 10 || (r > b + 5 && g > b)) ++land;
-    }
-  }
-  return {colours.size(), double(land) / total, double(sky) / total};
-}
-
-double changedShare(const e2e::Picture& a, const e2e::Picture& b) {
-  int changed = 0;
-  for (int y = TOP; y < BOTTOM; ++y)
-    for (int x = 0; x < RIGHT; ++x) changed += a.at(x, y) != b.at(x, y);
-  return changed / double((BOTTOM - TOP) * RIGHT);
-}
-
-// Share of pixels unlike the first pixel of their strip of the given width.
-double stripMismatch(const e2e::Picture& p, int strip) {
-  int off = 0;
-  for (int y = TOP; y < BOTTOM; ++y)
-    for (int x = 0; x < RIGHT; ++x) off += p.at(x, y) != p.at(x - x % strip, y);
-  return off / double((BOTTOM - TOP) * RIGHT);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -143,13 +91,13 @@ class DunmarkWeb : public ::testing::Test {
     o.folder = dir.path().string();
     o.stdoutFile = out + ".stdout";
     o.stderrFile = out + ".stderr";
-    e2e::Child driver(o);
+    e2e::ChildProcess driver(o);
     int code = -1;
     const bool ended = driver.started() && driver.waitForExit(560, &code);
-    *console = e2e::readFile(out + "/console.txt");
+    *console = testsupport::readFile(out + "/console.txt");
     if (!ended || code != 0) {
       *console += "driver ended: " + std::to_string(ended) + ", code " + std::to_string(code) + "\n" +
-                  e2e::readFile(o.stdoutFile) + e2e::readFile(o.stderrFile);
+                  testsupport::readFile(o.stdoutFile) + testsupport::readFile(o.stderrFile);
     }
     return ended && code == 0;
   }
@@ -163,10 +111,10 @@ class DunmarkWeb : public ::testing::Test {
     o.folder = DUNMARK_RUN_DIR;
     o.stdoutFile = dir.file("native.txt");
     o.stderrFile = dir.file("native.err");
-    e2e::Child run(o);
+    e2e::ChildProcess run(o);
     int code = -1;
-    EXPECT_TRUE(run.started() && run.waitForExit(300, &code) && code == 0) << e2e::readFile(o.stderrFile);
-    return checksumIn(e2e::readFile(o.stdoutFile));
+    EXPECT_TRUE(run.started() && run.waitForExit(300, &code) && code == 0) << testsupport::readFile(o.stderrFile);
+    return checksumIn(testsupport::readFile(o.stdoutFile));
   }
 
   testsupport::TempDir dir;
@@ -179,7 +127,7 @@ TEST_F(DunmarkWeb, PageShowsTheIslandAndTakesKeysAndMouse) {
   EXPECT_EQ(consoleErrors(console), "") << console;
   // The program's lines reach the console as on the desktop's standard output.
   EXPECT_NE(console.find("log: Generating map...\nlog: Texturing...\nlog: done\nlog: Done\n"), std::string::npos) << console;
-  EXPECT_EQ(e2e::readFile(out + "/hint.txt"), "click to look around");
+  EXPECT_EQ(testsupport::readFile(out + "/hint.txt"), "click to look around");
 
   const e2e::Picture start = loadPng(out + "/start.png");
   ASSERT_EQ(start.width, 640);
@@ -199,7 +147,7 @@ TEST_F(DunmarkWeb, PageShowsTheIslandAndTakesKeysAndMouse) {
 
   // The canvas fills the room the page gives it with the picture's aspect kept.
   double width = 0, height = 0;
-  std::istringstream(e2e::readFile(out + "/canvas.txt")) >> width >> height;
+  std::istringstream(testsupport::readFile(out + "/canvas.txt")) >> width >> height;
   EXPECT_NEAR(width / height, 640.0 / 480.0, 0.01) << width << " x " << height;
   EXPECT_GT(width, 640) << "the driver's page has room for more than the picture's own size";
 
@@ -214,8 +162,8 @@ TEST_F(DunmarkWeb, PageShowsTheIslandAndTakesKeysAndMouse) {
 
   // A click locks the pointer; 80 CSS pixels of motion are 80 x 640 / width picture pixels, and
   // each picture pixel turns the view by 0.0025 radians.
-  EXPECT_EQ(e2e::readFile(out + "/lock.txt"), "canvas");
-  EXPECT_EQ(e2e::readFile(out + "/hint-locked.txt"), "Esc frees the pointer");
+  EXPECT_EQ(testsupport::readFile(out + "/lock.txt"), "canvas");
+  EXPECT_EQ(testsupport::readFile(out + "/hint-locked.txt"), "Esc frees the pointer");
   const Status turned = readStatus(loadPng(out + "/turned.png"));
   ASSERT_TRUE(turned.read) << turned.text;
   EXPECT_NEAR(turned.angle, 80 * 640 / width * 0.0025, 0.01);
@@ -239,7 +187,7 @@ TEST_F(DunmarkWeb, PageShowsTheIslandAndTakesKeysAndMouse) {
   EXPECT_NE(console.find("log: Saved " + pngs[0].filename().string()), std::string::npos) << console;
 
   // F11 fills the screen with the stage, the picture fitted to it; F11 again goes back.
-  const std::vector<std::string> fullscreen = lines(e2e::readFile(out + "/fullscreen.txt"));
+  const std::vector<std::string> fullscreen = lines(testsupport::readFile(out + "/fullscreen.txt"));
   ASSERT_EQ(fullscreen.size(), 2u);
   std::string element;
   double fullWidth = 0, fullHeight = 0;
@@ -257,7 +205,7 @@ TEST_F(DunmarkWeb, PageShowsTheIslandAndTakesKeysAndMouse) {
   EXPECT_NEAR(backWidth / backHeight, 640.0 / 480.0, 0.01) << fullscreen[1];
 
   // Esc frees a locked pointer first, and ends the viewer once the pointer is free.
-  EXPECT_EQ(e2e::readFile(out + "/ended.txt"), "dunmark has ended; reload the page to start it again");
+  EXPECT_EQ(testsupport::readFile(out + "/ended.txt"), "dunmark has ended; reload the page to start it again");
 }
 
 // The benchmark from the address, its report in the panel and the console, and its pictures: the
@@ -282,8 +230,8 @@ TEST_F(DunmarkWeb, BenchmarkFromTheAddressDrawsTheNativePictures) {
     std::string console;
     ASSERT_TRUE(drive(out, arguments, &console)) << console;
     EXPECT_EQ(consoleErrors(console), "") << console;
-    EXPECT_EQ(e2e::readFile(out + "/isolated.txt"), c.isolated ? "true" : "false");
-    const std::string panel = e2e::readFile(out + "/panel.txt");
+    EXPECT_EQ(testsupport::readFile(out + "/isolated.txt"), c.isolated ? "true" : "false");
+    const std::string panel = testsupport::readFile(out + "/panel.txt");
     EXPECT_NE(panel.find(c.threadsLine), std::string::npos) << panel;
     EXPECT_NE(console.find("log: " + c.threadsLine), std::string::npos) << console;
     EXPECT_EQ(checksumIn(panel), native) << panel;
@@ -308,7 +256,7 @@ TEST_F(DunmarkWeb, AddressOptionsAreTheCommandLines) {
     const std::string out = dir.file("options" + std::to_string(n++));
     std::string console;
     ASSERT_TRUE(drive(out, {"page", c.query, c.awaited}, &console)) << console;
-    const std::string panel = e2e::readFile(out + "/panel.txt");
+    const std::string panel = testsupport::readFile(out + "/panel.txt");
     EXPECT_NE(panel.find(c.alsoShown), std::string::npos) << panel;
     const std::string errors = consoleErrors(console);
     if (c.error) {
@@ -317,7 +265,7 @@ TEST_F(DunmarkWeb, AddressOptionsAreTheCommandLines) {
       EXPECT_EQ(errors, "") << console;
     }
   }
-  EXPECT_NE(e2e::readFile(dir.file("options2") + "/panel.txt").find("dunmark benchmark: seed 1, 1 thread,"), std::string::npos);
+  EXPECT_NE(testsupport::readFile(dir.file("options2") + "/panel.txt").find("dunmark benchmark: seed 1, 1 thread,"), std::string::npos);
 }
 
 }  // namespace
