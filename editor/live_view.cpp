@@ -1,5 +1,6 @@
 #include "editor/live_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -33,9 +34,12 @@ void placeZoom(DIALOG::WINDOW* dialog) {
   const DIALOG::RECT fit = DIALOG::CONTROLRECT(dialog, IDC_FIT);
   const DIALOG::RECT text = DIALOG::CONTROLRECT(dialog, IDC_ZOOMTEXT);
   const int32_t gap = DIALOG::DLUTOPIXELX(2);
-  DIALOG::MOVECONTROL(dialog, IDC_FIT, right - fit.width(), fit.top, fit.width(), fit.height());
-  DIALOG::MOVECONTROL(dialog, IDC_ZOOMTEXT, right - fit.width() - gap - text.width(), text.top, text.width(),
-                      text.height());
+  // Never over the controls on their left: a toolbar too narrow for all cuts them off at its end.
+  int32_t left = right - fit.width() - gap - text.width();
+  for (const DIALOG::CONTROL& c : dialog->controls)
+    if (c.def.id != IDC_FIT && c.def.id != IDC_ZOOMTEXT) left = std::max(left, c.rect.right + gap);
+  DIALOG::MOVECONTROL(dialog, IDC_ZOOMTEXT, left, text.top, text.width(), text.height());
+  DIALOG::MOVECONTROL(dialog, IDC_FIT, left + text.width() + gap, fit.top, fit.width(), fit.height());
 }
 
 }  // namespace
