@@ -38,7 +38,8 @@ inline double now() {
 // An Xvfb server on a display number it picks itself; stopped at the end of the scope.
 class XServer {
  public:
-  XServer() {
+  // dpi: the screen's resolution when not the server's own (100 dpi).
+  explicit XServer(const char* dpi = nullptr) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -48,8 +49,12 @@ class XServer {
       dup2(devnull, 1);
       dup2(devnull, 2);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      if (dpi != nullptr)
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-dpi", dpi,
+               static_cast<char*>(nullptr));
+      else
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
