@@ -1,5 +1,6 @@
 #include "editor/live_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -8,6 +9,7 @@
 #include "music/music_player.h"
 #include "platform/sim_clock.h"
 #include "render/frame_renderer.h"
+#include "render/view.h"
 #include "tools/particles.h"
 
 namespace LIVEVIEW {
@@ -25,7 +27,28 @@ void showState() {
     if (SPEEDS[i] == SIMCLOCK::SPEED()) DIALOG::SETSELECTION(toolbar, IDC_SPEED, i);
 }
 
+// The zoom's text and the Fit button at the right end of the toolbar, where they stay whatever
+// the other controls on its left.
+void placeZoom(DIALOG::WINDOW* dialog) {
+  const int32_t right = DIALOG::CLIENTRECT(dialog).width() - DIALOG::DLUTOPIXELX(2);
+  const DIALOG::RECT fit = DIALOG::CONTROLRECT(dialog, IDC_FIT);
+  const DIALOG::RECT text = DIALOG::CONTROLRECT(dialog, IDC_ZOOMTEXT);
+  const int32_t gap = DIALOG::DLUTOPIXELX(2);
+  // Never over the controls on their left: a toolbar too narrow for all cuts them off at its end.
+  int32_t left = right - fit.width() - gap - text.width();
+  for (const DIALOG::CONTROL& c : dialog->controls)
+    if (c.def.id != IDC_FIT && c.def.id != IDC_ZOOMTEXT) left = std::max(left, c.rect.right + gap);
+  DIALOG::MOVECONTROL(dialog, IDC_ZOOMTEXT, left, text.top, text.width(), text.height());
+  DIALOG::MOVECONTROL(dialog, IDC_FIT, left + text.width() + gap, fit.top, fit.width(), fit.height());
+}
+
 }  // namespace
+
+void SHOWZOOM() {
+  if (toolbar == nullptr) return;
+  const std::string text = VIEW::ZOOMTEXT();
+  if (DIALOG::GETTEXT(toolbar, IDC_ZOOMTEXT) != text) DIALOG::SETTEXT(toolbar, IDC_ZOOMTEXT, text);
+}
 
 DIALOG::WINDOW* CREATE(DIALOG::WINDOW* mainWindow) {
   SIMCLOCK::RESET();
@@ -89,11 +112,15 @@ bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
     case DIALOG::MSG_CLOSE:
       DIALOG::DESTROY(dialog);
       return true;
+    case DIALOG::MSG_SIZE:
+      placeZoom(dialog);
+      return true;
     case DIALOG::MSG_COMMAND:
       if (dialog != toolbar) return true;
       if (id == IDC_PAUSE && code == DIALOG::NOTIFY_CLICKED) TOGGLEPAUSE();
       if (id == IDC_STEP && code == DIALOG::NOTIFY_CLICKED) STEP();
       if (id == IDC_RESTART && code == DIALOG::NOTIFY_CLICKED) RESTART();
+      if (id == IDC_FIT && code == DIALOG::NOTIFY_CLICKED) VIEW::FITGAME();
       if (id == IDC_SPEED && code == DIALOG::NOTIFY_SELCHANGE) {
         const int32_t i = DIALOG::GETSELECTION(dialog, IDC_SPEED);
         if (i >= 0 && i < static_cast<int32_t>(std::size(SPEEDS))) SETSPEED(SPEEDS[i]);

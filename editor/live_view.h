@@ -35,6 +35,10 @@ constexpr double SPEEDS[] = {0.25, 0.5, 1.0, 2.0};
 // "0.25x", "0.5x", "1x", "2x".
 std::string SPEEDTEXT(double speed);
 
+// The toolbar's zoom as the view has it now ("Fit 83%", "400%"); called once a pass, it writes only
+// a change. The toolbar's Fit button and Home fit the game into the view again.
+void SHOWZOOM();
+
 // What the status line says of the view: "paused", the speed when it is not 1x, else "".
 std::string STATUS();
 

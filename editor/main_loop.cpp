@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,9 +24,11 @@
 #include "editor/recovery.h"
 #include "editor/resources.h"
 #include "editor/status_line.h"
+#include "editor/window_settings.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "platform/dialog_draw.h"
+#include "platform/display_scale.h"
 #include "platform/gl_window.h"
 #include "platform/stop_request.h"
 #include "platform/timer.h"
@@ -47,6 +50,21 @@ int barHeight = 0;
 bool pointerInView = false;  // the pointer is over the view, not over a dialog
 bool swallowText = false;    // the character of a view key must not reach the text field
 bool pictureAsked = false;   // F12: the view's picture is saved right after the next frame of it
+bool spaceHeld = false;      // Space went down as the view's key: a drag meanwhile pans, else it pauses
+
+// The window as the user leaves it (its size and place while not maximised), and the interface's
+// zoom, on top of the display's own scale.
+WINDOWSETTINGS::STATE settings;
+double displayScale = 1.0;
+
+// The normal size and place, followed while the window is neither maximised nor minimised.
+void noteGeometry() {
+  if (sdlWindow == nullptr) return;
+  if ((SDL_GetWindowFlags(sdlWindow) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN)) != 0) return;
+  SDL_GetWindowPosition(sdlWindow, &settings.x, &settings.y);
+  SDL_GetWindowSize(sdlWindow, &settings.width, &settings.height);
+  settings.placed = true;
+}
 
 // The dialog that takes a close request or a key now: an open modal dialog, else the main window.
 DIALOG::WINDOW* activeDialog() {
@@ -81,7 +99,14 @@ void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& key
         closeAsked = true;
       } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
         pointerInView = false;
+      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && spaceHeld) {
+        // Its release goes elsewhere: the left button must not go on panning.
+        spaceHeld = false;
+        VIEW::SETPANKEY(false);
+      } else if (event.window.event == SDL_WINDOWEVENT_MOVED) {
+        noteGeometry();
       } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        noteGeometry();
         int w = 0, h = 0;
         clientSize(w, h);
         DIALOG::MOVE(mainWindow, 0, 0, w, h);
@@ -116,20 +141,31 @@ void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& key
     case SDL_MOUSEBUTTONUP:  // a drag that began in the view ends there wherever the pointer is
       VIEW::WNDPROC(event, viewArea());
       return;
+    case SDL_MOUSEWHEEL:  // over the view it zooms; over a list it scrolls the list
+      if (!taken) VIEW::WNDPROC(event, viewArea());
+      return;
     default:
       VIEW::WNDPROC(event, viewArea());
       return;
   }
 }
 
-// Space (pause and resume), period (one step while paused), F5 (restart) and F12 (save the picture) steer the live view
+// Space (pause and resume), period (one step while paused), F5 (restart), Home (the game fitted
+// into the view) and F12 (save the picture) steer the live view
 // while the pointer is over the view or no text field has the keyboard; the key, and the character
-// it would type, then stays away from the dialogs. Never while a modal dialog is open.
+// it would type, then stays away from the dialogs. Never while a modal dialog is open. Held, Space
+// lets the left button drag the picture; it pauses or resumes when let go without such a drag.
 bool viewKey(const SDL_Event& event, std::vector<std::function<void()>>& keys) {
   if (event.type == SDL_TEXTINPUT && swallowText) {
     swallowText = false;
     const std::string text = event.text.text;
     return text == " " || text == ".";
+  }
+  if (event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_SPACE && spaceHeld) {
+    spaceHeld = false;
+    VIEW::SETPANKEY(false);
+    if (!VIEW::TAKEPANNED()) keys.push_back(LIVEVIEW::TOGGLEPAUSE);
+    return true;
   }
   if (event.type != SDL_KEYDOWN) return false;
   swallowText = false;
@@ -140,8 +176,15 @@ bool viewKey(const SDL_Event& event, std::vector<std::function<void()>>& keys) {
   const bool repeat = event.key.repeat != 0;
   switch (event.key.keysym.sym) {
     case SDLK_SPACE:
-      if (!repeat) keys.push_back(LIVEVIEW::TOGGLEPAUSE);
+      if (!repeat) {
+        spaceHeld = true;
+        VIEW::SETPANKEY(true);
+        VIEW::TAKEPANNED();  // only a drag from now on counts
+      }
       swallowText = typing;
+      return true;
+    case SDLK_HOME:
+      if (!repeat) keys.push_back(VIEW::FITGAME);
       return true;
     case SDLK_PERIOD:
     case SDLK_KP_PERIOD:
@@ -207,11 +250,15 @@ void pass() {
     pictureAsked = false;
     const VIEW::AREA area = viewArea();
     const VIEWSTATE& view = TOOLS::viewState;
+    // The game as the fitted view shows it, whatever the zoom; then the view as the user sees it.
+    if (!VIEW::FITTED()) VIEW::REDRAW(area, height, true);
     RECORDDIALOG::SAVEPICTURE(area.x + view.viewX, height - area.y - area.height + view.viewY, view.viewWidth,
                               view.viewHeight);
+    if (!VIEW::FITTED()) VIEW::REDRAW(area, height, false);
   }
   // The frame let the tools apply the last move of a drag that ended: the document takes it now.
   if (VIEW::TAKERELEASE()) LIVEVALUES::STORE();
+  LIVEVIEW::SHOWZOOM();
 
   DIALOGDRAW::BEGINFRAME();
   DIALOGDRAW::MENUBAR(mainWindow);
@@ -250,6 +297,24 @@ void RETURNFREEDMEMORY(double now) {
 #endif
 }
 
+void STEPINTERFACEZOOM(int32_t steps) {
+  settings.interfaceZoom = steps == 0 ? 1.0 : WINDOWSETTINGS::STEPZOOM(settings.interfaceZoom, steps);
+  if (!DIALOGDRAW::READY()) return;
+  DIALOGDRAW::SETSCALE(displayScale * settings.interfaceZoom);
+  menuHeight = DIALOGDRAW::BARHEIGHT();
+  barHeight = DIALOGDRAW::BARHEIGHT();
+  if (glWindow != nullptr && DIALOG::ISWINDOW(mainWindow)) {
+    int width = 0, height = 0;
+    clientSize(width, height);
+    DIALOG::MOVE(mainWindow, 0, 0, width, height);
+    DIALOG::SEND(mainWindow, DIALOG::MSG_SIZE);  // the same size, the children's new widths
+  }
+  LOG::INFO("MAINWINDOW", "Interface at " + std::to_string(static_cast<int>(std::lround(DIALOGDRAW::SCALE() * 100.0))) +
+                              " %");
+}
+
+double INTERFACEZOOM() { return settings.interfaceZoom; }
+
 VIEW::AREA VIEWAREA() { return glWindow != nullptr ? viewArea() : VIEW::AREA{0, 0, 0, 0}; }
 
 void RUN() {
@@ -257,14 +322,21 @@ void RUN() {
   CRASHGUARD::INSTALL(LOG::FILENAME());
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours: they close the window
 
-  // The configured screen size, or the dialog's own size grown to show the whole panel.
+  // The size the user left the window at, else the configured screen size, else the dialog's own
+  // size grown to show the whole panel (at the interface's scale, once the font is known).
+  settings = WINDOWSETTINGS::LOAD();
+  const bool remembered = settings.width > 0 && settings.height > 0;
+  const bool configured = APP::screenWidth > 0 && APP::screenHeight > 0;
   const DIALOG::DIALOGDEF& def = RESOURCE::MAINDIALOG();
+  auto ownWidth = [&] { return DIALOG::DLUTOPIXELX(def.width); };
+  auto ownHeight = [&] {
+    return DIALOG::DLUTOPIXELY(std::max(def.height, RESOURCE::PANELDIALOG().height)) +
+           static_cast<int>(std::lround(40 * DIALOGDRAW::SCALE()));
+  };
   platform::GlWindowOptions options;
   options.title = def.caption;
-  options.width = APP::screenWidth > 0 ? APP::screenWidth : DIALOG::DLUTOPIXELX(def.width);
-  options.height = APP::screenHeight > 0
-                       ? APP::screenHeight
-                       : DIALOG::DLUTOPIXELY(std::max(def.height, RESOURCE::PANELDIALOG().height)) + 40;
+  options.width = remembered ? settings.width : APP::screenWidth > 0 ? APP::screenWidth : ownWidth();
+  options.height = remembered ? settings.height : APP::screenHeight > 0 ? APP::screenHeight : ownHeight();
   options.resizable = true;
   platform::GlWindow window(options, APP::pixelFormat);
   if (!window.ok()) {
@@ -272,10 +344,19 @@ void RUN() {
     return;
   }
   SDL_GL_SetSwapInterval(1);
+  displayScale = DISPLAYSCALE::CURRENT();
+  DIALOGDRAW::SETSCALE(displayScale * settings.interfaceZoom);
   if (!DIALOGDRAW::INIT(window.sdlWindow(), window.glContext())) {
     LOG::ERROR("INIT_GL", "GL Init failed");
     return;
   }
+  LOG::INFO("MAINWINDOW", "Interface at " + std::to_string(static_cast<int>(std::lround(DIALOGDRAW::SCALE() * 100.0))) +
+                              " % (display " + std::to_string(static_cast<int>(std::lround(displayScale * 100.0))) +
+                              " %)");
+  if (!remembered && !configured && DIALOGDRAW::SCALE() != 1.0)
+    SDL_SetWindowSize(window.sdlWindow(), ownWidth(), ownHeight());
+  if (settings.placed) SDL_SetWindowPosition(window.sdlWindow(), settings.x, settings.y);
+  if (settings.maximised) SDL_MaximizeWindow(window.sdlWindow());
   glWindow = &window;
   sdlWindow = window.sdlWindow();
   menuHeight = DIALOGDRAW::BARHEIGHT();
@@ -293,7 +374,13 @@ void RUN() {
   OPEN(width, height);
   // Once the window shows: a recovery copy left by an earlier run is offered.
   DIALOGDRAW::QUEUE([] { OFFERRECOVERY(); });
+  if (!settings.maximised) noteGeometry();
   while (DIALOG::ISWINDOW(mainWindow)) pass();
+
+  // Kept for the next start; a run that could not start its window leaves the settings alone.
+  settings.maximised = (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_MAXIMIZED) != 0;
+  noteGeometry();
+  WINDOWSETTINGS::SAVE(settings);
 
   DIALOG::SETPUMP(nullptr);
   PANEL::pointer = nullptr;

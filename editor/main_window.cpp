@@ -34,6 +34,7 @@
 #include "render/frame_renderer.h"
 #include "render/gl_context.h"
 #include "render/shader.h"
+#include "render/view.h"
 #include "tools/tool_host.h"
 
 namespace MAINWINDOW {
@@ -223,6 +224,7 @@ bool hasDot(const std::string& name) { return name.find('.') != std::string::npo
 // edit. A game without levels shows no level's Next and Music either.
 void showGame() {
   HISTORY::QUIET quiet;
+  VIEW::FITGAME();  // another game is seen whole first
   DIALOG::SETTEXT(panelWindow, IDC_WIDTH, TREE::GETSTRING(APP::document, "width"));
   DIALOG::SETTEXT(panelWindow, IDC_HIGHT, TREE::GETSTRING(APP::document, "hight"));
   PANEL::REFRESH();
@@ -394,6 +396,9 @@ void command(DIALOG::WINDOW* dialog, int32_t id) {
     case CMD_SAVEAS: saveAs(dialog); break;
     case CMD_RECORD: RECORDDIALOG::RUN(dialog); break;
     case CMD_EXIT: DIALOG::SEND(dialog, DIALOG::MSG_CLOSE); break;
+    case CMD_ZOOMIN: STEPINTERFACEZOOM(1); break;
+    case CMD_ZOOMOUT: STEPINTERFACEZOOM(-1); break;
+    case CMD_ZOOMRESET: STEPINTERFACEZOOM(0); break;
     case CMD_UNDO: HISTORY::UNDO(); break;
     case CMD_REDO: HISTORY::REDO(); break;
     default:
@@ -458,6 +463,14 @@ int32_t SHORTCUT(int32_t key, uint16_t modifiers, bool inTextField) {
     // In a text field these undo and redo the field's own typing.
     case SDLK_z: return inTextField ? 0 : shift ? CMD_REDO : CMD_UNDO;
     case SDLK_y: return inTextField || shift ? 0 : CMD_REDO;
+    // With or without Shift, as keyboards put "+" over "=".
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS: return CMD_ZOOMIN;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return shift ? 0 : CMD_ZOOMOUT;
+    case SDLK_0:
+    case SDLK_KP_0: return shift ? 0 : CMD_ZOOMRESET;
     default: return 0;
   }
 }

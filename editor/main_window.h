@@ -25,6 +25,12 @@ extern std::function<void()> passHook;
 // The level view's rectangle in the SDL window while RUN runs (mouse events use its pixels).
 VIEW::AREA VIEWAREA();
 
+// View > Zoom: the interface steps larger (positive) or smaller among the steps from 75 % to 250 %,
+// or back to 100 % (0), on top of the display's own scale; kept for the next run. INTERFACEZOOM is
+// the step now.
+void STEPINTERFACEZOOM(int32_t steps);
+double INTERFACEZOOM();
+
 // Gives the pages the allocator holds free back to the system, at most twice a minute (now: seconds
 // of the program clock); the main loop calls it every pass.
 void RETURNFREEDMEMORY(double now);

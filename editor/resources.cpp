@@ -70,6 +70,19 @@ const MENUDEF& MAINMENU() {
                                      {MENUITEMDEF::ITEM, CMD_UNDO, "Undo\tCtrl+Z", {}},
                                      {MENUITEMDEF::ITEM, CMD_REDO, "Redo\tCtrl+Y", {}},
                                  }},
+                                {MENUITEMDEF::POPUP,
+                                 0,
+                                 "View",
+                                 {
+                                     {MENUITEMDEF::POPUP,
+                                      0,
+                                      "Zoom",
+                                      {
+                                          {MENUITEMDEF::ITEM, CMD_ZOOMIN, "Zoom In\tCtrl+=", {}},
+                                          {MENUITEMDEF::ITEM, CMD_ZOOMOUT, "Zoom Out\tCtrl+-", {}},
+                                          {MENUITEMDEF::ITEM, CMD_ZOOMRESET, "Actual Size\tCtrl+0", {}},
+                                      }},
+                                 }},
                             }};
   return menu;
 }
@@ -125,6 +138,9 @@ const DIALOGDEF& TOOLBARDIALOG() {
                                  {IDC_RESTART, KIND::BUTTON, "Restart", 74, 1, 38, 12, 0},
                                  {NONE, KIND::READONLY, "Speed", 118, 1, 24, 12, 0},
                                  {IDC_SPEED, KIND::DROPDOWN, "", 142, 1, 34, 60, 0},
+                                 // Kept at the right end as the toolbar's width changes.
+                                 {IDC_ZOOMTEXT, KIND::READONLY, "Fit 100%", 194, 1, 40, 12, 0},
+                                 {IDC_FIT, KIND::BUTTON, "Fit", 236, 1, 26, 12, 0},
                              }};
   return def;
 }

@@ -24,6 +24,10 @@ constexpr int32_t CMD_RECENT = 10011;
 // Edit menu.
 constexpr int32_t CMD_UNDO = 10101;
 constexpr int32_t CMD_REDO = 10102;
+// View > Zoom: the interface larger, smaller, at its own size.
+constexpr int32_t CMD_ZOOMIN = 10211;
+constexpr int32_t CMD_ZOOMOUT = 10212;
+constexpr int32_t CMD_ZOOMRESET = 10213;
 
 // Level panel.
 constexpr int32_t IDD_PANEL = 1100;
@@ -56,6 +60,9 @@ constexpr int32_t IDC_PAUSE = 1401;
 constexpr int32_t IDC_STEP = 1402;
 constexpr int32_t IDC_RESTART = 1403;
 constexpr int32_t IDC_SPEED = 1404;
+// At the toolbar's right end: the view's zoom, and the button that fits the game again.
+constexpr int32_t IDC_ZOOMTEXT = 1420;
+constexpr int32_t IDC_FIT = 1421;
 
 // Music chooser.
 constexpr int32_t IDD_MUSIC = 1200;

@@ -32,7 +32,35 @@ const char* const FONT_FILES[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
 };
-constexpr float FONT_PIXELS = 13.0f;
+constexpr float FONT_PIXELS = 13.0f;  // at scale 1
+double uiScale = 1.0;
+ImGuiStyle unscaledStyle;  // the style at scale 1, scaled from anew at each change
+
+// The font at the scale's size, rasterised at that size rather than magnified, and the dialogs'
+// base units measured from it.
+void loadFont() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  const float pixels = std::round(FONT_PIXELS * static_cast<float>(uiScale));
+  for (const char* file : FONT_FILES) {
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && io.Fonts->AddFontFromFileTTF(file, pixels) != nullptr) break;
+  }
+  if (io.Fonts->Fonts.empty()) {
+    ImFontConfig config;
+    config.SizePixels = pixels;
+    io.Fonts->AddFontDefault(&config);
+  }
+  io.Fonts->Build();
+}
+
+// Base units as a dialog font gives them: average width of the letters, and the line height.
+void measureBaseUnits(int32_t& width, int32_t& height) {
+  ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+  const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  width = static_cast<int32_t>(std::lround(font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, letters).x / 52.0f));
+  height = static_cast<int32_t>(std::lround(font->FontSize));
+}
 
 void queue(std::function<void()> action) { actions.push_back(std::move(action)); }
 
@@ -285,12 +313,9 @@ bool INIT(SDL_Window* window, void* glContext) {
   style.FramePadding = ImVec2(4.0f, 3.0f);
   style.ItemSpacing = ImVec2(6.0f, 3.0f);
   style.WindowBorderSize = 1.0f;
-
-  for (const char* file : FONT_FILES) {
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec) && io.Fonts->AddFontFromFileTTF(file, FONT_PIXELS) != nullptr) break;
-  }
-  if (io.Fonts->Fonts.empty()) io.Fonts->AddFontDefault();
+  unscaledStyle = style;
+  style.ScaleAllSizes(static_cast<float>(uiScale));
+  loadFont();
 
   if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext)) {
     ImGui::DestroyContext();
@@ -301,15 +326,27 @@ bool INIT(SDL_Window* window, void* glContext) {
     ImGui::DestroyContext();
     return false;
   }
-  io.Fonts->Build();
-  // Base units as a dialog font gives them: average width of the letters, and the line height.
-  ImFont* font = io.Fonts->Fonts[0];
-  const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  const float width = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, letters).x / 52.0f;
-  DIALOG::SETBASEUNITS(static_cast<int32_t>(std::lround(width)), static_cast<int32_t>(std::lround(font->FontSize)));
+  int32_t width = 0, height = 0;
+  measureBaseUnits(width, height);
+  DIALOG::SETBASEUNITS(width, height);
   ready = true;
   return true;
 }
+
+void SETSCALE(double scale) {
+  if (!(scale > 0.0)) return;
+  uiScale = scale;
+  if (!ready) return;  // INIT takes it
+  ImGui_ImplOpenGL2_DestroyFontsTexture();  // made again from the new atlas at the next frame
+  loadFont();
+  ImGui::GetStyle() = unscaledStyle;
+  ImGui::GetStyle().ScaleAllSizes(static_cast<float>(scale));
+  int32_t width = 0, height = 0;
+  measureBaseUnits(width, height);
+  DIALOG::RESCALE(width, height);
+}
+
+double SCALE() { return uiScale; }
 
 void SHUTDOWN() {
   if (!ready) return;
@@ -457,7 +494,7 @@ void STATUSBAR(const std::vector<std::string>& pieces, int y, int width, int hei
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                  ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing;
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6.0f, 3.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6.0f * static_cast<float>(uiScale), 3.0f * static_cast<float>(uiScale)));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyleColorVec4(ImGuiCol_MenuBarBg));
   bool cut = false;

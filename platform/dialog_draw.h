@@ -20,6 +20,12 @@ bool INIT(SDL_Window* window, void* glContext);
 void SHUTDOWN();
 bool READY();
 
+// The interface drawn at scale times its own size (1 at 96 dpi): the font rasterised anew at that
+// size, the spacing of ImGui's style and the dialogs' base units (so every dialog's layout) scaled
+// with it. Between frames only.
+void SETSCALE(double scale);
+double SCALE();
+
 // Hands an SDL event to ImGui. Answers whether ImGui takes the mouse (a dialog or menu is under
 // the pointer) for mouse events, or the keyboard (a text field is being typed into) for keys.
 bool PROCESSEVENT(const SDL_Event& event);

@@ -90,6 +90,25 @@ void SETBASEUNITS(int32_t charWidth, int32_t charHeight) {
 int32_t DLUTOPIXELX(int32_t units) { return (units * baseX + 2) / 4; }
 int32_t DLUTOPIXELY(int32_t units) { return (units * baseY + 4) / 8; }
 
+void RESCALE(int32_t charWidth, int32_t charHeight) {
+  const int32_t oldX = baseX, oldY = baseY;
+  SETBASEUNITS(charWidth, charHeight);
+  std::vector<WINDOW*> tops;
+  for (WINDOW* w : ALL()) {
+    for (CONTROL& c : w->controls) c.rect = scaled(c.def.x, c.def.y, c.def.width, c.def.height);
+    const RECT table = scaled(w->def->x, w->def->y, w->def->width, w->def->height);
+    if (w->parent == nullptr && !w->modal) {
+      tops.push_back(w);
+    } else if (w->modal) {
+      const int32_t x = w->rect.left * baseX / oldX, y = w->rect.top * baseY / oldY;
+      w->rect = RECT{x, y, x + table.width(), y + table.height()};
+    } else {
+      w->rect = table;
+    }
+  }
+  for (WINDOW* w : tops) SEND(w, MSG_SIZE);
+}
+
 WINDOW* CREATE(const DIALOGDEF& def, PROC proc, WINDOW* parent, const MENUDEF* menu, const RECT* placement) {
   WINDOW* w = make(def, proc, parent, menu, false);
   if (placement != nullptr) w->rect = *placement;

@@ -147,6 +147,10 @@ struct WINDOW {
 void SETBASEUNITS(int32_t charWidth, int32_t charHeight);
 int32_t DLUTOPIXELX(int32_t units);
 int32_t DLUTOPIXELY(int32_t units);
+// New base units for every dialog alive (another font size): each control and each child or modal
+// dialog takes its table's rectangle at the new units, modal dialogs keep their place scaled, and
+// every top-level dialog gets MSG_SIZE to lay out what it places itself.
+void RESCALE(int32_t charWidth, int32_t charHeight);
 
 // Makes a modeless dialog (a child of parent when the table says DS_CHILD) and sends MSG_INIT.
 // placement, when given, replaces the table's position and size (a top-level dialog gets the

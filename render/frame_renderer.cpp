@@ -220,7 +220,11 @@ void whiteMargins(int32_t originX, int32_t originY, int32_t right, int32_t botto
       {game.x, game.y + game.height, game.width, bottom - game.y - game.height},  // above
   };
   bool cleared = false;
-  for (const auto& strip : strips) {
+  for (const auto& unclipped : strips) {
+    // A zoomed game area reaches past the view: its strips stay inside the view.
+    const int32_t x0 = std::max(0, unclipped[0]), y0 = std::max(0, unclipped[1]);
+    const int32_t x1 = std::min(right, unclipped[0] + unclipped[2]), y1 = std::min(bottom, unclipped[1] + unclipped[3]);
+    const int32_t strip[4] = {x0, y0, x1 - x0, y1 - y0};
     if (strip[2] <= 0 || strip[3] <= 0) continue;
     if (!cleared) {
       const float grey = composeTarget != 0 ? 0.0f : 1.0f;
@@ -249,11 +253,23 @@ void endOfFrame() {
 
 // The scene as it is and the glow added, into the game area of the window; the scissor stays on
 // the view for the tools' overlays.
-void compose(int32_t originX, int32_t originY, int32_t right, int32_t bottom, int32_t W, int32_t H) {
+void compose(int32_t originX, int32_t originY, int32_t right, int32_t bottom, int32_t W, int32_t H, bool zoomed) {
   const VIEWSTATE& view = TOOLS::viewState;
   const FBO& scene = sceneBuffers[current];
-  glViewport(originX + view.viewX, originY + view.viewY, view.viewWidth, view.viewHeight);
-  gameProjection(W, H);
+  if (zoomed) {
+    // The game area may be far larger than the view (and than the largest viewport the driver
+    // takes): the viewport is the view, and the projection shows the part of the game inside it.
+    glViewport(originX, originY, right, bottom);
+    const double ux = static_cast<double>(W) / view.viewWidth, uy = static_cast<double>(H) / view.viewHeight;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-view.viewX * ux, (right - view.viewX) * ux, -view.viewY * uy, (bottom - view.viewY) * uy, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+  } else {
+    glViewport(originX + view.viewX, originY + view.viewY, view.viewWidth, view.viewHeight);
+    gameProjection(W, H);
+  }
   glEnable(GL_SCISSOR_TEST);  // the tools' overlays stay inside the view
   glScissor(originX, originY, right, bottom);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -261,7 +277,9 @@ void compose(int32_t originX, int32_t originY, int32_t right, int32_t bottom, in
     // Shown at its own size, every pixel reads one texel at its centre. Scaled, the reads stay
     // border clamped: the driver's faster path for edge-clamped filtered reads rounds its weights
     // to 8 bits, which costs the picture too much.
-    const GLint filter = view.viewWidth == W && view.viewHeight == H ? GL_NEAREST : GL_LINEAR;
+    // Zoomed in twice or more, the game's own pixels show as squares: a detail looked at closely.
+    const bool nearest = (view.viewWidth == W && view.viewHeight == H) || (zoomed && view.viewWidth >= 2 * W);
+    const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
     const GLint wrap = filter == GL_NEAREST ? CLAMP_TO_EDGE : GL_CLAMP;
     sampling(FBO::TEXTURE(blurBuffer, 2), filter, wrap);
     sampling(FBO::TEXTURE(scene, 1), filter, wrap);
@@ -279,9 +297,9 @@ void compose(int32_t originX, int32_t originY, int32_t right, int32_t bottom, in
 }
 
 // The game area fitted into the view (the buffers follow its size) and told to the tools.
-VIEWRECT placeGame(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t W, int32_t H) {
+VIEWRECT placeGame(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t W, int32_t H, const ZOOM* zoom) {
   VIEWSTATE& view = TOOLS::viewState;
-  const VIEWRECT rect = FIT(left, top, right, bottom, W, H);
+  const VIEWRECT rect = zoom != nullptr ? ZOOMED(right, bottom, W, H, *zoom) : FIT(left, top, right, bottom, W, H);
   view.viewX = rect.x;
   view.viewHeight = rect.height;
   view.viewWidth = rect.width;
@@ -414,14 +432,52 @@ VIEWRECT FIT(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t W
   return VIEWRECT{x, height, width, y};
 }
 
-void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t originX, int32_t originY) {
-  if (currentLevel == nullptr) return;
-  const int32_t W = TREE::GETINT(APP::document, "width");
-  const int32_t H = TREE::GETINT(APP::document, "hight");
+VIEWRECT ZOOMED(int32_t right, int32_t bottom, int32_t W, int32_t H, const ZOOM& zoom) {
+  if (W <= 0 || H <= 0 || !(zoom.scale > 0.0)) return FIT(0, 0, right, bottom, W, H);
+  const int32_t width = TREE::ROUNDTOINT(W * zoom.scale);
+  const int32_t height = TREE::ROUNDTOINT(H * zoom.scale);
+  const int32_t x = TREE::ROUNDTOINT(right / 2.0 - zoom.centreX * zoom.scale);
+  const int32_t y = TREE::ROUNDTOINT(bottom / 2.0 - zoom.centreY * zoom.scale);
+  fitBuffers(W, H);
+  return VIEWRECT{x, std::max(1, height), std::max(1, width), y};
+}
 
+namespace {
+
+// The frame's start: the game's size, a clean GL state and the game area placed and told to the
+// tools. False when no level is shown.
+bool beginFrame(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t originX, int32_t originY,
+                const ZOOM* zoom, int32_t& W, int32_t& H, VIEWRECT& rect) {
+  if (currentLevel == nullptr) return false;
+  W = TREE::GETINT(APP::document, "width");
+  H = TREE::GETINT(APP::document, "hight");
   plainState();
   glViewport(originX, originY, right, bottom);
-  const VIEWRECT rect = placeGame(left, top, right, bottom, W, H);
+  rect = placeGame(left, top, right, bottom, W, H, zoom);
+  return true;
+}
+
+}  // namespace
+
+void REDRAW(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t originX, int32_t originY,
+            const ZOOM* zoom) {
+  int32_t W = 0, H = 0;
+  VIEWRECT rect{};
+  if (!beginFrame(left, top, right, bottom, originX, originY, zoom, W, H, rect)) return;
+  if (!drawable(W, H)) {
+    whiteMargins(originX, originY, right, bottom, VIEWRECT{0, 0, 0, 0});
+    return;
+  }
+  whiteMargins(originX, originY, right, bottom, rect);
+  compose(originX, originY, right, bottom, W, H, zoom != nullptr);
+  toolPass(false);
+}
+
+void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t originX, int32_t originY,
+           const ZOOM* zoom) {
+  int32_t W = 0, H = 0;
+  VIEWRECT rect{};
+  if (!beginFrame(left, top, right, bottom, originX, originY, zoom, W, H, rect)) return;
   if (composeTarget != 0) bindComposeTarget();  // new buffers leave the window bound
 
   // Without a game area (or buffers for it) there is nothing to show but white, and the tools'
@@ -436,7 +492,7 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   // Paused, the picture stands: no trail pass, no particles, no glow pass and no message 2; the
   // tools draw their instances as they stand over the kept scene and glow. A step runs one frame.
   if (SIMCLOCK::PAUSED() && !SIMCLOCK::TAKESTEP()) {
-    compose(originX, originY, right, bottom, W, H);
+    compose(originX, originY, right, bottom, W, H, zoom != nullptr);
     ended("compose");
     toolPass(false);
     ended("tools");
@@ -452,7 +508,7 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   ended("glow");
   blurPasses(scene, W, H);
   ended("blur");
-  compose(originX, originY, right, bottom, W, H);
+  compose(originX, originY, right, bottom, W, H, zoom != nullptr);
   ended("compose");
   toolPass(true);
   ended("tools");

@@ -50,12 +50,31 @@ struct VIEWRECT {
 // side. A game size of 0 or less gives an empty rectangle and makes no buffers.
 VIEWRECT FIT(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t W, int32_t H);
 
+// A view zoomed in or out instead of fitted: window pixels per game unit, and the point of the game
+// (game units, y upwards) shown at the centre of the view.
+struct ZOOM {
+  double scale;
+  double centreX;
+  double centreY;
+};
+
+// The game area of a W x H game in a client rectangle of right x bottom pixels at this zoom, in
+// the view record's order; it may reach past the view on any side. Makes the buffers as FIT does.
+VIEWRECT ZOOMED(int32_t right, int32_t bottom, int32_t W, int32_t H, const ZOOM& zoom);
+
 // Draws one frame into the client rectangle of the view (left, top, right, bottom; left and top
 // are 0). originX and originY place that rectangle in the window's framebuffer: pixels from the
-// window's left and bottom edges. The caller presents the picture.
-void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t originX = 0, int32_t originY = 0);
+// window's left and bottom edges. The caller presents the picture. With a zoom the game area is
+// placed by ZOOMED and clipped to the view; without one it is fitted.
+void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t originX = 0, int32_t originY = 0,
+           const ZOOM* zoom = nullptr);
 
-// Draws one frame as FRAME does over a picture of width x height pixels, composed into the
+// The picture as it stands drawn again (the view's content composed and the tools' instances
+// drawn over it, nothing run), e.g. at another zoom after a frame was read back.
+void REDRAW(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t originX = 0, int32_t originY = 0,
+            const ZOOM* zoom = nullptr);
+
+// Draws one frame as FRAME does (always fitted) over a picture of width x height pixels, composed into the
 // off-screen framebuffer target (made by the caller) instead of the window, with black margins where
 // the game's aspect leaves them. The window is the drawing target again afterwards.
 void FRAMETO(uint32_t target, int32_t width, int32_t height);

@@ -2,8 +2,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "render/frame_renderer.h"
@@ -36,9 +39,54 @@ int32_t waitingButton = 0;
 SDL_Point pointerAt{-1, -1};  // where the view last put the pointer, in view pixels
 SDL_Point framedAt{-1, -1};   // where the last frame saw it
 
+// Zoom and pan: fitted, or the zoom of its own. The view's size as last painted, for the changes
+// made between frames.
+bool fitted = true;
+RENDER::ZOOM zoom{1.0, 0.0, 0.0};
+int32_t paintedWidth = 0;
+int32_t paintedHeight = 0;
+bool panKey = false;
+uint8_t panButton = 0;  // the button that drags the picture now, 0 for none
+SDL_Point panFrom{0, 0};
+bool panned = false;
+
+// The wheel's stops: the common fractions and multiples, so the shown zoom reads as a round number.
+constexpr double LADDER[] = {0.1, 0.15, 0.2, 0.25, 1.0 / 3.0, 0.5, 2.0 / 3.0, 0.75, 1.0,
+                             1.25, 1.5, 2.0, 3.0, 4.0, 6.0, 8.0};
+static_assert(LADDER[0] == MINZOOM && LADDER[std::size(LADDER) - 1] == MAXZOOM);
+
+// The zoom the view shows now, derived from the record while fitted. False before a frame has
+// placed a game.
+bool currentZoom(RENDER::ZOOM& now) {
+  const VIEWSTATE& view = TOOLS::viewState;
+  if (paintedWidth <= 0 || paintedHeight <= 0 || view.viewWidth <= 0 || view.viewHeight <= 0 ||
+      !(view.gameWidth > 0.0f) || !(view.gameHeight > 0.0f))
+    return false;
+  if (!fitted) {
+    now = zoom;
+    return true;
+  }
+  const double sx = view.viewWidth / static_cast<double>(view.gameWidth);
+  const double sy = view.viewHeight / static_cast<double>(view.gameHeight);
+  now = RENDER::ZOOM{sx, (paintedWidth / 2.0 - view.viewX) / sx, (paintedHeight / 2.0 - view.viewY) / sy};
+  return true;
+}
+
+// The point at the view's centre stays over the game, so some of it always shows.
+void keepInGame(RENDER::ZOOM& z) {
+  const VIEWSTATE& view = TOOLS::viewState;
+  z.centreX = std::clamp(z.centreX, 0.0, static_cast<double>(view.gameWidth));
+  z.centreY = std::clamp(z.centreY, 0.0, static_cast<double>(view.gameHeight));
+}
+
 void movePointer(SDL_Point at, int32_t button) {
   pointerAt = at;
-  MOUSEMOVE(TOOLS::viewState, at.x, at.y, button);
+  // MOUSEMOVE measures the game area's place from the view's top by viewY, which is its distance
+  // from the bottom: the same for a game centred in the view, not for one zoomed or dragged aside.
+  // The row is moved by the difference, so the game point under the pointer is the one shown there.
+  const VIEWSTATE& view = TOOLS::viewState;
+  const int32_t row = fitted ? at.y : at.y + 2 * view.viewY + view.viewHeight - paintedHeight;
+  MOUSEMOVE(TOOLS::viewState, at.x, row, button);
 }
 
 uint32_t timerCallback(uint32_t interval, void*) {
@@ -61,6 +109,30 @@ int32_t WNDPROC(const SDL_Event& event, const AREA& area) {
   if (event.type == WAKEEVENT()) {
     wakePending = false;
     return 1;
+  }
+  if (event.type == SDL_MOUSEWHEEL) {
+    const int32_t steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+    if (steps != 0 && inside(event.wheel.mouseX, event.wheel.mouseY, area))
+      ZOOMSTEP(steps, event.wheel.mouseX - area.x, event.wheel.mouseY - area.y);
+    return 0;
+  }
+  // The picture dragged: by the middle button, or the left with the pan key held.
+  if (event.type == SDL_MOUSEBUTTONDOWN && panButton == 0 && inside(event.button.x, event.button.y, area) &&
+      (event.button.button == SDL_BUTTON_MIDDLE || (event.button.button == SDL_BUTTON_LEFT && panKey && !pressed))) {
+    panButton = event.button.button;
+    panFrom = SDL_Point{event.button.x, event.button.y};
+    return 0;
+  }
+  if (panButton != 0) {
+    if (event.type == SDL_MOUSEMOTION) {
+      PANBY(event.motion.x - panFrom.x, event.motion.y - panFrom.y);
+      panFrom = SDL_Point{event.motion.x, event.motion.y};
+      return 0;
+    }
+    if (event.type == SDL_MOUSEBUTTONUP && event.button.button == panButton) {
+      panButton = 0;
+      return 0;
+    }
   }
   if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT &&
       inside(event.button.x, event.button.y, area)) {
@@ -106,7 +178,9 @@ bool TAKERELEASE() { return std::exchange(releasePending, false); }
 
 void PAINT(const AREA& area, int32_t windowHeight) {
   if (area.width > 0 && area.height > 0) {
-    RENDER::FRAME(0, 0, area.width, area.height, area.x, windowHeight - area.y - area.height);
+    paintedWidth = area.width;
+    paintedHeight = area.height;
+    RENDER::FRAME(0, 0, area.width, area.height, area.x, windowHeight - area.y - area.height, fitted ? nullptr : &zoom);
   }
   framedAt = pointerAt;
   if (grab == GRAB::PICKING) {
@@ -118,6 +192,69 @@ void PAINT(const AREA& area, int32_t windowHeight) {
     grab = GRAB::NONE;
   }
 }
+
+void REDRAW(const AREA& area, int32_t windowHeight, bool fit) {
+  if (area.width <= 0 || area.height <= 0) return;
+  RENDER::REDRAW(0, 0, area.width, area.height, area.x, windowHeight - area.y - area.height,
+                 fit || fitted ? nullptr : &zoom);
+}
+
+void FITGAME() { fitted = true; }
+
+bool FITTED() { return fitted; }
+
+double ZOOM() {
+  RENDER::ZOOM now{};
+  return currentZoom(now) ? now.scale : 1.0;
+}
+
+void ZOOMAT(double scale, int32_t x, int32_t y) {
+  RENDER::ZOOM now{};
+  if (!currentZoom(now) || !(scale > 0.0)) return;
+  scale = std::clamp(scale, MINZOOM, MAXZOOM);
+  // The game point under the pointer, then the centre that keeps it there at the new zoom.
+  const double dx = x - paintedWidth / 2.0, dy = paintedHeight / 2.0 - y;
+  const double gx = now.centreX + dx / now.scale, gy = now.centreY + dy / now.scale;
+  zoom = RENDER::ZOOM{scale, gx - dx / scale, gy - dy / scale};
+  keepInGame(zoom);
+  fitted = false;
+}
+
+void ZOOMSTEP(int32_t steps, int32_t x, int32_t y) {
+  double scale = ZOOM();
+  for (; steps > 0; --steps) {
+    const double* next = std::find_if(std::begin(LADDER), std::end(LADDER), [&](double z) { return z > scale * 1.001; });
+    scale = next != std::end(LADDER) ? *next : MAXZOOM;
+  }
+  for (; steps < 0; ++steps) {
+    double below = MINZOOM;
+    for (double z : LADDER)
+      if (z < scale * 0.999) below = z;
+    scale = below;
+  }
+  ZOOMAT(scale, x, y);
+}
+
+void PANBY(int32_t dx, int32_t dy) {
+  RENDER::ZOOM now{};
+  if (!currentZoom(now)) return;
+  now.centreX -= dx / now.scale;
+  now.centreY += dy / now.scale;
+  keepInGame(now);
+  zoom = now;
+  fitted = false;
+  if (dx != 0 || dy != 0) panned = true;
+}
+
+std::string ZOOMTEXT() {
+  char text[24];
+  std::snprintf(text, sizeof text, "%s%.0f%%", fitted ? "Fit " : "", ZOOM() * 100.0);
+  return text;
+}
+
+void SETPANKEY(bool held) { panKey = held; }
+
+bool TAKEPANNED() { return std::exchange(panned, false); }
 
 int32_t TIMER() {
   if (!wakePending.exchange(true)) {

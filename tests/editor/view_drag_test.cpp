@@ -40,13 +40,14 @@ const char* const GAME =
     "<Field>\r\n <NextLevel = \"\">\r\n <MusicFile = \"aurora.mid\">\r\n"
     " <Emitter>\r\n  <x = 200>\r\n  <y = 150>\r\n  <rate = 40>\r\n  <life = 20>\r\n </Emitter>\r\n</Field>\r\n";
 
-// Window pixel of a point of the game, from the view's rectangle and the game area in it.
+// Window pixel of a point of the game, from the view's rectangle and the game area in it (viewY
+// from the view's bottom edge).
 SDL_Point pixelOf(float gameX, float gameY) {
   const VIEW::AREA area = MAINWINDOW::VIEWAREA();
   const VIEWSTATE& v = TOOLS::viewState;
   const float fx = gameX / v.gameWidth, fy = gameY / v.gameHeight;
   return SDL_Point{area.x + static_cast<int>(std::lround(v.viewX + fx * v.viewWidth)),
-                   area.y + static_cast<int>(std::lround(v.viewY + v.viewHeight - fy * v.viewHeight))};
+                   area.y + static_cast<int>(std::lround(area.height - v.viewY - fy * v.viewHeight))};
 }
 
 void pushMouse(uint32_t type, SDL_Point at, bool leftDown) {
@@ -218,6 +219,88 @@ TEST_F(ViewDragTest, ADraggedInstanceIsStoredAsOneStepAndASaveAndReopenPutsItWhe
   const std::string log = testsupport::readFile(dir.file("editor.log"));
   EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
 }
+
+// Zoomed in or out, a drag in the view moves the instance by the pointer's way in game units: the
+// pixels divided by the zoom.
+class ZoomedDragTest : public ViewDragTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ZoomedDragTest, ADragMovesTheInstanceByThePixelsOverTheZoom) {
+  const double zoom = GetParam();
+  game = writeGame("field.hlv", GAME);
+  int phase = 0, wait = 0, step = 0;
+  SDL_Point from{}, to{};
+  const int dx = 60, dy = -40;  // pixels: right and up
+
+  runEditor([&] {
+    if (wait > 0) {
+      --wait;
+      return;
+    }
+    switch (phase) {
+      case 0:
+        DIALOG::USERMENU(MAINWINDOW::mainWindow, CMD_OPEN);
+        phase = 1;
+        return;
+      case 1: {  // the game drawn fitted; then zoomed about the instance
+        if (TOOLS::viewState.viewWidth <= 0 || TOOLS::viewState.gameWidth != 800.0f) return;
+        const VIEW::AREA area = MAINWINDOW::VIEWAREA();
+        const SDL_Point at = pixelOf(200.0f, 150.0f);
+        VIEW::ZOOMAT(zoom, at.x - area.x, at.y - area.y);
+        phase = 2;
+        wait = 3;
+        return;
+      }
+      case 2:
+        EXPECT_EQ(std::lround(800 * zoom), TOOLS::viewState.viewWidth);
+        from = pixelOf(200.0f, 150.0f);
+        to = SDL_Point{from.x + dx, from.y + dy};
+        pushMouse(SDL_MOUSEMOTION, SDL_Point{from.x + 1, from.y}, false);
+        pushMouse(SDL_MOUSEMOTION, from, false);
+        phase = 3;
+        wait = 3;
+        return;
+      case 3:
+        if (TOOLS::viewState.hoverItem == 0) {
+          pushMouse(SDL_MOUSEMOTION, from, false);
+          wait = 3;
+          return;
+        }
+        pushMouse(SDL_MOUSEBUTTONDOWN, from, true);
+        pushMouse(SDL_MOUSEMOTION, from, true);
+        phase = 4;
+        wait = 3;
+        return;
+      case 4:
+        ++step;
+        pushMouse(SDL_MOUSEMOTION, SDL_Point{from.x + dx * step / 10, from.y + dy * step / 10}, true);
+        if (step == 10) phase = 5;
+        return;
+      case 5:
+        pushMouse(SDL_MOUSEBUTTONUP, to, false);
+        phase = 6;
+        wait = 3;
+        return;
+      case 6: {
+        // One pixel is 1 / zoom units; a unit more for the whole units the tools are given.
+        const double slack = 1.0 / zoom + 1.0;
+        EXPECT_NEAR(TREE::GETINT(APP::document, "Field[1].Emitter[1].x"), 200.0 + dx / zoom, slack);
+        EXPECT_NEAR(TREE::GETINT(APP::document, "Field[1].Emitter[1].y"), 150.0 - dy / zoom, slack);
+        EXPECT_EQ(HISTORY::UNDOSTEPS(), 1u);
+        phase = 7;
+        DIALOG::USERCLOSE(MAINWINDOW::mainWindow);  // the question about the change: not kept
+        return;
+      }
+      default: return;
+    }
+  });
+  EXPECT_EQ(phase, 7);
+  EXPECT_EQ(exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, ZoomedDragTest, ::testing::Values(0.5, 4.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                           return "at" + std::to_string(std::lround(info.param * 100.0));
+                         });
 
 // ---- The history over every kind of change ------------------------------------------------------
 

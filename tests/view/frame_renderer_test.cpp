@@ -2,6 +2,7 @@
 // and a loaded test tool that links particles, draws into the glow and into the window, and raises
 // channel volumes. The window's pixels are read back and judged.
 #include <GL/gl.h>
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -571,3 +572,150 @@ TEST_F(FrameRendererTest, SteadyFramesOfManyLinesTakeNoNewPagesFromTheSystem) {
 }
 
 }  // namespace
+
+// The view zoomed about a pointer: the game point under it stays there, the game (particles and the
+// tools' drawing) is shown at the zoom, and the view record holds the game area and the mouse in
+// game units as the picture shows them.
+class ZoomedViewTest : public FrameRendererTest {
+ protected:
+  void TearDown() override {
+    VIEW::FITGAME();
+    FrameRendererTest::TearDown();
+  }
+  static constexpr VIEW::AREA AREA{0, 0, WINDOW_W, WINDOW_H};
+  static void paint() { VIEW::PAINT(AREA, WINDOW_H); }
+  // The game point under view pixel (x, y), top-left origin, as the tools get it from a move there.
+  static std::pair<float, float> mouseAt(int32_t x, int32_t y) {
+    TOOLS::viewState.mouseCarryX = TOOLS::viewState.mouseCarryY = 0.0f;
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = x;
+    move.motion.y = y;
+    VIEW::WNDPROC(move, AREA);
+    return {TOOLS::viewState.mouseX, TOOLS::viewState.mouseY};
+  }
+};
+
+TEST_F(ZoomedViewTest, ZoomKeepsThePointUnderThePointerAndShowsTheGameAtTheZoom) {
+  const struct {
+    double zoom;
+    int32_t px, py;  // the pointer, view pixels from the top left
+    const char* text;
+  } cases[] = {{0.5, 400, 300, "50%"}, {4.0, 400, 300, "400%"}, {8.0, 250, 150, "800%"}, {4.0, 650, 500, "400%"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    VIEW::FITGAME();
+    paint();
+    ASSERT_EQ(600, TOOLS::viewState.viewWidth);
+    EXPECT_EQ("Fit 150%", VIEW::ZOOMTEXT());
+    // Fitted at 1.5 pixels per unit from window x 100: the game point under the pointer.
+    const double gx = (c.px - 100) / 1.5, gy = (WINDOW_H - c.py) / 1.5;
+
+    VIEW::ZOOMAT(c.zoom, c.px, c.py);
+    EXPECT_FALSE(VIEW::FITTED());
+    // A square 4 units across, 10 units right of that point, drawn by the tool in game units.
+    setOverlay(1, static_cast<float>(gx + 10.0), static_cast<float>(gy), 2.0f, 0.0f, 0.0f, 1.0f);
+    paint();
+    EXPECT_EQ(c.text, VIEW::ZOOMTEXT());
+    EXPECT_EQ(std::lround(400 * c.zoom), TOOLS::viewState.viewWidth);
+    EXPECT_EQ(std::lround(400 * c.zoom), TOOLS::viewState.viewHeight);
+
+    // The mouse in game units: the same point under the pointer, and 40 pixels to its right and
+    // 40 below it the distance divided by the zoom.
+    const auto [mx, my] = mouseAt(c.px, c.py);
+    EXPECT_NEAR(gx, mx, 1.0);
+    EXPECT_NEAR(gy, my, 1.0);
+    const auto [rx, ry] = mouseAt(c.px + 40, c.py + 40);
+    EXPECT_NEAR(gx + 40 / c.zoom, rx, 1.0);
+    EXPECT_NEAR(gy - 40 / c.zoom, ry, 1.0);
+
+    // The square where the zoom puts it: centred 10 units (10 x zoom pixels) right of the pointer.
+    const Picture p = grab();
+    keep(p, std::string("zoom-") + std::to_string(c.px) + "-" + c.text);
+    const int sx = c.px + static_cast<int>(std::lround(10 * c.zoom)), sy = WINDOW_H - c.py;
+    EXPECT_EQ(255, p.at(sx, sy).b);
+    const int beyond = static_cast<int>(std::ceil(2 * c.zoom)) + 2;
+    EXPECT_NE(255, p.at(sx + beyond, sy).b);
+    EXPECT_NE(255, p.at(sx, sy + beyond).b);
+  }
+  EXPECT_EQ(0u, testsupport::GlTestContext::takeGlError());
+}
+
+TEST_F(ZoomedViewTest, ZoomedOutTheMarginsAreWhiteAndZoomedInTheGameCoversTheView) {
+  VIEW::FITGAME();
+  paint();
+  VIEW::ZOOMAT(0.5, 400, 300);  // the game 200 x 200 at the window's centre
+  paint();
+  Picture p = grab();
+  keep(p, "zoomed-out");
+  EXPECT_TRUE(p.all(0, 0, 299, WINDOW_H - 1, WHITE));
+  EXPECT_TRUE(p.all(501, 0, WINDOW_W - 1, WINDOW_H - 1, WHITE));
+  EXPECT_TRUE(p.all(300, 0, 499, 199, WHITE));
+  EXPECT_TRUE(p.all(300, 401, 499, WINDOW_H - 1, WHITE));
+  EXPECT_FALSE(p.all(300, 200, 499, 399, WHITE));
+
+  VIEW::ZOOMAT(8.0, 400, 300);
+  paint();
+  p = grab();
+  keep(p, "zoomed-in");
+  // No margin is left: nothing of the view is white.
+  EXPECT_LT(p.brightest(0, 0, WINDOW_W - 1, WINDOW_H - 1).sum(), WHITE.sum());
+  EXPECT_EQ(0u, testsupport::GlTestContext::takeGlError());
+}
+
+TEST_F(ZoomedViewTest, PanMovesTheGameWithThePointerAndKeepsSomeOfItInView) {
+  VIEW::FITGAME();
+  paint();
+  VIEW::ZOOMAT(4.0, 400, 300);
+  paint();
+  const auto before = mouseAt(400, 300);
+  VIEW::PANBY(120, -80);  // the picture dragged right and up: the point under the pointer moves with it
+  paint();
+  const auto after = mouseAt(400 + 120, 300 - 80);
+  EXPECT_NEAR(before.first, after.first, 1.0);
+  EXPECT_NEAR(before.second, after.second, 1.0);
+  EXPECT_TRUE(VIEW::TAKEPANNED());
+  EXPECT_FALSE(VIEW::TAKEPANNED());
+
+  // Dragged far to the left and down, the view's centre stays on the game's top right corner.
+  VIEW::PANBY(-100000, 100000);
+  paint();
+  const auto edge = mouseAt(400, 300);
+  EXPECT_NEAR(400.0f, edge.first, 1.0);
+  EXPECT_NEAR(400.0f, edge.second, 1.0);
+
+  VIEW::FITGAME();
+  paint();
+  EXPECT_EQ(600, TOOLS::viewState.viewWidth);
+  EXPECT_EQ(100, TOOLS::viewState.viewX);
+}
+
+TEST_F(ZoomedViewTest, WheelStepsThroughRoundZoomsWithinTheLimits) {
+  const struct {
+    int32_t steps;
+    const char* text;
+  } cases[] = {{1, "200%"}, {1, "300%"}, {2, "600%"}, {1, "800%"}, {1, "800%"}, {-1, "600%"},
+               {-5, "125%"}, {-5, "33%"}, {-3, "15%"}, {-1, "10%"}, {-1, "10%"}, {2, "20%"}};
+  VIEW::FITGAME();
+  paint();  // fitted at 150%
+  for (const auto& c : cases) {
+    VIEW::ZOOMSTEP(c.steps, 400, 300);
+    paint();
+    EXPECT_EQ(c.text, VIEW::ZOOMTEXT()) << c.steps;
+  }
+}
+
+TEST_F(ZoomedViewTest, APictureOfTheGameIsTakenFittedWhateverTheZoom) {
+  VIEW::FITGAME();
+  queueLine(1.0f, 0.6f, 0.2f);
+  paint();
+  paint();
+  const Picture fitted = grab();
+  VIEW::ZOOMAT(4.0, 400, 300);
+  VIEW::REDRAW(AREA, WINDOW_H, true);
+  EXPECT_EQ(600, TOOLS::viewState.viewWidth);
+  EXPECT_EQ(fitted.rgba, grab().rgba);
+  VIEW::REDRAW(AREA, WINDOW_H, false);
+  EXPECT_EQ(1600, TOOLS::viewState.viewWidth);
+  EXPECT_NE(fitted.rgba, grab().rgba);
+}

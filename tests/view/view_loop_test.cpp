@@ -156,6 +156,102 @@ TEST_F(ViewLoopTest, MovesBesideTheViewAndOtherEventsLeaveTheRecordAlone) {
   EXPECT_EQ(0, memcmp(&before, &TOOLS::viewState, sizeof before));
 }
 
+SDL_Event wheel(int32_t x, int32_t y, int32_t notches) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.y = notches;
+  event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  event.wheel.mouseX = x;
+  event.wheel.mouseY = y;
+  return event;
+}
+
+SDL_Event press(uint32_t type, uint8_t which, int32_t x, int32_t y) {
+  SDL_Event event{};
+  event.type = type;
+  event.button.button = which;
+  event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.button.x = x;
+  event.button.y = y;
+  return event;
+}
+
+// The wheel zooms about the pointer over the view only; the middle button, or the left with the
+// pan key held, drags the picture, and neither the press nor its moves reach the tools.
+class ViewZoomEventsTest : public ViewLoopTest {
+ protected:
+  void SetUp() override {
+    ViewLoopTest::SetUp();
+    // The game area as the fitted 400 x 400 game in the 400 x 800 view, once painted.
+    TOOLS::viewState.viewX = 0;
+    TOOLS::viewState.viewHeight = 400;
+    TOOLS::viewState.viewWidth = 400;
+    TOOLS::viewState.viewY = 200;
+    TOOLS::viewState.gameWidth = 400;
+    TOOLS::viewState.gameHeight = 400;
+    VIEW::PAINT(AREA, 830);  // no level: nothing drawn, the view's size known
+  }
+  void TearDown() override {
+    VIEW::SETPANKEY(false);
+    VIEW::FITGAME();
+    VIEW::TAKEPANNED();
+    ViewLoopTest::TearDown();
+  }
+};
+
+TEST_F(ViewZoomEventsTest, WheelOverTheViewZoomsAboutThePointer) {
+  const struct {
+    const char* name;
+    SDL_Event event;
+    bool zooms;
+  } cases[] = {{"beside the view", wheel(20, 300, 1), false},
+               {"below it", wheel(200, 840, 1), false},
+               {"no notch", wheel(200, 300, 0), false},
+               {"over it", wheel(200, 300, 1), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(0, VIEW::WNDPROC(c.event, AREA));
+    EXPECT_EQ(!c.zooms, VIEW::FITTED());
+  }
+  // Fitted at 100%: one notch up is the next round zoom, two down from there the round ones below.
+  EXPECT_EQ("125%", VIEW::ZOOMTEXT());
+  VIEW::WNDPROC(wheel(200, 300, -2), AREA);
+  EXPECT_EQ("75%", VIEW::ZOOMTEXT());
+}
+
+TEST_F(ViewZoomEventsTest, MiddleButtonOrLeftWithThePanKeyDragsThePictureNotTheTools) {
+  const struct {
+    const char* name;
+    uint8_t button;
+    bool panKey;
+    bool pans;
+  } cases[] = {{"middle button", SDL_BUTTON_MIDDLE, false, true},
+               {"left with the pan key", SDL_BUTTON_LEFT, true, true},
+               {"left alone", SDL_BUTTON_LEFT, false, false},
+               {"right", SDL_BUTTON_RIGHT, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VIEW::FITGAME();
+    VIEW::TAKEPRESS();
+    VIEW::TAKERELEASE();
+    VIEW::WNDPROC(motion(200, 300, 0), AREA);
+    VIEW::PAINT(AREA, 830);
+    const float mouseX = TOOLS::viewState.mouseX;
+    VIEW::SETPANKEY(c.panKey);
+    const uint32_t mask = SDL_BUTTON(c.button);
+    VIEW::WNDPROC(press(SDL_MOUSEBUTTONDOWN, c.button, 200, 300), AREA);
+    VIEW::WNDPROC(motion(260, 300, mask), AREA);
+    VIEW::WNDPROC(press(SDL_MOUSEBUTTONUP, c.button, 260, 300), AREA);
+    EXPECT_EQ(c.pans, VIEW::TAKEPANNED());
+    EXPECT_EQ(!c.pans, VIEW::FITTED());
+    // A pan is no press of the tools, and its moves do not reach them.
+    EXPECT_EQ(!c.pans && c.button == SDL_BUTTON_LEFT, VIEW::TAKEPRESS());
+    if (c.pans) EXPECT_EQ(mouseX, TOOLS::viewState.mouseX);
+    else EXPECT_NE(mouseX, TOOLS::viewState.mouseX);
+    VIEW::SETPANKEY(false);
+  }
+}
+
 TEST_F(ViewLoopTest, TimerQueuesOneWakeupUntilTheLoopTakesIt) {
   EXPECT_EQ(1, VIEW::TIMER());
   EXPECT_EQ(1, VIEW::TIMER());
