@@ -130,6 +130,7 @@ void drawNumber(WINDOW* w, CONTROL& c, const ImVec2& origin, bool focusNow) {
       const double moved = io.MouseDelta.x;
       queue([w, id, moved, pace] { DIALOG::USERDRAGBY(w, id, moved, pace); });
     }
+    ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy(size);
     return;
   }

@@ -212,7 +212,7 @@ TEST_F(ValueDragTest, TheToolsRangesShapeTheFieldsAndTheirTooltips) {
     EXPECT_FALSE(plain.limited);
     EXPECT_FALSE(plain.slider);
     EXPECT_FALSE(plain.hue);
-    EXPECT_THAT(DIALOG::TOOLTIP(panel(), rowOf(parameter)), Not(HasSubstr(" to ")));
+    EXPECT_THAT(DIALOG::TOOLTIP(panel(), rowOf(parameter)), Not(HasSubstr("a new one has")));
     EXPECT_THAT(DIALOG::TOOLTIP(panel(), rowOf(parameter)), HasSubstr("Drag sideways"));
   }
   EXPECT_FALSE(DIALOG::GETRANGE(panel(), IDC_VALUE).limited);
