@@ -142,9 +142,13 @@ void fillInspector(const std::vector<std::string>& names) {
 // cursor would turn the next keystrokes into another number (typing 50 where 10 is the least would
 // give 100). Every other place shows the tool's value at once.
 void enterValue(const std::string& parameter, const std::string& text, int32_t control) {
-  // A tool that gives the parameter's range is sent nothing outside it.
-  const int32_t typed = TREE::ROUNDTOINT(TREE::TEXTTONUMBER(text));
-  const int32_t value = DIALOG::CLAMP(fieldRange(rangeOf(parameter)), typed);
+  // A tool that gives the parameter's range is sent nothing outside it: a number beyond either end,
+  // however large, is sent as that end.
+  const double number = TREE::TEXTTONUMBER(text);
+  const int32_t typed = TREE::ROUNDTOINT(number);
+  const TOOLS::PARAMRANGE* range = rangeOf(parameter);
+  const int64_t whole = std::isfinite(number) ? static_cast<int64_t>(std::nearbyint(std::clamp(number, -1e15, 1e15))) : typed;
+  const int32_t value = range == nullptr ? typed : DIALOG::CLAMP(fieldRange(range), whole);
   TOOLS::SETPARAM(currentInstance.tool, currentInstance.number, parameter, value);
   const int32_t held = liveValue(parameter);
   const TREE::NODE* old = TREE::FIND(*currentInstance.subtree, parameter);

@@ -451,9 +451,21 @@ bool pointerIsOurs(int x, int y) {
 }
 }  // namespace
 
+namespace {
+// Where the window's last motion event put the pointer. While a button is held the back end's
+// reading of the pointer (the display's global state) can lag behind a pointer that was warped
+// rather than moved, and a drag would then stand still; the window's own events always follow it.
+bool pointerKnown = false;
+ImVec2 pointerAt;
+}  // namespace
+
 bool PROCESSEVENT(const SDL_Event& event) {
   if (!ready) return false;
   ImGui_ImplSDL2_ProcessEvent(&event);
+  if (event.type == SDL_MOUSEMOTION) {
+    pointerKnown = true;
+    pointerAt = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+  }
   const ImGuiIO& io = ImGui::GetIO();
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN: return pointerIsOurs(event.button.x, event.button.y);
@@ -482,6 +494,8 @@ bool CLOSEPOPUPS() {
 void BEGINFRAME() {
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  ImGuiIO& io = ImGui::GetIO();
+  if (pointerKnown && (io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2])) io.MousePos = pointerAt;
   ImGui::NewFrame();
   if (closePopups) {
     closePopups = false;

@@ -111,6 +111,7 @@ TEST_F(ValueDragTest, DraggedAndTypedValuesReachToolAndGameWithinTheToolsRangeAs
       {"a parameter without a range is dragged as far as it goes", "Ranged", "free", false, drag(1000), 3, 1003},
       {"typed beyond the greatest: the tool is sent the greatest", "Ranged", "level", true, type("150"), 50, 100},
       {"typed below the least", "Ranged", "hue", false, type("-20"), 120, 0},
+      {"typed far beyond what an integer holds: the greatest", "Ranged", "notch", true, type("99999999999"), 0, 50},
       {"a tool without ranges: dragged", "Preset", "a", false, drag(10), 1, 11},
       {"a tool without ranges: dragged left as far as wanted", "Preset", "b", true, drag(-1000), 2, -998},
       {"a tool without ranges: typed as before", "Preset", "a", true, type("99999"), 1, 99999},
