@@ -452,9 +452,10 @@ bool pointerIsOurs(int x, int y) {
 }  // namespace
 
 namespace {
-// Where the window's last motion event put the pointer. While a button is held the back end's
-// reading of the pointer (the display's global state) can lag behind a pointer that was warped
-// rather than moved, and a drag would then stand still; the window's own events always follow it.
+// Where the window's last motion event put the pointer, while it is over the window or a button
+// holds it. The back end reads the display's global pointer state, which can lag behind a pointer
+// that was warped rather than moved (remote desktops, xdotool): a drag would stand still and a
+// tooltip stay up where the pointer left. The window's own events always follow it.
 bool pointerKnown = false;
 ImVec2 pointerAt;
 }  // namespace
@@ -465,6 +466,8 @@ bool PROCESSEVENT(const SDL_Event& event) {
   if (event.type == SDL_MOUSEMOTION) {
     pointerKnown = true;
     pointerAt = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+  } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) {
+    pointerKnown = false;
   }
   const ImGuiIO& io = ImGui::GetIO();
   switch (event.type) {
@@ -495,7 +498,7 @@ void BEGINFRAME() {
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGuiIO& io = ImGui::GetIO();
-  if (pointerKnown && (io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2])) io.MousePos = pointerAt;
+  if (pointerKnown) io.MousePos = pointerAt;
   ImGui::NewFrame();
   if (closePopups) {
     closePopups = false;
