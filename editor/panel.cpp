@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,49 @@ TREE::HEADER*& currentLevel() { return RENDER::currentLevel; }
 // The parameters the inspector rows show, in order; rows past the last are hidden.
 std::vector<std::string> inspected;
 
+// What the current tool says of its parameters' ranges (asked once per listing), and the help text
+// each value field shows as its tooltip while it is not marked.
+std::map<std::string, TOOLS::PARAMRANGE> ranges;
+std::map<int32_t, std::string> fieldHelp;
+
+const std::string DRAGHINT = "Drag sideways to change (Shift: fine, Alt: coarse), or click to type.";
+
+const TOOLS::PARAMRANGE* rangeOf(const std::string& parameter) {
+  const auto found = ranges.find(parameter);
+  return found != ranges.end() && found->second.known ? &found->second : nullptr;
+}
+
+DIALOG::NUMBERRANGE fieldRange(const TOOLS::PARAMRANGE* r) {
+  DIALOG::NUMBERRANGE field;
+  if (r == nullptr) return field;
+  field.limited = true;
+  field.least = r->least;
+  field.greatest = r->greatest;
+  field.step = r->step;
+  field.slider = r->look == TOOL_LOOK_SLIDER;
+  field.hue = r->look == TOOL_LOOK_HUE;
+  return field;
+}
+
+// A value field's tooltip while it is not marked: what marking said is gone with the mark.
+void unmark(int32_t id) { DIALOG::MARK(window, id, false, fieldHelp[id]); }
+
+// Gives a value field the range and help of the parameter it shows ("" for none).
+void describeField(int32_t id, const std::string& parameter) {
+  const TOOLS::PARAMRANGE* r = parameter.empty() ? nullptr : rangeOf(parameter);
+  DIALOG::SETRANGE(window, id, fieldRange(r));
+  std::string help;
+  if (r != nullptr) {
+    if (!r->help.empty()) help = r->help + "\n";
+    help += std::to_string(r->least) + " to " + std::to_string(r->greatest) +
+            (r->step > 1 ? " in steps of " + std::to_string(r->step) : "") + "; a new one has " +
+            std::to_string(r->initial) + ".\n";
+  }
+  if (!parameter.empty()) help += DRAGHINT;
+  fieldHelp[id] = help;
+  if (!DIALOG::ISMARKED(window, id)) DIALOG::SETTOOLTIP(window, id, help);
+}
+
 // Sets a field's text as the panel's own writing, which its handler does not take for the user's.
 void setOwnText(int32_t id, const std::string& text) {
   const bool was = updating;
@@ -86,7 +130,8 @@ void fillInspector(const std::vector<std::string>& names) {
       value->def.kind = used ? DIALOG::KIND::EDIT : DIALOG::KIND::READONLY;
     setOwnText(IDC_INSPECTNAME + i, used ? inspected[static_cast<size_t>(i)] : "");
     setOwnText(IDC_INSPECTVALUE + i, used ? std::to_string(liveValue(inspected[static_cast<size_t>(i)])) : "");
-    DIALOG::MARK(window, IDC_INSPECTVALUE + i, false);
+    describeField(IDC_INSPECTVALUE + i, used ? inspected[static_cast<size_t>(i)] : "");
+    unmark(IDC_INSPECTVALUE + i);
     unsay(IDC_INSPECTVALUE + i);
   }
 }
@@ -97,7 +142,13 @@ void fillInspector(const std::vector<std::string>& names) {
 // cursor would turn the next keystrokes into another number (typing 50 where 10 is the least would
 // give 100). Every other place shows the tool's value at once.
 void enterValue(const std::string& parameter, const std::string& text, int32_t control) {
-  const int32_t value = TREE::ROUNDTOINT(TREE::TEXTTONUMBER(text));
+  // A tool that gives the parameter's range is sent nothing outside it: a number beyond either end,
+  // however large, is sent as that end.
+  const double number = TREE::TEXTTONUMBER(text);
+  const int32_t typed = TREE::ROUNDTOINT(number);
+  const TOOLS::PARAMRANGE* range = rangeOf(parameter);
+  const int64_t whole = std::isfinite(number) ? static_cast<int64_t>(std::nearbyint(std::clamp(number, -1e15, 1e15))) : typed;
+  const int32_t value = range == nullptr ? typed : DIALOG::CLAMP(fieldRange(range), whole);
   TOOLS::SETPARAM(currentInstance.tool, currentInstance.number, parameter, value);
   const int32_t held = liveValue(parameter);
   const TREE::NODE* old = TREE::FIND(*currentInstance.subtree, parameter);
@@ -105,19 +156,19 @@ void enterValue(const std::string& parameter, const std::string& text, int32_t c
   if (DOCUMENT::SETPARAM(currentInstance.subtree, parameter, held) && change)
     HISTORY::CHANGED("Set " + parameter, control);
   const std::string shown = std::to_string(held);
-  if (held != value) {
+  if (held != typed) {
     say(parameter + ": " + text + " is out of range; the tool keeps " + shown, control);
     DIALOG::MARK(window, control, true, "The tool keeps " + shown + " (out of range: " + text + ").");
   } else {
     unsay(control);
-    DIALOG::MARK(window, control, false);
+    unmark(control);
   }
   const int32_t row = rowOf(parameter);
   if (control != IDC_VALUE && fieldText(IDC_PARAMS) == parameter) setOwnText(IDC_VALUE, shown);
   if (row >= 0 && control != IDC_INSPECTVALUE + row) setOwnText(IDC_INSPECTVALUE + row, shown);
   if (window->focus != control) {
     setOwnText(control, shown);
-    DIALOG::MARK(window, control, false);
+    unmark(control);
   }
 }
 
@@ -238,7 +289,7 @@ void onSize(int32_t id, int32_t code) {
     if (typed) say(problem, id);
     return;
   }
-  DIALOG::MARK(window, id, false);
+  unmark(id);
   unsay(id);
   const TREE::NODE* old = TREE::FIND(APP::document, path);
   const double before = TREE::NODEDOUBLE(old);
@@ -387,7 +438,7 @@ void onInspect(int32_t row, int32_t code) {
   if (code == DIALOG::NOTIFY_KILLFOCUS) {
     if (DIALOG::ISMARKED(window, IDC_INSPECTVALUE + row)) {
       setOwnText(IDC_INSPECTVALUE + row, std::to_string(liveValue(parameter)));
-      DIALOG::MARK(window, IDC_INSPECTVALUE + row, false);
+      unmark(IDC_INSPECTVALUE + row);
     }
     return;
   }
@@ -467,7 +518,20 @@ DIALOG::WINDOW* CREATE(DIALOG::WINDOW* mainWindow) {
   notice.clear();
   noticeFrom = 0;
   linkLevels.clear();
-  return DIALOG::CREATE(PANELDIALOG(), PROC, mainWindow);
+  ranges.clear();
+  fieldHelp.clear();
+  DIALOG::WINDOW* made = DIALOG::CREATE(PANELDIALOG(), PROC, mainWindow);
+  // The game's size is dragged like a value, within what the view can draw.
+  DIALOG::NUMBERRANGE size;
+  size.limited = true;
+  size.least = 1;
+  size.greatest = static_cast<int32_t>(DOCUMENT::MAXSIZE);
+  for (int32_t id : {IDC_WIDTH, IDC_HIGHT}) {
+    DIALOG::SETRANGE(made, id, size);
+    fieldHelp[id] = DRAGHINT;
+    DIALOG::SETTOOLTIP(made, id, DRAGHINT);
+  }
+  return made;
 }
 
 void REFRESH() {
@@ -567,9 +631,11 @@ void LISTPARAMS() {
   const int32_t count = TOOLS::NUMPARAM(currentInstance.tool);
   std::string last;
   std::vector<std::string> names;
+  ranges.clear();
   for (int32_t k = 1; k <= count; ++k) {
     last = cut(TOOLS::PARAMNAME(currentInstance.tool, k));
     names.push_back(last);
+    ranges[last] = TOOLS::RANGEOF(currentInstance.tool, last);
     const int32_t at = DIALOG::ADDENTRY(window, IDC_PARAMS, last);
     DIALOG::SETSELECTION(window, IDC_PARAMS, at);
   }
@@ -584,12 +650,13 @@ void SHOWPARAM(const std::string& name) {
   updating = true;
   // What the tool holds now: no typed text is left to mark.
   DIALOG::SETTEXT(window, IDC_VALUE, std::to_string(value));
-  DIALOG::MARK(window, IDC_VALUE, false);
+  describeField(IDC_VALUE, currentInstance.subtree != nullptr ? name : "");
+  unmark(IDC_VALUE);
   unsay(IDC_VALUE);
   const int32_t row = rowOf(name);
   if (row >= 0) {
     DIALOG::SETTEXT(window, IDC_INSPECTVALUE + row, std::to_string(value));
-    DIALOG::MARK(window, IDC_INSPECTVALUE + row, false);
+    unmark(IDC_INSPECTVALUE + row);
     unsay(IDC_INSPECTVALUE + row);
   }
   updating = false;

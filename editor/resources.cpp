@@ -18,7 +18,8 @@ CONTROLDEF INSPECTNAME(int32_t i) {
   return CONTROLDEF{IDC_INSPECTNAME + i, KIND::READONLY, "", 12, 228 + 12 * i, 40, 12, 0};
 }
 CONTROLDEF INSPECTVALUE(int32_t i) {
-  return CONTROLDEF{IDC_INSPECTVALUE + i, KIND::READONLY, "", 52, 228 + 12 * i, 40, 12, DIALOG::STYLE_DIGITS};
+  return CONTROLDEF{IDC_INSPECTVALUE + i, KIND::READONLY, "", 52, 228 + 12 * i, 40, 12,
+                    DIALOG::STYLE_DIGITS | DIALOG::STYLE_DRAG};
 }
 
 }  // namespace
@@ -98,9 +99,9 @@ const DIALOGDEF& PANELDIALOG() {
                                  {NONE, KIND::READONLY, "First L", 12, 16, 24, 12, 0},
                                  {IDC_FIRSTLEVEL, KIND::DROPDOWN, "", 36, 16, 56, 120, 0},
                                  {NONE, KIND::READONLY, "Width", 12, 28, 24, 12, 0},
-                                 {IDC_WIDTH, KIND::EDIT, "", 36, 28, 56, 12, 0},
+                                 {IDC_WIDTH, KIND::EDIT, "", 36, 28, 56, 12, DIALOG::STYLE_DRAG},
                                  {IDC_HIGHTLABEL, KIND::READONLY, "Hight", 12, 40, 24, 12, 0},
-                                 {IDC_HIGHT, KIND::EDIT, "", 36, 40, 56, 12, 0},
+                                 {IDC_HIGHT, KIND::EDIT, "", 36, 40, 56, 12, DIALOG::STYLE_DRAG},
                                  {NONE, KIND::GROUPBOX, "Level", 4, 56, 96, 96, 0},
                                  {IDC_LEVELS, KIND::DROPDOWN, "", 12, 68, 80, 212, 0},
                                  {IDC_ADDLEVEL, KIND::BUTTON, "Add Level", 12, 84, 80, 12, 0},
@@ -124,7 +125,7 @@ const DIALOGDEF& PANELDIALOG() {
                                  {IDC_ADDTOOL, KIND::BUTTON, "Add Tool", 12, 348, 80, 12, 0},
                                  {IDC_DELETETOOL, KIND::BUTTON, "Delete Tool", 12, 360, 80, 12, 0},
                                  {IDC_PARAMS, KIND::DROPDOWN, "", 12, 375, 80, 108, STYLE_SORTED},
-                                 {IDC_VALUE, KIND::EDIT, "", 12, 387, 80, 12, STYLE_DIGITS},
+                                 {IDC_VALUE, KIND::EDIT, "", 12, 387, 80, 12, STYLE_DIGITS | DIALOG::STYLE_DRAG},
                              }};
   return def;
 }

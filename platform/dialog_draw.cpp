@@ -99,6 +99,107 @@ void drawEdit(WINDOW* w, CONTROL& c, const ImVec2& origin, bool focusNow) {
   if (ImGui::IsItemDeactivated()) queue([w, id] { DIALOG::USERLEAVE(w, id); });
 }
 
+// The draggable integer field under way, by its ImGui id (0: none), and where its press began.
+ImGuiID draggingField = 0;
+constexpr float DRAGSTART = 3.0f;  // pixels the pointer moves with the button down before it drags
+
+ImU32 hueColour(int32_t degrees) {
+  float h = std::fmod(static_cast<float>(degrees), 360.0f);
+  if (h < 0.0f) h += 360.0f;
+  float r = 0.0f, g = 0.0f, b = 0.0f;
+  ImGui::ColorConvertHSVtoRGB(h / 360.0f, 1.0f, 1.0f, r, g, b);
+  return ImGui::GetColorU32(ImVec4(r, g, b, 1.0f));
+}
+
+// A draggable integer field: a text field that a press and a sideways move turns into a drag (each
+// pixel a step, Shift a tenth, Alt ten); a click without moving types into it, as does a double-click
+// or Ctrl+click. With limits it shows how far along the range its value is, and a hue field shows
+// a swatch of its colour.
+void drawNumber(WINDOW* w, CONTROL& c, const ImVec2& origin, bool focusNow) {
+  const ImVec2 size(static_cast<float>(c.rect.width()), ImGui::GetFrameHeight());
+  const ImVec2 end(origin.x + size.x, origin.y + size.y);
+  const int32_t id = c.def.id;
+  const ImGuiID dragId = ImGui::GetID("##drag");
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const DIALOG::NUMBERRANGE& range = c.range;
+  const float swatch = range.hue ? size.y : 0.0f;
+  const bool marked = c.marked;
+  char* stop = nullptr;
+  const long value = std::strtol(c.text.c_str(), &stop, 10);
+  const bool number = stop != c.text.c_str();
+
+  // The frame and what it shows of the value, drawn under the text.
+  list->AddRectFilled(origin, end, ImGui::GetColorU32(ImGuiCol_FrameBg), ImGui::GetStyle().FrameRounding);
+  if (range.slider && number && range.greatest > range.least) {
+    const float t = std::clamp(static_cast<float>(value - range.least) / static_cast<float>(range.greatest - range.least), 0.0f, 1.0f);
+    list->AddRectFilled(origin, ImVec2(origin.x + (size.x - swatch) * t, end.y),
+                        ImGui::GetColorU32(marked ? ImGuiCol_FrameBgHovered : ImGuiCol_SliderGrab, marked ? 1.0f : 0.55f),
+                        ImGui::GetStyle().FrameRounding);
+  }
+  if (range.hue && number) {
+    list->AddRectFilled(ImVec2(end.x - swatch + 2.0f, origin.y + 2.0f), ImVec2(end.x - 2.0f, end.y - 2.0f),
+                        hueColour(static_cast<int32_t>(value)), 2.0f);
+  }
+
+  if (draggingField == dragId) {
+    // The drag owns the pointer until the button comes up: ImGui keeps the id active meanwhile.
+    ImGui::KeepAliveID(dragId);
+    const ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 textSize = ImGui::CalcTextSize(c.text.c_str());
+    list->AddText(ImVec2(origin.x + (size.x - swatch - textSize.x) * 0.5f, origin.y + (size.y - textSize.y) * 0.5f),
+                  ImGui::GetColorU32(ImGuiCol_Text), c.text.c_str());
+    ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    if (!io.MouseDown[0]) {
+      draggingField = 0;
+      ImGui::ClearActiveID();
+      queue([w, id] { DIALOG::USERDRAGEND(w, id); });
+    } else if (io.MouseDelta.x != 0.0f) {
+      const DIALOG::DRAGPACE pace = io.KeyShift ? DIALOG::DRAGPACE::FINE : io.KeyAlt ? DIALOG::DRAGPACE::COARSE : DIALOG::DRAGPACE::PLAIN;
+      const double moved = io.MouseDelta.x;
+      queue([w, id, moved, pace] { DIALOG::USERDRAGBY(w, id, moved, pace); });
+    }
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy(size);
+    return;
+  }
+
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ImVec4(1.0f, 1.0f, 1.0f, 0.06f));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, ImVec4(1.0f, 1.0f, 1.0f, 0.10f));
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::SetNextItemWidth(size.x - swatch);
+  if (focusNow) ImGui::SetKeyboardFocusHere();
+  std::string text = c.text;
+  if (ImGui::InputText("##edit", &text, ImGuiInputTextFlags_CallbackCharFilter, filterChar,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(c.def.styles)))) {
+    queue([w, id, text] { DIALOG::USEREDIT(w, id, text); });
+  }
+  ImGui::PopStyleColor(3);
+  const ImGuiIO& io = ImGui::GetIO();
+  if (ImGui::IsItemActivated()) {
+    queue([w, id] { DIALOG::USERFOCUS(w, id); });
+  }
+  if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+  // A press that moves sideways before the button comes up is a drag, unless Ctrl asks to type.
+  const bool pressedHere = ImGui::IsItemActive() && io.MouseDown[0] && io.MouseClickedPos[0].x >= origin.x &&
+                           io.MouseClickedPos[0].x < end.x && io.MouseClickedPos[0].y >= origin.y &&
+                           io.MouseClickedPos[0].y < end.y;
+  if (pressedHere && !io.KeyCtrl && std::fabs(io.MousePos.x - io.MouseClickedPos[0].x) >= DRAGSTART) {
+    draggingField = dragId;
+    ImGui::ClearActiveID();
+    ImGui::SetActiveID(dragId, ImGui::GetCurrentWindow());
+    const double moved = io.MousePos.x - io.MouseClickedPos[0].x;
+    const DIALOG::DRAGPACE pace = io.KeyShift ? DIALOG::DRAGPACE::FINE : io.KeyAlt ? DIALOG::DRAGPACE::COARSE : DIALOG::DRAGPACE::PLAIN;
+    queue([w, id, moved, pace] {
+      DIALOG::USERDRAGBEGIN(w, id);
+      DIALOG::USERDRAGBY(w, id, moved, pace);
+    });
+    return;
+  }
+  // Enter, Escape or a click elsewhere ended the typing: the field lets go of the focus.
+  if (ImGui::IsItemDeactivated()) queue([w, id] { DIALOG::USERLEAVE(w, id); });
+}
+
 void drawLabel(const CONTROL& c, const ImVec2& origin) {
   // Vertically centred in its box, as a one-line read-only field shows its text.
   const float lineHeight = ImGui::GetTextLineHeight();
@@ -209,7 +310,12 @@ void drawControls(WINDOW* w, int originX, int originY, bool firstTime) {
     ImGui::PushID(c.def.id > 0 ? c.def.id : -static_cast<int>(&c - w->controls.data()) - 1);
     const int colors = pushLook(c);
     switch (c.def.kind) {
-      case KIND::EDIT: drawEdit(w, c, origin, firstTime && w->focus == c.def.id); break;
+      case KIND::EDIT:
+        if (c.def.styles & DIALOG::STYLE_DRAG)
+          drawNumber(w, c, origin, firstTime && w->focus == c.def.id);
+        else
+          drawEdit(w, c, origin, firstTime && w->focus == c.def.id);
+        break;
       case KIND::READONLY: drawLabel(c, origin); break;
       case KIND::GROUPBOX: drawGroup(c, origin); break;
       case KIND::BUTTON: drawButton(w, c, origin); break;
@@ -382,9 +488,24 @@ bool pointerIsOurs(int x, int y) {
 }
 }  // namespace
 
+namespace {
+// Where the window's last motion event put the pointer, while it is over the window or a button
+// holds it. The back end reads the display's global pointer state, which can lag behind a pointer
+// that was warped rather than moved (remote desktops, xdotool): a drag would stand still and a
+// tooltip stay up where the pointer left. The window's own events always follow it.
+bool pointerKnown = false;
+ImVec2 pointerAt;
+}  // namespace
+
 bool PROCESSEVENT(const SDL_Event& event) {
   if (!ready) return false;
   ImGui_ImplSDL2_ProcessEvent(&event);
+  if (event.type == SDL_MOUSEMOTION) {
+    pointerKnown = true;
+    pointerAt = ImVec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+  } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) {
+    pointerKnown = false;
+  }
   const ImGuiIO& io = ImGui::GetIO();
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN: return pointerIsOurs(event.button.x, event.button.y);
@@ -413,6 +534,8 @@ bool CLOSEPOPUPS() {
 void BEGINFRAME() {
   ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  ImGuiIO& io = ImGui::GetIO();
+  if (pointerKnown) io.MousePos = pointerAt;
   ImGui::NewFrame();
   if (closePopups) {
     closePopups = false;

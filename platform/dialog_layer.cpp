@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -345,6 +347,71 @@ void SETTOOLTIP(WINDOW* dialog, int32_t id, const std::string& tooltip) {
 std::string TOOLTIP(const WINDOW* dialog, int32_t id) {
   const CONTROL* c = ITEM(dialog, id);
   return c != nullptr ? c->tooltip : "";
+}
+
+void SETRANGE(WINDOW* dialog, int32_t id, const NUMBERRANGE& range) {
+  if (CONTROL* c = ITEM(dialog, id)) {
+    c->range = range;
+    if (c->range.step < 1) c->range.step = 1;
+    if (c->range.limited && c->range.least > c->range.greatest) c->range.limited = false;
+    if (!c->range.limited) c->range.slider = false;
+  }
+}
+
+NUMBERRANGE GETRANGE(const WINDOW* dialog, int32_t id) {
+  const CONTROL* c = ITEM(dialog, id);
+  return c != nullptr ? c->range : NUMBERRANGE{};
+}
+
+int32_t CLAMP(const NUMBERRANGE& range, int64_t value) {
+  if (range.limited) value = std::clamp<int64_t>(value, range.least, range.greatest);
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+bool DRAGGABLE(const WINDOW* dialog, int32_t id) {
+  const CONTROL* c = ITEM(dialog, id);
+  return c != nullptr && c->enabled && c->def.kind == KIND::EDIT && (c->def.styles & STYLE_DRAG) != 0;
+}
+
+void USERDRAGBEGIN(WINDOW* dialog, int32_t id) {
+  if (userItem(dialog, id) == nullptr || !DRAGGABLE(dialog, id)) return;
+  USERFOCUS(dialog, id);
+  CONTROL* c = ITEM(dialog, id);
+  if (c == nullptr || dialog->focus != id) return;
+  // The number the field shows is where the drag starts; a field that shows none starts at 0.
+  const char* text = c->text.c_str();
+  char* end = nullptr;
+  const double shown = std::strtod(text, &end);
+  const int64_t start = end != text && std::isfinite(shown) ? std::llround(std::clamp(shown, -4e18, 4e18)) : 0;
+  c->drag = CONTROL::DRAG{true, CLAMP(c->range, start), 0.0};
+}
+
+void USERDRAGBY(WINDOW* dialog, int32_t id, double pixels, DRAGPACE pace) {
+  CONTROL* c = userItem(dialog, id);
+  if (c == nullptr || !c->drag.active || !std::isfinite(pixels)) return;
+  const double perPixel = pace == DRAGPACE::FINE ? 0.1 : pace == DRAGPACE::COARSE ? 10.0 : 1.0;
+  const NUMBERRANGE& r = c->range;
+  c->drag.moved += pixels * perPixel * r.step;
+  if (r.limited) c->drag.moved = std::clamp(c->drag.moved, double(r.least) - c->drag.start, double(r.greatest) - c->drag.start);
+  // Whole steps only; the tiny allowance keeps ten tenths of a step from falling short of one.
+  const double steps = std::trunc(c->drag.moved / r.step + std::copysign(1e-9, c->drag.moved));
+  const std::string text = std::to_string(CLAMP(r, c->drag.start + static_cast<int64_t>(steps) * r.step));
+  if (c->text == text) return;
+  c->text = text;
+  notify(dialog, id, NOTIFY_CHANGE);
+}
+
+void USERDRAGEND(WINDOW* dialog, int32_t id) {
+  CONTROL* c = ITEM(dialog, id);
+  if (c == nullptr || !c->drag.active) return;
+  c->drag = CONTROL::DRAG{};
+  USERLEAVE(dialog, id);
+}
+
+void USERDRAG(WINDOW* dialog, int32_t id, double pixels, DRAGPACE pace) {
+  USERDRAGBEGIN(dialog, id);
+  USERDRAGBY(dialog, id, pixels, pace);
+  USERDRAGEND(dialog, id);
 }
 
 bool ACCEPTSCHAR(uint32_t styles, char c) {

@@ -32,6 +32,7 @@ constexpr uint32_t STYLE_NOTIFY = 0x02;     // lists: send selection change and 
 constexpr uint32_t STYLE_DIGITS = 0x04;     // edits: only digits and the minus sign can be typed
 constexpr uint32_t STYLE_HSCROLL = 0x08;    // edits: text longer than the field scrolls sideways
 constexpr uint32_t STYLE_BLACKRECT = 0x10;  // statics: a black area
+constexpr uint32_t STYLE_DRAG = 0x20;       // edits: an integer the user can also drag sideways
 
 // Dialog styles.
 constexpr uint32_t DS_CHILD = 0x01;    // drawn inside its parent, no frame of its own
@@ -101,6 +102,19 @@ struct RECT {
   int32_t height() const { return bottom - top; }
 };
 
+// The values a draggable integer field (STYLE_DRAG) may take, and how it is drawn. Without limits a
+// drag goes as far as the user drags; with them it stops at either end.
+struct NUMBERRANGE {
+  bool limited = false;
+  int32_t least = 0, greatest = 0;
+  int32_t step = 1;     // a drag moves the value in whole steps from where it began
+  bool slider = false;  // limited: drawn as a bar filled up to the value
+  bool hue = false;     // drawn with a swatch of the value as a hue in degrees
+};
+
+// How far one pixel of a drag moves a field: one step (plain), a tenth of one (Shift), ten (Alt).
+enum class DRAGPACE : int32_t { PLAIN, FINE, COARSE };
+
 struct WINDOW;
 
 // A dialog procedure: answers true for the messages it handles. For MSG_COMMAND, id and code say
@@ -116,6 +130,14 @@ struct CONTROL {
   bool enabled = true;   // a greyed control is drawn but takes no input
   bool marked = false;   // drawn in red: its text is refused or names something that is not there
   std::string tooltip;   // shown while the pointer rests on the control ("" for none)
+  NUMBERRANGE range;     // STYLE_DRAG edits: limits and look
+  // A drag under way: the value it began at, and the distance dragged so far in value units (kept
+  // within the limits, so that dragging back turns at once).
+  struct DRAG {
+    bool active = false;
+    int32_t start = 0;
+    double moved = 0.0;
+  } drag;
 };
 
 struct WINDOW {
@@ -230,6 +252,12 @@ bool ISMARKED(const WINDOW* dialog, int32_t id);
 void SETTOOLTIP(WINDOW* dialog, int32_t id, const std::string& tooltip);
 std::string TOOLTIP(const WINDOW* dialog, int32_t id);
 
+// Limits and look of a draggable integer field; a field never set has none.
+void SETRANGE(WINDOW* dialog, int32_t id, const NUMBERRANGE& range);
+NUMBERRANGE GETRANGE(const WINDOW* dialog, int32_t id);
+// A value within the range (unchanged without limits).
+int32_t CLAMP(const NUMBERRANGE& range, int64_t value);
+
 // ---- Menu items ---------------------------------------------------------------------------------
 
 // Replaces the text of a menu item of the dialog's menu (the table's text until then) and greys it
@@ -263,6 +291,19 @@ void USERCLICK(WINDOW* dialog, int32_t id);
 void USERSELECT(WINDOW* dialog, int32_t id, int32_t index);
 // A double-click on a list entry: the click's selection, then NOTIFY_DBLCLK when the list notifies.
 void USERDOUBLECLICK(WINDOW* dialog, int32_t id, int32_t index);
+// Dragging a draggable integer field (STYLE_DRAG) sideways, as the drawer reports it: the press
+// gives the field the focus and takes its number as the start; each move sets the text to the start
+// plus the whole steps dragged so far, within the limits, with one NOTIFY_CHANGE when the value
+// changes; the release lets go of the focus (NOTIFY_KILLFOCUS), so a whole drag is one edit of the
+// field. Nothing for other fields.
+void USERDRAGBEGIN(WINDOW* dialog, int32_t id);
+void USERDRAGBY(WINDOW* dialog, int32_t id, double pixels, DRAGPACE pace = DRAGPACE::PLAIN);
+void USERDRAGEND(WINDOW* dialog, int32_t id);
+// A whole drag: press, one move by pixels (negative: to the left), release.
+void USERDRAG(WINDOW* dialog, int32_t id, double pixels, DRAGPACE pace = DRAGPACE::PLAIN);
+// Whether the field can be dragged now (an enabled edit with STYLE_DRAG).
+bool DRAGGABLE(const WINDOW* dialog, int32_t id);
+
 // A menu command of the dialog's menu; nothing for an item that is greyed.
 void USERMENU(WINDOW* dialog, int32_t command);
 // Enter and Escape: command IDOK or IDCANCEL to the dialog.

@@ -10,15 +10,15 @@ namespace {
 enum { X, Y, RATE, SPEED, DIRECTION, SPREAD, LIFE, HUE, HUESPREAD };
 
 const toolkit::PARAMDEF PARAMS[] = {
-    {"x", 200, -100000, 100000},
-    {"y", 150, -100000, 100000},
-    {"rate", 150, 0, 5000},        // particles per second
-    {"speed", 220, 0, 5000},       // units per second
-    {"direction", 0, -3600, 3600}, // degrees, 0 up, clockwise
-    {"spread", 40, 0, 360},        // width of the fan, degrees
-    {"life", 25, 1, 600},          // tenths of a second
-    {"hue", 190, 0, 359},          // colour, degrees on the colour wheel
-    {"huespread", 40, 0, 180},     // how far each particle's colour may wander from the hue
+    {"x", 200, -100000, 100000, TOOL_LOOK_NUMBER, "Across the game, in game units"},
+    {"y", 150, -100000, 100000, TOOL_LOOK_NUMBER, "Up from the bottom edge, in game units"},
+    {"rate", 150, 0, 5000, TOOL_LOOK_SLIDER, "Particles per second", 5},
+    {"speed", 220, 0, 5000, TOOL_LOOK_SLIDER, "Speed of a new particle, units per second", 5},
+    {"direction", 0, -3600, 3600, TOOL_LOOK_NUMBER, "Where the particles fly, degrees clockwise from up"},
+    {"spread", 40, 0, 360, TOOL_LOOK_SLIDER, "Width of the fan, degrees"},
+    {"life", 25, 1, 600, TOOL_LOOK_SLIDER, "How long a particle lives, tenths of a second"},
+    {"hue", 190, 0, 359, TOOL_LOOK_HUE, "Colour, degrees on the colour wheel"},
+    {"huespread", 40, 0, 180, TOOL_LOOK_SLIDER, "How far a particle's colour may wander from the hue, degrees"},
 };
 
 toolkit::TOOLSTATE tool = toolkit::describe("Emitter", "emitter.tga", PARAMS, static_cast<int32_t>(sizeof PARAMS / sizeof PARAMS[0]),
@@ -95,6 +95,11 @@ void drawNozzleGlow(const toolkit::INSTANCE& in) {
 }
 
 }  // namespace
+
+// The editor asks this, when it is there, for each parameter's range and help.
+extern "C" int32_t ParamRange(const char* parameter, TOOLPARAMRANGE* range) {
+  return toolkit::paramRange(tool, parameter, range);
+}
 
 extern "C" intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
   bool handled = false;

@@ -11,13 +11,13 @@ namespace {
 enum { X, Y, RADIUS, CHANNEL, CROWD, RELEASE, HUE };
 
 const toolkit::PARAMDEF PARAMS[] = {
-    {"x", 480, -100000, 100000},
-    {"y", 300, -100000, 100000},
-    {"radius", 70, 10, 2000},
-    {"channel", 1, 1, 16},   // MIDI channel 1 .. 16
-    {"crowd", 12, 1, 1000},  // particles inside for full volume
-    {"release", 15, 1, 600}, // tenths of a second to fall from full volume to silence
-    {"hue", 45, 0, 359},
+    {"x", 480, -100000, 100000, TOOL_LOOK_NUMBER, "Centre across the game, in game units"},
+    {"y", 300, -100000, 100000, TOOL_LOOK_NUMBER, "Centre up from the bottom edge, in game units"},
+    {"radius", 70, 10, 2000, TOOL_LOOK_SLIDER, "Size of the listening circle, game units"},
+    {"channel", 1, 1, 16, TOOL_LOOK_SLIDER, "MIDI channel whose loudness it sets"},
+    {"crowd", 12, 1, 1000, TOOL_LOOK_SLIDER, "Particles inside for full volume"},
+    {"release", 15, 1, 600, TOOL_LOOK_SLIDER, "Tenths of a second from full volume to silence"},
+    {"hue", 45, 0, 359, TOOL_LOOK_HUE, "Colour of the ring, degrees on the colour wheel"},
 };
 
 toolkit::TOOLSTATE tool = toolkit::describe("Resonator", "resonator.tga", PARAMS, static_cast<int32_t>(sizeof PARAMS / sizeof PARAMS[0]),
@@ -95,6 +95,11 @@ void drawGlow(const toolkit::INSTANCE& in) {
 }
 
 }  // namespace
+
+// The editor asks this, when it is there, for each parameter's range and help.
+extern "C" int32_t ParamRange(const char* parameter, TOOLPARAMRANGE* range) {
+  return toolkit::paramRange(tool, parameter, range);
+}
 
 extern "C" intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
   if (message == TOOL_MSG_RESET || message == TOOL_MSG_UNLOAD) silenceAll();

@@ -21,6 +21,9 @@ struct PARAMDEF {
   const char* name;
   int32_t initial;
   int32_t low, high;
+  int32_t look = TOOL_LOOK_SLIDER;  // how the editor draws it (ParamRange)
+  const char* help = nullptr;       // the editor's tooltip for it
+  int32_t step = 1;
 };
 
 constexpr int32_t MAXPARAMS = 12;
@@ -280,6 +283,21 @@ inline intptr_t commonMessage(TOOLSTATE& tool, intptr_t message, intptr_t a, int
       *handled = false;
       return 0;
   }
+}
+
+// The answer to ParamRange: every parameter has the range the tool keeps it in.
+inline int32_t paramRange(const TOOLSTATE& tool, const char* parameter, TOOLPARAMRANGE* range) {
+  if (parameter == nullptr || range == nullptr || range->size < static_cast<int32_t>(sizeof(TOOLPARAMRANGE))) return 0;
+  const int32_t i = paramIndex(tool, parameter);
+  if (i < 0) return 0;
+  const PARAMDEF& def = tool.params[i];
+  range->least = def.low;
+  range->greatest = def.high;
+  range->step = def.step;
+  range->initial = def.initial;
+  range->look = def.look;
+  range->help = def.help;
+  return 1;
 }
 
 // A new particle from the C heap, filled in and linked in at the head: the editor owns it from here.

@@ -11,12 +11,12 @@ namespace {
 enum { X, Y, RADIUS, PULL, SWIRL, HUE };
 
 const toolkit::PARAMDEF PARAMS[] = {
-    {"x", 320, -100000, 100000},
-    {"y", 240, -100000, 100000},
-    {"radius", 120, 10, 2000},
-    {"pull", 40, -100, 100},   // towards the centre; negative pushes away
-    {"swirl", 60, -100, 100},  // clockwise; negative turns the other way
-    {"hue", 300, 0, 359},
+    {"x", 320, -100000, 100000, TOOL_LOOK_NUMBER, "Centre across the game, in game units"},
+    {"y", 240, -100000, 100000, TOOL_LOOK_NUMBER, "Centre up from the bottom edge, in game units"},
+    {"radius", 120, 10, 2000, TOOL_LOOK_SLIDER, "Reach of the vortex, game units"},
+    {"pull", 40, -100, 100, TOOL_LOOK_SLIDER, "Pull towards the centre; negative pushes away"},
+    {"swirl", 60, -100, 100, TOOL_LOOK_SLIDER, "Turn clockwise; negative turns the other way"},
+    {"hue", 300, 0, 359, TOOL_LOOK_HUE, "Colour of the ring, degrees on the colour wheel"},
 };
 
 toolkit::TOOLSTATE tool = toolkit::describe("Vortex", "vortex.tga", PARAMS, static_cast<int32_t>(sizeof PARAMS / sizeof PARAMS[0]),
@@ -82,6 +82,11 @@ void drawArms(const toolkit::INSTANCE& in) {
 }
 
 }  // namespace
+
+// The editor asks this, when it is there, for each parameter's range and help.
+extern "C" int32_t ParamRange(const char* parameter, TOOLPARAMRANGE* range) {
+  return toolkit::paramRange(tool, parameter, range);
+}
 
 extern "C" intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
   bool handled = false;

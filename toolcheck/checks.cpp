@@ -3,6 +3,7 @@
 #include "toolcheck/checks.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "toolcheck/heap_watch.h"
@@ -167,6 +168,72 @@ void checkValues(REPORTER& r, TOOLFIXTURE& tool) {
   outcome(r, faults, "every parameter read back as set, instances apart");
 }
 
+// Why a help text is not a short line of readable text, "" when it is.
+std::string unreadable(const char* help) {
+  const auto* p = reinterpret_cast<const unsigned char*>(help);
+  size_t length = 0;
+  while (length <= TOOL_HELP_LIMIT && p[length] != 0) ++length;
+  if (length > TOOL_HELP_LIMIT) return "is longer than " + std::to_string(TOOL_HELP_LIMIT) + " bytes";
+  for (size_t i = 0; i < length;) {
+    const unsigned char c = p[i];
+    if (c < 0x20 || c == 0x7F) return "holds the control character " + std::to_string(c) + " at byte " + std::to_string(i);
+    const size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 && c >= 0xC2 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+    bool whole = more != 9 && i + more < length;
+    for (size_t k = 1; whole && k <= more; ++k) whole = (p[i + k] & 0xC0) == 0x80;
+    if (!whole) return "is not UTF-8 at byte " + std::to_string(i);
+    i += more + 1;
+  }
+  return "";
+}
+
+void checkRanges(REPORTER& r, TOOLFIXTURE& tool) {
+  const auto ranges = reinterpret_cast<TOOLPARAMRANGEPROC>(tool.symbol("ParamRange"));
+  if (ranges == nullptr) {
+    r.pass("no ParamRange: the editor shows plain numbers");
+    return;
+  }
+  const intptr_t count = tool.get(TOOL_KEY_NUMPARAM, 0);
+  FAULTS faults;
+  int given = 0;
+  for (intptr_t k = 1; k <= count && k <= MAXPARAMS; ++k) {
+    const intptr_t nameAnswer = tool.get(TOOL_KEY_PARAM + std::to_string(k), 0);
+    if (nameAnswer == 0) continue;  // the parameters check tells
+    const std::string name = reinterpret_cast<const char*>(nameAnswer);
+    const std::string what = "the range of " + INQUOTES(name);
+    // The record as the editor passes it, with a guard behind it that the tool must leave alone.
+    struct {
+      TOOLPARAMRANGE range;
+      unsigned char guard[64];
+    } call;
+    std::memset(&call, 0, sizeof call.range);
+    std::memset(call.guard, 0xA5, sizeof call.guard);
+    call.range.size = static_cast<int32_t>(sizeof call.range);
+    const int32_t answer = ranges(name.c_str(), &call.range);
+    for (unsigned char g : call.guard)
+      if (g != 0xA5) {
+        faults.add("ParamRange wrote beyond the record's size for " + INQUOTES(name));
+        break;
+      }
+    if (answer == 0) continue;
+    ++given;
+    const TOOLPARAMRANGE& got = call.range;
+    if (got.least > got.greatest) {
+      faults.add(what + " runs from " + std::to_string(got.least) + " down to " + std::to_string(got.greatest));
+    } else if (got.initial < got.least || got.initial > got.greatest) {
+      faults.add(what + " has the default " + std::to_string(got.initial) + ", outside " + std::to_string(got.least) +
+                 ".." + std::to_string(got.greatest));
+    }
+    if (got.step < 1) faults.add(what + " has the step " + std::to_string(got.step) + ", below 1");
+    if (got.look != TOOL_LOOK_SLIDER && got.look != TOOL_LOOK_NUMBER && got.look != TOOL_LOOK_HUE)
+      faults.add(what + " has the look " + std::to_string(got.look) + ", not one of the header's");
+    if (got.help != nullptr) {
+      const std::string why = unreadable(got.help);
+      if (!why.empty()) faults.add("the help of " + INQUOTES(name) + " " + why);
+    }
+  }
+  outcome(r, faults, "ranges for " + PLURAL(given, "parameter") + ", ordered, defaults inside, help readable");
+}
+
 void checkFrames(REPORTER& r, TOOLFIXTURE& tool) {
   FAULTS faults;
   int made = 0;
@@ -257,6 +324,7 @@ const std::vector<CHECK>& CHECKS() {
       withTool("texture", {1, 5, 6}, checkTexture),
       withTool("instances", {1, 5, 3, 4}, checkInstances),
       withTool("values", {1, 5, 3, 4, 6}, checkValues),
+      withTool("ranges", {1, 5, 6}, checkRanges),
       withTool("frames", {1, 5, 3, 4, 10, 2, 7, 8, 9}, checkFrames),
       withTool("particles", {1, 5, 3, 4, 10, 2}, checkParticles),
       withTool("painter", {1, 5, 3, 4, 10, 2, 7, 8, 9}, checkPainter),

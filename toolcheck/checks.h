@@ -21,8 +21,8 @@ struct CHECK {
   std::function<int(REPORTER&, const SETUP&)> body;
 };
 
-// In the order they run: load, name, parameters, texture, instances, values, frames, particles,
-// painter, unload.
+// In the order they run: load, name, parameters, texture, instances, values, ranges, frames,
+// particles, painter, unload.
 const std::vector<CHECK>& CHECKS();
 
 }  // namespace TOOLCHECK

@@ -138,6 +138,10 @@ TOOLFIXTURE::~TOOLFIXTURE() {
   if (current == this) current = nullptr;
 }
 
+void* TOOLFIXTURE::symbol(const char* name) const {
+  return library_ != nullptr ? LIBRARY::SYMBOL(library_, name) : nullptr;
+}
+
 bool TOOLFIXTURE::open(std::string& failure) {
   HEAPWATCH::TRACK(true);
   library_ = LIBRARY::LOAD(setup.tool);

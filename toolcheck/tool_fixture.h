@@ -66,6 +66,9 @@ class TOOLFIXTURE {
   // Message 0 and the library released.
   void unload();
 
+  // An export of the library beside Main (an optional one), or null.
+  void* symbol(const char* name) const;
+
   intptr_t send(int message, intptr_t a, intptr_t b, intptr_t c, const std::string& context = "");
   intptr_t get(const std::string& key, intptr_t instance);
   void set(intptr_t instance, const std::string& key, intptr_t value);

@@ -124,6 +124,8 @@ TOOL* loadOne(const std::string& fileName) {
     delete tool;
     return nullptr;
   }
+  // Optional exports: looked up once, asked only of the tools that define them.
+  tool->paramRange = reinterpret_cast<TOOLPARAMRANGEPROC>(LIBRARY::SYMBOL(tool->library, "ParamRange"));
   const intptr_t texture = send(tool, TOOL_MSG_GET, textArg(textureKey), 0, 0);
   if (texture != 0) {
     TEXTURE::LOAD(tool->texture, textureFolder + copyText(texture), PACKRGB(255, 0, 255));
@@ -204,6 +206,49 @@ int32_t NUMPARAM(const std::string& toolName) {
 
 std::string PARAMNAME(const std::string& toolName, int32_t k) {
   return GETTEXT(toolName, 0, TOOL_KEY_PARAM + std::to_string(k));
+}
+
+bool READABLE(const char* text) {
+  if (text == nullptr) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  size_t length = 0;
+  while (length <= TOOL_HELP_LIMIT && p[length] != 0) ++length;
+  if (length > TOOL_HELP_LIMIT) return false;
+  for (size_t i = 0; i < length;) {
+    const unsigned char c = p[i];
+    if (c < 0x20 || c == 0x7F) return false;
+    size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+    if (more == 9 || (more == 1 && c < 0xC2) || i + more >= length) return false;  // a cut or bad sequence
+    for (size_t k = 1; k <= more; ++k)
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+PARAMRANGE RANGEOF(const std::string& toolName, const std::string& parameter) {
+  PARAMRANGE range;
+  const TOOL* tool = find(toolName);
+  if (tool == nullptr || tool->paramRange == nullptr) return range;
+  TOOLPARAMRANGE answer{};
+  answer.size = static_cast<int32_t>(sizeof answer);
+  // Noted like a message, so that a crash in it is put down to the tool.
+  const char* const outerFile = running.file;
+  const intptr_t outerMessage = running.message;
+  running.file = tool->file.c_str();
+  running.message = -1;
+  const int32_t given = tool->paramRange(parameter.c_str(), &answer);
+  running.file = outerFile;
+  running.message = outerMessage;
+  if (given == 0 || answer.least > answer.greatest) return range;
+  range.known = true;
+  range.least = answer.least;
+  range.greatest = answer.greatest;
+  range.step = std::max<int32_t>(1, answer.step);
+  range.initial = answer.initial;
+  range.look = answer.look == TOOL_LOOK_NUMBER || answer.look == TOOL_LOOK_HUE ? answer.look : TOOL_LOOK_SLIDER;
+  if (READABLE(answer.help)) range.help = answer.help;
+  return range;
 }
 
 std::vector<std::string> NAMES() {

@@ -15,6 +15,7 @@ struct TOOL {
   uint32_t texture = 0;         // GL texture made from the tool's "texture" answer; 0 for none
   TOOL* next = nullptr;
   std::string file;             // its file name in the tool folder
+  TOOLPARAMRANGEPROC paramRange = nullptr;  // its optional ParamRange export; null when it has none
 };
 
 // Finds, loads, checks and links in every "*.so" of the configuration's "ToolFile" folder. The
@@ -73,6 +74,20 @@ std::string GETTEXT(const std::string& toolName, int32_t instance, const std::st
 // The tool's "numparam" answer and the name of its parameter k (1 .. NUMPARAM) from "param" k.
 int32_t NUMPARAM(const std::string& toolName);
 std::string PARAMNAME(const std::string& toolName, int32_t k);
+
+// What the first tool named toolName says of a parameter through its optional ParamRange export.
+// known is false for a tool without the export, a parameter it gives no range for, or an answer
+// the editor cannot use (least above greatest); a step below 1 is taken as 1, and a help text that
+// is not a short line of readable text is left out.
+struct PARAMRANGE {
+  bool known = false;
+  int32_t least = 0, greatest = 0, step = 1, initial = 0;
+  int32_t look = TOOL_LOOK_SLIDER;
+  std::string help;
+};
+PARAMRANGE RANGEOF(const std::string& toolName, const std::string& parameter);
+// Whether a help text is one line of readable UTF-8 of at most TOOL_HELP_LIMIT bytes.
+bool READABLE(const char* text);
 
 // The "Name" answers of the loaded tools in list order.
 std::vector<std::string> NAMES();

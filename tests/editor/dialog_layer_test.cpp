@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialog_layer.h"
@@ -14,7 +16,7 @@ using namespace DIALOG;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr int32_t EDIT = 11, DIGITS = 12, LIST = 13, SORTEDLIST = 14, DROP = 15, BUTTON = 16, QUIET = 17;
+constexpr int32_t EDIT = 11, DIGITS = 12, LIST = 13, SORTEDLIST = 14, DROP = 15, BUTTON = 16, QUIET = 17, NUMBER = 18;
 
 const DIALOGDEF& table() {
   static const DIALOGDEF def{
@@ -27,6 +29,7 @@ const DIALOGDEF& table() {
           {DROP, KIND::DROPDOWN, "", 4, 36, 40, 60, 0},
           {BUTTON, KIND::BUTTON, "Go", 4, 52, 40, 12, 0},
           {QUIET, KIND::LISTBOX, "", 4, 66, 40, 12, 0},  // no notify style
+          {NUMBER, KIND::EDIT, "10", 50, 66, 40, 12, STYLE_DIGITS | STYLE_DRAG},
       }};
   return def;
 }
@@ -270,6 +273,119 @@ bool destroyOnInit(WINDOW* dialog, int32_t message, int32_t, int32_t) {
 
 TEST_F(DialogLayerTest, ADialogDestroyedDuringItsInitIsNotHandedOut) {
   EXPECT_EQ(CREATE(table(), destroyOnInit, nullptr), nullptr);
+}
+
+// A drag moves the value by whole steps of the distance dragged (Shift a tenth, Alt ten times),
+// stops at the limits and turns at once when dragged back.
+TEST_F(DialogLayerTest, ADragMovesTheValueByItsDistanceInWholeStepsWithinTheLimits) {
+  struct MOVE {
+    double pixels;
+    DRAGPACE pace;
+  };
+  const DRAGPACE PLAIN = DRAGPACE::PLAIN, FINE = DRAGPACE::FINE, COARSE = DRAGPACE::COARSE;
+  NUMBERRANGE none;
+  NUMBERRANGE percent;
+  percent.limited = true;
+  percent.least = 0;
+  percent.greatest = 100;
+  NUMBERRANGE fives = percent;
+  fives.least = -50;
+  fives.greatest = 50;
+  fives.step = 5;
+  const struct {
+    const char* name;
+    NUMBERRANGE range;
+    std::string start;
+    std::vector<MOVE> moves;
+    std::string expected;
+  } cases[] = {
+      {"right, no limits", none, "10", {{30, PLAIN}}, "40"},
+      {"left past zero, no limits", none, "10", {{-25, PLAIN}}, "-15"},
+      {"Shift: a step per ten pixels, cut to whole steps", none, "10", {{35, FINE}}, "13"},
+      {"Shift: ten small moves of a tenth make one step", none, "10",
+       {{1, FINE}, {1, FINE}, {1, FINE}, {1, FINE}, {1, FINE}, {1, FINE}, {1, FINE}, {1, FINE}, {1, FINE}, {1, FINE}}, "11"},
+      {"Alt: ten steps a pixel", none, "10", {{3, COARSE}}, "40"},
+      {"a step of 5", fives, "10", {{4, PLAIN}}, "30"},
+      {"stops at the greatest", percent, "90", {{50, PLAIN}}, "100"},
+      {"turns at once when dragged back from the end", percent, "90", {{50, PLAIN}, {-5, PLAIN}}, "95"},
+      {"stops at the least", fives, "0", {{-100, COARSE}}, "-50"},
+      {"a start outside the limits starts at the nearer end", percent, "250", {{-1, PLAIN}}, "99"},
+      {"a field without a number starts at 0", none, "", {{7, PLAIN}}, "7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SETRANGE(dialog, NUMBER, c.range);
+    ITEM(dialog, NUMBER)->text = c.start;
+    USERDRAGBEGIN(dialog, NUMBER);
+    for (const MOVE& m : c.moves) USERDRAGBY(dialog, NUMBER, m.pixels, m.pace);
+    USERDRAGEND(dialog, NUMBER);
+    EXPECT_EQ(GETTEXT(dialog, NUMBER), c.expected);
+  }
+}
+
+// What the field's procedure hears of a drag: the focus, one change per new value, and the focus
+// let go at the end, so a whole drag is one edit of the field.
+TEST_F(DialogLayerTest, ADragIsOneFocusedEditWithAChangePerNewValue) {
+  USERDRAGBEGIN(dialog, NUMBER);
+  USERDRAGBY(dialog, NUMBER, 1);
+  USERDRAGBY(dialog, NUMBER, 0.4, DRAGPACE::FINE);  // less than a step: no new value
+  USERDRAGBY(dialog, NUMBER, 2);
+  EXPECT_EQ(dialog->focus, NUMBER);
+  USERDRAGEND(dialog, NUMBER);
+  EXPECT_THAT(received, ElementsAre("18 setfocus", "18 change", "18 change", "18 killfocus"));
+  EXPECT_EQ(GETTEXT(dialog, NUMBER), "13");
+  EXPECT_EQ(dialog->focus, 0);
+
+  // A drag that ends where it began changes nothing.
+  received.clear();
+  USERDRAGBEGIN(dialog, NUMBER);
+  USERDRAGBY(dialog, NUMBER, 4);
+  USERDRAGBY(dialog, NUMBER, -4);
+  USERDRAGEND(dialog, NUMBER);
+  EXPECT_THAT(received, ElementsAre("18 setfocus", "18 change", "18 change", "18 killfocus"));
+  EXPECT_EQ(GETTEXT(dialog, NUMBER), "13");
+}
+
+TEST_F(DialogLayerTest, OnlyAnEnabledDraggableFieldCanBeDragged) {
+  USERDRAG(dialog, DIGITS, 20);  // a digits field without the drag style
+  USERDRAG(dialog, EDIT, 20);
+  USERDRAG(dialog, BUTTON, 20);
+  ENABLE(dialog, NUMBER, false);
+  USERDRAG(dialog, NUMBER, 20);
+  EXPECT_THAT(received, IsEmpty());
+  EXPECT_EQ(GETTEXT(dialog, NUMBER), "10");
+  EXPECT_EQ(GETTEXT(dialog, EDIT), "start");
+  // A move without a press moves nothing either.
+  ENABLE(dialog, NUMBER, true);
+  USERDRAGBY(dialog, NUMBER, 20);
+  EXPECT_EQ(GETTEXT(dialog, NUMBER), "10");
+  EXPECT_TRUE(DRAGGABLE(dialog, NUMBER));
+  EXPECT_FALSE(DRAGGABLE(dialog, DIGITS));
+}
+
+// Limits the layer cannot use are not taken: a range that runs backwards is none, a step below 1
+// is 1.
+TEST_F(DialogLayerTest, ARangeThatCannotBeUsedIsNotTaken) {
+  NUMBERRANGE backwards;
+  backwards.limited = true;
+  backwards.least = 10;
+  backwards.greatest = -10;
+  backwards.slider = true;
+  backwards.step = 0;
+  SETRANGE(dialog, NUMBER, backwards);
+  const NUMBERRANGE taken = GETRANGE(dialog, NUMBER);
+  EXPECT_FALSE(taken.limited);
+  EXPECT_FALSE(taken.slider);
+  EXPECT_EQ(taken.step, 1);
+  USERDRAG(dialog, NUMBER, -30);
+  EXPECT_EQ(GETTEXT(dialog, NUMBER), "-20");
+  NUMBERRANGE r;
+  r.limited = true;
+  r.least = -3;
+  r.greatest = 3;
+  for (const auto& [value, kept] : std::vector<std::pair<int64_t, int32_t>>{{-4, -3}, {0, 0}, {3, 3}, {INT64_MAX, 3}})
+    EXPECT_EQ(CLAMP(r, value), kept) << value;
+  EXPECT_EQ(CLAMP(NUMBERRANGE{}, INT64_MAX), INT32_MAX);
 }
 
 }  // namespace

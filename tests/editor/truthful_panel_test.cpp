@@ -243,13 +243,14 @@ TEST_F(TruthfulPanelTest, ValuesOutOfRangeAreStoredAndShownAsEachToolHoldsThem) 
     const char* instance;
     const char* parameter;
     const char* typed;
-    int32_t held;  // what the tool's own limits make of it (plugins/*.cpp)
+    int32_t held;  // what the tool's range makes of it (plugins/*.cpp)
     const char* stored;
   } cases[] = {
       {"Intro", "Vortex[1]", "swirl", "500", 100, "  <swirl = 60>"},
       {"Intro", "Vortex[1]", "radius", "5", 10, "  <radius = 120>"},
       {"Intro", "Vortex[1]", "hue", "-1", 0, "  <hue = 300>"},
-      {"Aurora", "Emitter[1]", "rate", "99999999999", 0, "  <rate = 150>"},
+      // Beyond what an integer holds: the end of the range it is beyond, which the tool gives.
+      {"Aurora", "Emitter[1]", "rate", "99999999999", 5000, "  <rate = 150>"},
       {"Aurora", "Emitter[1]", "spread", "361", 360, "  <spread = 40>"},
       {"Aurora", "Emitter[1]", "life", "0", 1, "  <life = 25>"},
       {"Finale", "Resonator[1]", "channel", "17", 16, "  <channel = 1>"},

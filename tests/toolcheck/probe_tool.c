@@ -12,8 +12,12 @@
  *   FAULT_SHARED   a value set on one instance is set on all of them
  *   FAULT_RADIUS   paints its instances with a radius far beyond what can be drawn
  *   FAULT_PAINT0   paints an instance while it is being unloaded (message 0)
+ *   FAULT_RANGEORDER   gives "rate" a range whose least is above its greatest
+ *   FAULT_RANGEDEFAULT gives "rate" a default outside its range
+ *   FAULT_RANGEHELP    gives "rate" a help text with a line break and a byte that is not UTF-8
+ *   FAULT_RANGEWIDE    writes past the size of the range record it is handed
  * Everything else it does right: instances with x, y and rate, sparks from each instance, its
- * instances painted in message 9 and a channel volume raised. */
+ * instances painted in message 9, a channel volume raised and the ranges of its parameters. */
 #include <math.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -65,6 +69,32 @@ static void spark(PARTICLE **head, const Probe *p, int bad) {
   s->next = *head;
   *head = s;
 }
+
+#ifndef WITHOUT_RANGES /* built without: a tool from before parameter ranges */
+HALCYRA_EXPORT int32_t ParamRange(const char *parameter, TOOLPARAMRANGE *range) {
+  const int i = indexOf(parameter);
+  if (i < 0 || range->size < (int32_t)sizeof *range) return 0;
+  range->step = 1;
+  range->look = i == 2 ? TOOL_LOOK_SLIDER : TOOL_LOOK_NUMBER;
+  range->least = i == 2 ? 0 : -1000;
+  range->greatest = i == 2 ? 100 : 1000;
+  range->initial = i == 2 ? 30 : 0;
+  range->help = i == 2 ? "Sparks per second, from each instance" : NULL;
+#ifdef FAULT_RANGEORDER
+  if (i == 2) range->least = 200;
+#endif
+#ifdef FAULT_RANGEDEFAULT
+  if (i == 2) range->initial = 500;
+#endif
+#ifdef FAULT_RANGEHELP
+  if (i == 2) range->help = "Sparks per\nsecond \xff";
+#endif
+#ifdef FAULT_RANGEWIDE
+  memset((char *)range + range->size, 0, 16);
+#endif
+  return 1;
+}
+#endif
 
 HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
   switch (message) {

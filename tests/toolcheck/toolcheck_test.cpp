@@ -50,8 +50,8 @@ RUN check(const std::string& tool, const std::string& options = "", const std::s
   return run;
 }
 
-const std::vector<std::string> ALLCHECKS = {"load",   "name",   "parameters", "texture",  "instances",
-                                            "values", "frames", "particles",  "painter",  "unload"};
+const std::vector<std::string> ALLCHECKS = {"load",   "name",   "parameters", "texture", "instances", "values",
+                                            "ranges", "frames", "particles",  "painter", "unload"};
 
 std::set<std::string> withVerdict(const RUN& run, const std::string& verdict) {
   std::set<std::string> names;
@@ -80,6 +80,11 @@ TEST(ToolCheckTest, TheExampleToolsAndASoundToolPassEveryCheck) {
     SCOPED_TRACE(tool);
     expectAllPass(check(tool));
   }
+  // Ranges are optional: a tool without them passes that check too, and says so.
+  const RUN plain = check(std::string(PROBE_DIR) + "/probe_plain.so");
+  expectAllPass(plain);
+  EXPECT_THAT(reason(plain, "ranges"), HasSubstr("no ParamRange"));
+  EXPECT_THAT(reason(check(std::string(RUN_EDITOR_DIR) + "/tools/emitter.so"), "ranges"), HasSubstr("ranges for 9 parameters"));
   // The example tools name textures, found in the textures folder beside the tools.
   EXPECT_THAT(reason(check(std::string(RUN_EDITOR_DIR) + "/tools/emitter.so"), "texture"), HasSubstr("found in"));
 }
@@ -103,6 +108,10 @@ TEST(ToolCheckTest, EachPlantedFaultFailsItsOwnCheckAndNoOther) {
       {"probe_shared.so", "values", "setting \"x\" of instance 1 changed instance 2 from 110 to 101"},
       {"probe_radius.so", "painter", "radius 20000 (it is also the number of segments drawn"},
       {"probe_paint0.so", "unload", "the painter was called during message 0"},
+      {"probe_rangeorder.so", "ranges", "the range of \"rate\" runs from 200 down to 100"},
+      {"probe_rangedefault.so", "ranges", "the range of \"rate\" has the default 500, outside 0..100"},
+      {"probe_rangehelp.so", "ranges", "the help of \"rate\" holds the control character 10 at byte 10"},
+      {"probe_rangewide.so", "ranges", "ParamRange wrote beyond the record's size"},
       {REFUSING_TOOL, "load", "message 1 answered 0"},
       {MAINLESS_TOOL, "load", "exports no Main"},
   };

@@ -170,8 +170,8 @@ typedef struct PAINTITEM {
 } PAINTITEM;
 
 /* ---- Entry points --------------------------------------------------------------------------------
- * Main is the one symbol a tool exports. Every argument and the result is pointer-sized: texts and
- * record addresses travel in them unchanged. The painter arrives with message 5 "toolpaint".
+ * Main is the one symbol every tool exports (ParamRange, above, is optional). Every argument and
+ * the result is pointer-sized: texts and record addresses travel in them unchanged. The painter arrives with message 5 "toolpaint".
  */
 typedef intptr_t (*TOOLMAINPROC)(intptr_t message, intptr_t a, intptr_t b, intptr_t c);
 typedef void (*TOOLPAINTPROC)(PAINTITEM *item, VIEWSTATE *view);
@@ -218,6 +218,48 @@ enum {
 #define TOOL_KEY_TEXTURE "texture"
 #define TOOL_KEY_NUMPARAM "numparam"
 #define TOOL_KEY_PARAM "param"
+
+/* ---- Parameter ranges (optional) ----------------------------------------------------------------
+ * A tool may tell the editor, per parameter, the least and greatest value it keeps, a step, the
+ * value a new instance gets and a short help text, by exporting ParamRange as well as Main. The
+ * editor then shows the parameter as a slider (or a plain number, or with a colour swatch), keeps
+ * typed and dragged values within the range, and shows the help as the field's tooltip. A tool
+ * without this export works as before: nothing of Main changes, and the editor asks ParamRange only
+ * of the tools that define it.
+ *
+ * The editor calls ParamRange(parameter name, record) with the record filled with zeros except
+ * size, the bytes of the record it passes (a later editor may pass a longer one: fill only the
+ * fields that fit in size). Answer 1 after filling it, or 0 for a parameter without a range (the
+ * record is then ignored). Rules, which halcyra-toolcheck checks: least <= initial <= greatest,
+ * step at least 1; help is null or a short line of readable text (UTF-8, no control characters, at
+ * most TOOL_HELP_LIMIT bytes) that stays valid while the library is loaded.
+ *
+ *     HALCYRA_EXPORT int32_t ParamRange(const char *parameter, TOOLPARAMRANGE *range) {
+ *       if (strcmp(parameter, "rate") != 0) return 0;
+ *       range->least = 0; range->greatest = 600; range->step = 5; range->initial = 60;
+ *       range->help = "Sparks per second";
+ *       return 1;
+ *     }
+ */
+enum {
+  TOOL_LOOK_SLIDER = 0, /* a bar filled up to the value */
+  TOOL_LOOK_NUMBER = 1, /* a plain number that can be dragged (positions, wide ranges) */
+  TOOL_LOOK_HUE = 2     /* degrees on the colour wheel: a swatch of that hue beside the number */
+};
+#define TOOL_HELP_LIMIT 200
+
+typedef struct TOOLPARAMRANGE {
+  int32_t size;     /* set by the editor: bytes of this record */
+  int32_t least;    /* smallest value the parameter takes */
+  int32_t greatest; /* largest value */
+  int32_t step;     /* a drag moves the value in steps of this, 1 or more */
+  int32_t initial;  /* the value of a new instance */
+  int32_t look;     /* TOOL_LOOK_SLIDER, TOOL_LOOK_NUMBER or TOOL_LOOK_HUE */
+  const char *help; /* one short line for the tooltip, or null */
+} TOOLPARAMRANGE;
+
+typedef int32_t (*TOOLPARAMRANGEPROC)(const char *parameter, TOOLPARAMRANGE *range);
+HALCYRA_EXPORT int32_t ParamRange(const char *parameter, TOOLPARAMRANGE *range);
 
 /* Number of entries of the channel-volume array (MIDI channels 0 .. 15, factors 0.0 .. 1.0). */
 #define TOOL_MUSIC_CHANNELS 16
@@ -270,6 +312,14 @@ HALCYRA_LAYOUT(offsetof(PAINTITEM, ringOn) == 16, "PAINTITEM.ringOn");
 HALCYRA_LAYOUT(offsetof(PAINTITEM, ringColor) == 20, "PAINTITEM.ringColor");
 HALCYRA_LAYOUT(offsetof(PAINTITEM, alpha) == 32, "PAINTITEM.alpha");
 
+HALCYRA_LAYOUT(offsetof(TOOLPARAMRANGE, size) == 0, "TOOLPARAMRANGE.size");
+HALCYRA_LAYOUT(offsetof(TOOLPARAMRANGE, least) == 4, "TOOLPARAMRANGE.least");
+HALCYRA_LAYOUT(offsetof(TOOLPARAMRANGE, greatest) == 8, "TOOLPARAMRANGE.greatest");
+HALCYRA_LAYOUT(offsetof(TOOLPARAMRANGE, step) == 12, "TOOLPARAMRANGE.step");
+HALCYRA_LAYOUT(offsetof(TOOLPARAMRANGE, initial) == 16, "TOOLPARAMRANGE.initial");
+HALCYRA_LAYOUT(offsetof(TOOLPARAMRANGE, look) == 20, "TOOLPARAMRANGE.look");
+HALCYRA_LAYOUT(offsetof(TOOLPARAMRANGE, help) == 24, "TOOLPARAMRANGE.help");
+
 #if UINTPTR_MAX == 0xFFFFFFFFu
 /* 32-bit: pointers take 4 bytes, no padding anywhere. */
 HALCYRA_LAYOUT(sizeof(void *) == 4, "32-bit pointers");
@@ -278,6 +328,7 @@ HALCYRA_LAYOUT(sizeof(PAINTITEM) == 48, "PAINTITEM size (32-bit)");
 HALCYRA_LAYOUT(offsetof(PAINTITEM, pulse) == 36, "PAINTITEM.pulse (32-bit)");
 HALCYRA_LAYOUT(offsetof(PAINTITEM, handles) == 40, "PAINTITEM.handles (32-bit)");
 HALCYRA_LAYOUT(offsetof(PAINTITEM, texture) == 44, "PAINTITEM.texture (32-bit)");
+HALCYRA_LAYOUT(sizeof(TOOLPARAMRANGE) == 28, "TOOLPARAMRANGE size (32-bit)");
 #else
 /* 64-bit: pointers take 8 bytes; PAINTITEM has 4 bytes of padding before pulse. */
 HALCYRA_LAYOUT(sizeof(void *) == 8, "64-bit pointers");
@@ -286,6 +337,7 @@ HALCYRA_LAYOUT(sizeof(PAINTITEM) == 56, "PAINTITEM size (64-bit)");
 HALCYRA_LAYOUT(offsetof(PAINTITEM, pulse) == 40, "PAINTITEM.pulse (64-bit)");
 HALCYRA_LAYOUT(offsetof(PAINTITEM, handles) == 48, "PAINTITEM.handles (64-bit)");
 HALCYRA_LAYOUT(offsetof(PAINTITEM, texture) == 52, "PAINTITEM.texture (64-bit)");
+HALCYRA_LAYOUT(sizeof(TOOLPARAMRANGE) == 32, "TOOLPARAMRANGE size (64-bit)");
 #endif
 #undef HALCYRA_LAYOUT
 

@@ -23,6 +23,19 @@ static intptr_t get(const char *key, intptr_t instance) {
   return !strcmp(key, "x") ? f->x : !strcmp(key, "y") ? f->y : f->rate;
 }
 
+/* Optional: each parameter's range, step, default and help; the editor shows sliders and tooltips. */
+HALCYRA_EXPORT int32_t ParamRange(const char *parameter, TOOLPARAMRANGE *r) {
+  static const TOOLPARAMRANGE ranges[3] = {
+      {0, -10000, 10000, 1, 400, TOOL_LOOK_NUMBER, "Across the game, in game units"},
+      {0, -10000, 10000, 1, 100, TOOL_LOOK_NUMBER, "Up from the bottom edge, in game units"},
+      {0, 0, 600, 5, 60, TOOL_LOOK_SLIDER, "Sparks per second"}};
+  const char *names[3] = {"x", "y", "rate"};
+  if (r->size < (int32_t)sizeof *r) return 0;  /* an editor's record we do not know */
+  for (int i = 0; i < 3; ++i)
+    if (!strcmp(parameter, names[i])) { *r = ranges[i]; r->size = (int32_t)sizeof *r; return 1; }
+  return 0;
+}
+
 HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
   switch (message) {
     case TOOL_MSG_LOAD: return 1;
