@@ -301,7 +301,7 @@ TEST(DetailLevels, SamplesBlendTheFourNearestCellsOfTheirLevel) {
 // A generated world seen at 1920 x 1080.
 struct WideScene {
   FlatWorld world{16};
-  WideScene() {
+  explicit WideScene(uint64_t seed = 5) {
     ViewerState& vs = world.vs;
     // Grainy ground and trees, as the real bitmaps are; still water, so that what changes far
     // away is the land.
@@ -314,7 +314,7 @@ struct WideScene {
     }
     FillImage(*vs.textures[TEX_WATER], voxeltest::WATER);
     vs.mapWidth = vs.mapHeight = 2048;
-    EXPECT_TRUE(GenerateWorld(vs, WorldRandom(5), [](const std::string&) {}));
+    EXPECT_TRUE(GenerateWorld(vs, WorldRandom(seed), [](const std::string&) {}));
     EXPECT_TRUE(BuildDetailLevels(vs));
     EXPECT_TRUE(ResizeViewerPicture(vs, 1920, 1080));
   }
@@ -368,30 +368,62 @@ TEST(DetailLevels, At1920x1080OneTwoAndThreeThreadsDrawTheSamePicture) {
   }
 }
 
-TEST(DetailLevels, FarHalfDifferenceCountsOnlyPixelsFarInBothFrames) {
-  const uint32_t before[4] = {0xFF000000u, 0xFF101010u, 0xFF202020u, 0xFF000000u};
-  const uint32_t after[4] = {0xFF0C0C0Cu, 0xFFFFFFFFu, 0xFF202023u, 0xFFFFFFFFu};
-  const int32_t beforeDepth[4] = {500, 100, 600, 0};
-  const int32_t afterDepth[4] = {700, 700, 390, 700};
-  // Only pixels 0 (all three channels by 12) and 2 (blue by 3) are beyond 384 in both.
-  EXPECT_DOUBLE_EQ(FarHalfDifference(before, beforeDepth, after, afterDepth, 4, 768), (12.0 * 3 + 3) / 6);
-  const int32_t near[4] = {10, 10, 10, 10};
-  EXPECT_EQ(FarHalfDifference(before, near, after, afterDepth, 4, 768), 0.0);
+TEST(DetailLevels, FarHalfDifferenceCountsOnlyPixelsWithinTheBandInBothFrames) {
+  // Pixel 0 changes every channel by 12, pixel 2 its blue by 3, pixel 4 every channel by 6; pixel 1
+  // is near in the first frame and pixel 3 sky.
+  const uint32_t before[5] = {0xFF000000u, 0xFF101010u, 0xFF202020u, 0xFF000000u, 0xFF000000u};
+  const uint32_t after[5] = {0xFF0C0C0Cu, 0xFFFFFFFFu, 0xFF202023u, 0xFFFFFFFFu, 0xFF060606u};
+  const int32_t beforeDepth[5] = {500, 100, 600, 0, 700};
+  const int32_t afterDepth[5] = {640, 600, 390, 600, 641};
+  const struct {
+    double nearest, farthest, expected;
+  } bands[] = {
+      {384, 640, (12.0 * 3 + 3) / 6},           // pixels 0 and 2: the band's far end belongs to it
+      {640, 768, 6.0},                          // pixel 4 alone: its near end does not
+      {384, 768, (12.0 * 3 + 3 + 6 * 3) / 9},  // pixels 0, 2 and 4
+      {384, 600, 1.0},                          // pixel 2 alone
+      {0, 99, 0.0},                             // no pixel lies in it in both frames
+  };
+  for (const auto& b : bands) {
+    EXPECT_DOUBLE_EQ(FarHalfDifference(before, beforeDepth, after, afterDepth, 5, b.nearest, b.farthest), b.expected)
+        << b.nearest << " to " << b.farthest;
+  }
 }
 
 TEST(DetailLevels, AWalkShimmersLessThanHalfAsMuchWithThem) {
   WideScene scene;
   ViewerState& vs = scene.world.vs;
   const double camX = vs.camX, heading = vs.heading;
-  const double with = MeasureShimmer(vs, 40, true);
-  const double without = MeasureShimmer(vs, 40, false);
-  std::printf("far half, frame to frame: %.3f with level of detail, %.3f without\n", with, without);
-  EXPECT_GT(without, 0.2) << "the walk sees far land that changes";
-  EXPECT_LE(with, without / 2);
+  const ShimmerFigures with = MeasureShimmer(vs, 40, true);
+  const ShimmerFigures without = MeasureShimmer(vs, 40, false);
+  std::printf("far half short of the fog, frame to frame: %.3f with level of detail, %.3f without\n", with.clear, without.clear);
+  EXPECT_GT(without.clear, 0.2) << "the walk sees far land that changes";
+  EXPECT_LE(with.clear, without.clear / 2);
   EXPECT_EQ(vs.camX, camX) << "the camera is put back";
   EXPECT_EQ(vs.heading, heading);
   EXPECT_EQ(vs.lodOn, 1);
   EXPECT_EQ(vs.spritesOn, 1);
+}
+
+// The benchmark's own worlds (1 is its default) with the viewer's bitmaps, at 1920 x 1080.
+TEST(DetailLevels, TheBenchmarkWorldsShimmerLessThanHalfAsMuchWithThem) {
+  for (const uint64_t seed : {1, 2, 3}) {
+    ViewerState vs;
+    SetViewerDefaults(vs, 1920, 1080);
+    ASSERT_TRUE(CreateViewerImages(vs));
+    LoadViewerTextures(vs, DUNMARK_RUN_DIR);
+    ASSERT_TRUE(GenerateWorld(vs, WorldRandom(seed), [](const std::string&) {}));
+    ASSERT_TRUE(BuildDetailLevels(vs));
+    PlaceCamera(vs);
+    StartFrameClock(vs, 1000.0);
+    const ShimmerFigures with = MeasureShimmer(vs, SHIMMER_FRAMES, true);
+    const ShimmerFigures without = MeasureShimmer(vs, SHIMMER_FRAMES, false);
+    std::printf("world %d, far half short of the fog: %.3f with level of detail, %.3f without; in the fog %.3f and %.3f\n",
+                int(seed), with.clear, without.clear, with.fog, without.fog);
+    EXPECT_GT(without.clear, 0.2) << "world " << seed << ": the walk sees far land that changes";
+    EXPECT_LE(with.clear, without.clear / 2) << "world " << seed;
+    ShutdownViewer(vs);
+  }
 }
 
 }  // namespace

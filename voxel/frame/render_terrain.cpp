@@ -34,8 +34,8 @@ namespace {
 
 // Inline for the renderer, which fogs every span it draws.
 inline uint32_t fogColour(uint32_t colour, double d, double fogDistance) {
-  if (!(d > fogDistance - 128)) return colour;
-  uint32_t weight = uint32_t(2 * RoundToInt(128 - fogDistance + d));
+  if (!(d > fogDistance - FOG_BAND)) return colour;
+  uint32_t weight = uint32_t(2 * RoundToInt(FOG_BAND - fogDistance + d));
   return BlendOver((weight << 24) | 0xFFFFFFu, colour);
 }
 
@@ -141,7 +141,15 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
   const double ca = std::cos(a), sa = std::sin(a);
   double s = 8, sx = ca * 8, sy = sa * 8;
   double d = fog;
-  double px = vs.camX + fog * ca, py = vs.camY + fog * sa;
+  if (DETAIL) {
+    // The samples sit at fixed places on the ray's line across the map (multiples of the step from
+    // the map's origin, measured along the ray), not at fixed distances from the eyes: walking
+    // along the ray then moves the eyes over the samples instead of sliding the ground under them,
+    // and far hills keep their outline from frame to frame. Every finer step divides the first.
+    const double along = vs.camX * ca + vs.camY * sa;
+    d = std::floor((along + fog) / s) * s - along;
+  }
+  double px = vs.camX + d * ca, py = vs.camY + d * sa;
   const double corr = std::cos(a - vs.heading);
 
   while (d > 0.1) {
