@@ -13,6 +13,7 @@
 #include "voxel/frame/blend.h"
 #include "voxel/frame/frame.h"
 #include "voxel/frame/overlay.h"
+#include "voxel/frame/vector_units.h"
 #include "voxel/frame/workers.h"
 #include "voxel/image/font8x8.h"
 #include "voxel/options.h"
@@ -298,6 +299,36 @@ TEST(DetailLevels, SamplesBlendTheFourNearestCellsOfTheirLevel) {
   EXPECT_EQ(height, 300);
 }
 
+TEST(DetailLevels, EveryChannelIsWeightedAndRoundedOnItsOwn) {
+  // Cells of level 1 (centres at 1 and 3), in the order top left, top right, bottom left, bottom right.
+  const struct {
+    uint32_t colours[4];
+    double px, py;
+    uint32_t expected;
+  } cases[] = {
+      // The largest sums: full channels stay full, whatever the weights.
+      {{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, 2.3, 1.7, 0xFFFFFFFFu},
+      // Three quarters of 255 is 191.25: rounded down; each channel in its own place.
+      {{0xFF0000FFu, 0, 0, 0}, 1.5, 1.0, 0xFF0000BFu},
+      {{0xFF00FF00u, 0, 0, 0}, 1.5, 1.0, 0xFF00BF00u},
+      {{0xFFFF0000u, 0, 0, 0}, 1.5, 1.0, 0xFFBF0000u},
+      // Half of 255 is 127.5: the half rounds up.
+      {{0xFF00FF00u, 0xFFFF0000u, 0, 0}, 2.0, 1.0, 0xFF808000u},
+      // A quarter of each, sums of 352, 416 and 480: 88, 104 and 120 (the halves from the rounding
+      // term fall below the next whole number); the cells' alpha plays no part.
+      {{0x00102030u, 0x11405060u, 0x22708090u, 0x33A0B0C0u}, 2.0, 2.0, 0xFF586878u},
+  };
+  for (const auto& c : cases) {
+    std::vector<DetailCell> cells;
+    for (uint32_t colour : c.colours) cells.push_back({colour, 0});
+    int32_t height = -1;
+    uint32_t colour = 0;
+    SampleDetail(cells.data(), 2, 1, c.px, c.py, &height, &colour);
+    EXPECT_EQ(colour, c.expected) << std::hex << c.colours[0] << " at " << c.px << ", " << c.py;
+    EXPECT_EQ(height, 0);
+  }
+}
+
 // A generated world seen at 1920 x 1080.
 struct WideScene {
   FlatWorld world{16};
@@ -321,7 +352,10 @@ struct WideScene {
 };
 
 struct Threads {
-  ~Threads() { SetThreadCount(0); }
+  ~Threads() {
+    SetThreadCount(0);
+    LimitVectorUnits(VectorUnits::AVX2);
+  }
 };
 
 TEST(DetailLevels, At1920x1080OneTwoAndThreeThreadsDrawTheSamePicture) {
@@ -335,7 +369,15 @@ TEST(DetailLevels, At1920x1080OneTwoAndThreeThreadsDrawTheSamePicture) {
   for (const auto& v : views) {
     std::vector<uint32_t> reference, referenceScreen;
     std::vector<int32_t> referenceDepth;
-    for (int32_t threads : {1, 2, 3}) {
+    // One thread on the portable code first, then more threads on each of the vector units.
+    const struct {
+      int32_t threads;
+      VectorUnits units;
+    } runs[] = {{1, VectorUnits::PORTABLE}, {2, VectorUnits::PORTABLE}, {3, VectorUnits::SSE2}, {1, VectorUnits::AVX2},
+                {2, VectorUnits::AVX2}, {3, VectorUnits::AVX2}};
+    for (const auto& run : runs) {
+      const int32_t threads = run.threads;
+      LimitVectorUnits(run.units);
       SetThreadCount(threads);
       vs.camX = v.x;
       vs.camY = v.y;
@@ -355,15 +397,16 @@ TEST(DetailLevels, At1920x1080OneTwoAndThreeThreadsDrawTheSamePicture) {
       std::vector<uint32_t> pixels(vs.renderImage->pixels, vs.renderImage->pixels + count);
       std::vector<uint32_t> screen(vs.screenImage->pixels, vs.screenImage->pixels + size_t(1920) * 1080);
       std::vector<int32_t> depths(DepthBuffer(vs), DepthBuffer(vs) + count);
-      if (threads == 1) {
+      if (&run == &runs[0]) {
         reference = pixels;
         referenceScreen = screen;
         referenceDepth = depths;
         continue;
       }
-      EXPECT_TRUE(pixels == reference) << v.heading << ", " << threads << " threads";
-      EXPECT_TRUE(depths == referenceDepth) << v.heading << ", " << threads << " threads";
-      EXPECT_TRUE(screen == referenceScreen) << v.heading << ", " << threads << " threads";
+      const int units = int(ActiveVectorUnits());
+      EXPECT_TRUE(pixels == reference) << v.heading << ", " << threads << " threads, units " << units;
+      EXPECT_TRUE(depths == referenceDepth) << v.heading << ", " << threads << " threads, units " << units;
+      EXPECT_TRUE(screen == referenceScreen) << v.heading << ", " << threads << " threads, units " << units;
     }
   }
 }
