@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "voxel/frame/frame.h"
+#include "voxel/frame/render_terrain.h"
 #include "voxel/viewer_setup.h"
 
 namespace voxel {
@@ -130,11 +131,11 @@ uint64_t PictureChecksum(const Image& image, uint64_t previous) {
 }
 
 double FarHalfDifference(const uint32_t* before, const int32_t* beforeDepth, const uint32_t* after,
-                         const int32_t* afterDepth, size_t count, double fogDistance) {
-  const double half = fogDistance / 2;
+                         const int32_t* afterDepth, size_t count, double nearest, double farthest) {
   uint64_t sum = 0, pixels = 0;
   for (size_t i = 0; i < count; ++i) {
-    if (!(beforeDepth[i] > half && afterDepth[i] > half)) continue;
+    if (!(beforeDepth[i] > nearest && afterDepth[i] > nearest && beforeDepth[i] <= farthest && afterDepth[i] <= farthest))
+      continue;
     for (int shift = 0; shift < 24; shift += 8) {
       const int32_t a = int32_t((before[i] >> shift) & 255), b = int32_t((after[i] >> shift) & 255);
       sum += uint64_t(a > b ? a - b : b - a);
@@ -144,7 +145,7 @@ double FarHalfDifference(const uint32_t* before, const int32_t* beforeDepth, con
   return pixels ? double(sum) / (3.0 * double(pixels)) : 0.0;
 }
 
-double MeasureShimmer(ViewerState& vs, int32_t frames, bool detail) {
+ShimmerFigures MeasureShimmer(ViewerState& vs, int32_t frames, bool detail) {
   const ViewerState saved = vs;  // the fields only: the images and the map are drawn over, not replaced
   vs.lodOn = detail ? 1 : -1;
   vs.spritesOn = -1;  // the land alone: trees and the softening are the same either way
@@ -172,7 +173,10 @@ double MeasureShimmer(ViewerState& vs, int32_t frames, bool detail) {
   const size_t count = vs.renderPixelCount;
   std::vector<uint32_t> before(count);
   std::vector<int32_t> beforeDepth(count);
-  double total = 0;
+  // Spans are fogged by their distance when it is beyond FOG_BAND short of the fog distance; the
+  // depth written is that distance rounded, so whole depths up to the band's start are unfogged.
+  const double half = vs.fogDistance / 2, fogStart = vs.fogDistance - FOG_BAND;
+  ShimmerFigures total;
   for (int32_t frame = 0; frame <= frames; ++frame) {
     const MapPoint p = place(frame);
     vs.camX = p.x;
@@ -181,7 +185,10 @@ double MeasureShimmer(ViewerState& vs, int32_t frames, bool detail) {
     RenderFrame(vs);
     const uint32_t* pixels = vs.renderImage->pixels;
     const int32_t* depth = DepthBuffer(vs);
-    if (frame > 0) total += FarHalfDifference(before.data(), beforeDepth.data(), pixels, depth, count, vs.fogDistance);
+    if (frame > 0) {
+      total.clear += FarHalfDifference(before.data(), beforeDepth.data(), pixels, depth, count, half, fogStart);
+      total.fog += FarHalfDifference(before.data(), beforeDepth.data(), pixels, depth, count, fogStart, vs.fogDistance);
+    }
     std::copy(pixels, pixels + count, before.begin());
     std::copy(depth, depth + count, beforeDepth.begin());
   }
@@ -191,7 +198,11 @@ double MeasureShimmer(ViewerState& vs, int32_t frames, bool detail) {
   // The depth-of-field pass swaps its two pictures; both stay the viewer's, whichever is which.
   vs.renderImage = renderImage;
   vs.spareImage = spareImage;
-  return frames > 0 ? total / frames : 0.0;
+  if (frames > 0) {
+    total.clear /= frames;
+    total.fog /= frames;
+  }
+  return total;
 }
 
 std::string FormatBenchmarkReport(const BenchmarkReport& r) {
@@ -230,9 +241,14 @@ std::string FormatBenchmarkReport(const BenchmarkReport& r) {
   out += line;
   if (r.shimmerFrames > 0) {
     std::snprintf(line, sizeof line,
-                  "Shimmer:            %.2f with level of detail, %.2f without (far half, mean change of a channel"
-                  " from frame to frame over %d frames)\n",
-                  r.shimmerWith, r.shimmerWithout, r.shimmerFrames);
+                  "Shimmer:            %.2f with level of detail, %.2f without (far half short of the fog, mean change"
+                  " of a channel from frame to frame over %d frames)\n",
+                  r.shimmerWith.clear, r.shimmerWithout.clear, r.shimmerFrames);
+    out += line;
+    std::snprintf(line, sizeof line,
+                  "Shimmer in the fog: %.2f with level of detail, %.2f without (the same in the fog band, where the land"
+                  " also fades in as the walk nears it)\n",
+                  r.shimmerWith.fog, r.shimmerWithout.fog);
     out += line;
   }
   return out;

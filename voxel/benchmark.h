@@ -30,17 +30,24 @@ void StepBenchmarkWalk(ViewerState& vs, BenchmarkWalker& walker);
 // A checksum of the picture, to compare runs frame by frame.
 uint64_t PictureChecksum(const Image& image, uint64_t previous = 0);
 
-// Shimmer: the mean change of a colour channel from one frame to the next over the far half of the
-// view, the pixels that show land or water beyond half the fog distance in both frames. 0 when no
-// pixel is far in both.
+// Shimmer: the mean change of a colour channel from one frame to the next over the pixels that
+// show land or water at a depth in (nearest, farthest] in both frames. 0 when there is none.
 double FarHalfDifference(const uint32_t* before, const int32_t* beforeDepth, const uint32_t* after,
-                         const int32_t* afterDepth, size_t count, double fogDistance);
+                         const int32_t* afterDepth, size_t count, double nearest, double farthest);
+
+// The far half of the view in two parts: beyond half the fog distance and short of the fog, where
+// a change from frame to frame is the land's sampling; and the fog band, where the land also fades
+// in as the walker nears it, which a renderer that keeps the ground in place shows as a change.
+struct ShimmerFigures {
+  double clear = 0;
+  double fog = 0;
+};
 
 // Walks `frames` steps of the benchmark walk's pace from the map centre straight toward its first
 // place, looking level with the eyes held at one height, with level of detail on or off, and gives
 // the mean FarHalfDifference from frame to frame of the land alone (no trees, no depth of field,
 // the water still). The camera and the settings are put back afterwards; the pictures are drawn over.
-double MeasureShimmer(ViewerState& vs, int32_t frames, bool detail);
+ShimmerFigures MeasureShimmer(ViewerState& vs, int32_t frames, bool detail);
 
 constexpr int32_t SHIMMER_FRAMES = 120;
 
@@ -51,7 +58,7 @@ struct BenchmarkReport {
   int32_t pictureWidth = 640, pictureHeight = 480, renderWidth = 320, renderHeight = 240;
   bool detailOn = false;
   int32_t shimmerFrames = 0;  // 0: not measured
-  double shimmerWith = 0, shimmerWithout = 0;
+  ShimmerFigures shimmerWith, shimmerWithout;
   double generationSeconds = 0;
   std::vector<double> frameSeconds;  // each frame's time, start to shown
   double passSeconds[4] = {};        // sums over all frames: terrain, sprites, depth of field, doubling

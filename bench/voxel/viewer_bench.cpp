@@ -4,15 +4,23 @@
 // run with one thread (/1) and with two (/2); the goals on two cores: the world (with the map's
 // smaller copies) in 900 ms or less with under 320 MiB at the peak, the four passes in 300 us or
 // less, the terrain columns within four times their plain pass. Then the four passes at 1280 x 720,
-// 1920 x 1080 and 3840 x 2160 beside the floor of writing each picture once.
+// 1920 x 1080 and 3840 x 2160 beside the floor of writing each picture once, with each pass's share.
+// After the runs, one GOAL line per goal (bench/support/goal.h) and the shimmer of world 1 at
+// 1920 x 1080 with and without level of detail.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdio>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "goal.h"
+#include "goal_reporter.h"
+#include "voxel/benchmark.h"
 #include "voxel/frame/blend.h"
 #include "voxel/frame/frame.h"
 #include "voxel/frame/render_sprites.h"
@@ -46,6 +54,8 @@ struct Viewer {
   }
 };
 
+double worldPeakMiB = 0;  // the peak after making the world on two threads, for its goal line
+
 void BM_GenerateWorld(benchmark::State& state) {
   SetThreadCount(int32_t(state.range(0)));
   const double before = peakMiB();
@@ -64,6 +74,7 @@ void BM_GenerateWorld(benchmark::State& state) {
   state.counters["goal_ms"] = 900;
   state.counters["detail_levels_MiB"] = double(DetailMemoryNeed(4096)) / (1 << 20);
   state.counters["goal_peak_MiB"] = 320;
+  if (state.range(0) == 2) worldPeakMiB = after;
   SetThreadCount(0);
 }
 BENCHMARK(BM_GenerateWorld)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -246,11 +257,19 @@ void BM_FourPassesAtSize(benchmark::State& state) {
   const PictureSize size = SIZES[state.range(0)];
   ViewerState& vs = startPlaceAt(size.width, size.height);
   SetThreadCount(int32_t(state.range(1)));
+  double passSeconds[4] = {};  // where the time goes: each pass's wall time, summed
   for (auto _ : state) {
-    RenderFrame(vs);
+    FramePassTimes times;
+    RenderFrame(vs, &times);
+    for (int k = 0; k < 4; ++k) passSeconds[k] += times.seconds[k];
     benchmark::DoNotOptimize(vs.screenImage->pixels);
     benchmark::ClobberMemory();
   }
+  const double perFrame = 1e6 / double(std::max<int64_t>(1, state.iterations()));
+  state.counters["terrain_us"] = passSeconds[0] * perFrame;
+  state.counters["sprites_us"] = passSeconds[1] * perFrame;
+  state.counters["dof_us"] = passSeconds[2] * perFrame;
+  state.counters["doubling_us"] = passSeconds[3] * perFrame;
   state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height) + (vs.lodOn == 1 ? " detail" : ""));
   state.counters["goal_times_floor"] = 3;
   if (size.width == 1920) state.counters["goal_us"] = 5000;
@@ -299,6 +318,76 @@ void BM_PlainPassPictureAtSize(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainPassPictureAtSize)->ArgName("size")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The shimmer of the benchmark's default world at 1920 x 1080, with and without level of detail.
+ShimmerFigures shimmerWith, shimmerWithout;
+bool measureShimmer() {
+  Viewer viewer;
+  ViewerState& vs = viewer.vs;
+  if (!ResizeViewerPicture(vs, 1920, 1080)) return false;
+  if (!GenerateWorld(vs, WorldRandom(1), [](const std::string&) {}) || !BuildDetailLevels(vs)) return false;
+  PlaceCamera(vs);
+  StartFrameClock(vs, 1000.0);
+  shimmerWith = MeasureShimmer(vs, SHIMMER_FRAMES, true);
+  shimmerWithout = MeasureShimmer(vs, SHIMMER_FRAMES, false);
+  std::printf("Shimmer at 1920 x 1080, world 1, far half short of the fog: %.2f with level of detail, %.2f without;"
+              " in the fog band %.2f and %.2f\n",
+              shimmerWith.clear, shimmerWithout.clear, shimmerWith.fog, shimmerWithout.fog);
+  return true;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchgoal::KeepingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  // The goals on two cores, each beside the plain pass of the same run.
+  using benchgoal::format;
+  const auto* world = reporter.find("BM_GenerateWorld/2/iterations:1/real_time");
+  const auto* mapFloor = reporter.find("BM_PlainPassOverMap/iterations:1");
+  if (world && mapFloor) {
+    benchgoal::print("4096 x 4096 world with its smaller copies, 2 threads, wall", format("%.0f ms", world->wall),
+                     format("%.0f ms", mapFloor->wall) + " plain pass over the map", format("%.1fx", world->wall / mapFloor->wall),
+                     "at most 900 ms", world->wall <= 900);
+    benchgoal::print("peak memory after making the world", format("%.0f MiB", worldPeakMiB),
+                     format("%.0f MiB", double(MapMemoryNeed(4096, 4096) + DetailMemoryNeed(4096)) / (1 << 20)) +
+                         " map, heights and smaller copies",
+                     format("%+.0f MiB", worldPeakMiB - double(MapMemoryNeed(4096, 4096) + DetailMemoryNeed(4096)) / (1 << 20)),
+                     "below 320 MiB", worldPeakMiB < 320);
+  }
+  const auto* passes = reporter.find("BM_FourPasses/2/real_time");
+  const auto* screenFloor = reporter.find("BM_PlainPassScreenPicture");
+  if (passes && screenFloor) {
+    benchgoal::print("640 x 480 four passes, 2 threads, wall", format("%.0f us", passes->wall),
+                     format("%.0f us", screenFloor->wall) + " writing the picture once",
+                     format("%.1fx the floor", passes->wall / screenFloor->wall), "at most 300 us", passes->wall <= 300);
+  }
+  for (size_t k = 0; k < std::size(SIZES); ++k) {
+    const std::string size = std::to_string(SIZES[k].width) + " x " + std::to_string(SIZES[k].height);
+    const auto* four = reporter.find("BM_FourPassesAtSize/size:" + std::to_string(k) + "/threads:2/real_time");
+    const auto* floor = reporter.find("BM_PlainPassPictureAtSize/size:" + std::to_string(k));
+    if (!four || !floor) continue;
+    const double ratio = four->wall / floor->wall;
+    benchgoal::print(size + " four passes, 2 threads, wall", format("%.0f us", four->wall),
+                     format("%.0f us", floor->wall) + " writing the picture once", format("%.1fx the floor", ratio),
+                     "at most 3x the floor", ratio <= 3);
+    const double wanted = SIZES[k].width == 1920 ? 200 : SIZES[k].width == 3840 ? 60 : 0;
+    if (wanted > 0) {
+      const double rate = 1e6 / four->wall;
+      benchgoal::print(size + " four passes, 2 threads, as frames a second", format("%.0f fps", rate),
+                       format("%.0f fps", 1e6 / floor->wall) + " writing the picture once",
+                       format("%.2f of the floor's rate", rate * floor->wall / 1e6),
+                       format("at least %.0f fps (the whole frame: dunmark --benchmark)", wanted), rate >= wanted);
+    }
+  }
+  // With the 1920 x 1080 rows (not when only listing or running others).
+  if (reporter.find("BM_FourPassesAtSize/size:1/threads:2/real_time") && measureShimmer()) {
+    const double ratio = shimmerWithout.clear > 0 ? shimmerWith.clear / shimmerWithout.clear : 0;
+    benchgoal::print("shimmer at 1920 x 1080, world 1, far half short of the fog", format("%.2f with level of detail", shimmerWith.clear),
+                     format("%.2f without", shimmerWithout.clear), format("%.2f of it", ratio), "at most half", ratio <= 0.5);
+  }
+  return 0;
+}

@@ -527,6 +527,9 @@ TEST(DunmarkBenchmark, AnySizeReportsItsPictureAndTheShimmerWithAndWithoutDetail
   EXPECT_TRUE(std::regex_search(run.out, m, std::regex(R"(\nPicture: +1280 x 720 \(terrain 640 x 360\), level of detail on\n)"))) << run.out;
   ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(\nShimmer: +([0-9.]+) with level of detail, ([0-9.]+) without)"))) << run.out;
   EXPECT_LT(std::stod(m[1]), std::stod(m[2]));
+  // The fog band apart, where the land also fades in as the walk nears it.
+  EXPECT_TRUE(std::regex_search(run.out, m, std::regex(R"(\nShimmer in the fog: +[0-9.]+ with level of detail, [0-9.]+ without)")))
+      << run.out;
   EXPECT_TRUE(std::regex_search(run.out, m, std::regex(R"(\nFrames: +5 in)"))) << run.out;
 }
 

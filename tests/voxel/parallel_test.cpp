@@ -13,6 +13,7 @@
 #include "voxel/frame/frame.h"
 #include "voxel/world/terrain_gen.h"
 #include "voxel/viewer_setup.h"
+#include "voxel/frame/vector_units.h"
 #include "voxel/frame/workers.h"
 #include "voxel_fixture.h"
 
@@ -235,15 +236,24 @@ TEST(ParallelFrame, ThePicturesAreTheSameAsThoseOfTheSimpleRenderer) {
       {0x21bf30ffb3527d76ull, 0x7216eedb62943992ull, 0x68f89715c132ba35ull},
       {0x08e12674341d0325ull, 0x156ed4086987e325ull, 0x23875dfeb40da325ull},
   };
-  for (size_t k = 0; k < std::size(VIEWS); ++k) {
-    for (int32_t threads : {1, 2}) {
-      SetThreadCount(threads);
-      drawView(vs, VIEWS[k]);
-      const Sums got{hashBytes(vs.renderImage->pixels, 76800 * 4), hashBytes(DepthBuffer(vs), 76800 * 4),
-                     hashBytes(vs.screenImage->pixels, 640 * 480 * 4)};
-      EXPECT_EQ(got.pixels, expected[k].pixels) << VIEWS[k].what << ", " << threads << " threads";
-      EXPECT_EQ(got.depth, expected[k].depth) << VIEWS[k].what << ", " << threads << " threads";
-      EXPECT_EQ(got.screen, expected[k].screen) << VIEWS[k].what << ", " << threads << " threads";
+  // Every vector unit the processor has (the wider ones go no further than it offers).
+  struct Units {
+    ~Units() { LimitVectorUnits(VectorUnits::AVX2); }
+  } restoreUnits;
+  for (const VectorUnits units : {VectorUnits::PORTABLE, VectorUnits::SSE2, VectorUnits::AVX2}) {
+    LimitVectorUnits(units);
+    for (size_t k = 0; k < std::size(VIEWS); ++k) {
+      for (int32_t threads : {1, 2}) {
+        SetThreadCount(threads);
+        drawView(vs, VIEWS[k]);
+        const Sums got{hashBytes(vs.renderImage->pixels, 76800 * 4), hashBytes(DepthBuffer(vs), 76800 * 4),
+                       hashBytes(vs.screenImage->pixels, 640 * 480 * 4)};
+        const std::string where = std::string(VIEWS[k].what) + ", " + std::to_string(threads) + " threads, units " +
+                                  std::to_string(int(ActiveVectorUnits()));
+        EXPECT_EQ(got.pixels, expected[k].pixels) << where;
+        EXPECT_EQ(got.depth, expected[k].depth) << where;
+        EXPECT_EQ(got.screen, expected[k].screen) << where;
+      }
     }
   }
 }

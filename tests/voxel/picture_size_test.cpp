@@ -13,6 +13,7 @@
 #include "voxel/frame/blend.h"
 #include "voxel/frame/frame.h"
 #include "voxel/frame/overlay.h"
+#include "voxel/frame/vector_units.h"
 #include "voxel/frame/workers.h"
 #include "voxel/image/font8x8.h"
 #include "voxel/options.h"
@@ -298,10 +299,40 @@ TEST(DetailLevels, SamplesBlendTheFourNearestCellsOfTheirLevel) {
   EXPECT_EQ(height, 300);
 }
 
+TEST(DetailLevels, EveryChannelIsWeightedAndRoundedOnItsOwn) {
+  // Cells of level 1 (centres at 1 and 3), in the order top left, top right, bottom left, bottom right.
+  const struct {
+    uint32_t colours[4];
+    double px, py;
+    uint32_t expected;
+  } cases[] = {
+      // The largest sums: full channels stay full, whatever the weights.
+      {{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, 2.3, 1.7, 0xFFFFFFFFu},
+      // Three quarters of 255 is 191.25: rounded down; each channel in its own place.
+      {{0xFF0000FFu, 0, 0, 0}, 1.5, 1.0, 0xFF0000BFu},
+      {{0xFF00FF00u, 0, 0, 0}, 1.5, 1.0, 0xFF00BF00u},
+      {{0xFFFF0000u, 0, 0, 0}, 1.5, 1.0, 0xFFBF0000u},
+      // Half of 255 is 127.5: the half rounds up.
+      {{0xFF00FF00u, 0xFFFF0000u, 0, 0}, 2.0, 1.0, 0xFF808000u},
+      // A quarter of each, sums of 352, 416 and 480: 88, 104 and 120 (the halves from the rounding
+      // term fall below the next whole number); the cells' alpha plays no part.
+      {{0x00102030u, 0x11405060u, 0x22708090u, 0x33A0B0C0u}, 2.0, 2.0, 0xFF586878u},
+  };
+  for (const auto& c : cases) {
+    std::vector<DetailCell> cells;
+    for (uint32_t colour : c.colours) cells.push_back({colour, 0});
+    int32_t height = -1;
+    uint32_t colour = 0;
+    SampleDetail(cells.data(), 2, 1, c.px, c.py, &height, &colour);
+    EXPECT_EQ(colour, c.expected) << std::hex << c.colours[0] << " at " << c.px << ", " << c.py;
+    EXPECT_EQ(height, 0);
+  }
+}
+
 // A generated world seen at 1920 x 1080.
 struct WideScene {
   FlatWorld world{16};
-  WideScene() {
+  explicit WideScene(uint64_t seed = 5) {
     ViewerState& vs = world.vs;
     // Grainy ground and trees, as the real bitmaps are; still water, so that what changes far
     // away is the land.
@@ -314,14 +345,17 @@ struct WideScene {
     }
     FillImage(*vs.textures[TEX_WATER], voxeltest::WATER);
     vs.mapWidth = vs.mapHeight = 2048;
-    EXPECT_TRUE(GenerateWorld(vs, WorldRandom(5), [](const std::string&) {}));
+    EXPECT_TRUE(GenerateWorld(vs, WorldRandom(seed), [](const std::string&) {}));
     EXPECT_TRUE(BuildDetailLevels(vs));
     EXPECT_TRUE(ResizeViewerPicture(vs, 1920, 1080));
   }
 };
 
 struct Threads {
-  ~Threads() { SetThreadCount(0); }
+  ~Threads() {
+    SetThreadCount(0);
+    LimitVectorUnits(VectorUnits::AVX2);
+  }
 };
 
 TEST(DetailLevels, At1920x1080OneTwoAndThreeThreadsDrawTheSamePicture) {
@@ -335,7 +369,15 @@ TEST(DetailLevels, At1920x1080OneTwoAndThreeThreadsDrawTheSamePicture) {
   for (const auto& v : views) {
     std::vector<uint32_t> reference, referenceScreen;
     std::vector<int32_t> referenceDepth;
-    for (int32_t threads : {1, 2, 3}) {
+    // One thread on the portable code first, then more threads on each of the vector units.
+    const struct {
+      int32_t threads;
+      VectorUnits units;
+    } runs[] = {{1, VectorUnits::PORTABLE}, {2, VectorUnits::PORTABLE}, {3, VectorUnits::SSE2}, {1, VectorUnits::AVX2},
+                {2, VectorUnits::AVX2}, {3, VectorUnits::AVX2}};
+    for (const auto& run : runs) {
+      const int32_t threads = run.threads;
+      LimitVectorUnits(run.units);
       SetThreadCount(threads);
       vs.camX = v.x;
       vs.camY = v.y;
@@ -355,43 +397,76 @@ TEST(DetailLevels, At1920x1080OneTwoAndThreeThreadsDrawTheSamePicture) {
       std::vector<uint32_t> pixels(vs.renderImage->pixels, vs.renderImage->pixels + count);
       std::vector<uint32_t> screen(vs.screenImage->pixels, vs.screenImage->pixels + size_t(1920) * 1080);
       std::vector<int32_t> depths(DepthBuffer(vs), DepthBuffer(vs) + count);
-      if (threads == 1) {
+      if (&run == &runs[0]) {
         reference = pixels;
         referenceScreen = screen;
         referenceDepth = depths;
         continue;
       }
-      EXPECT_TRUE(pixels == reference) << v.heading << ", " << threads << " threads";
-      EXPECT_TRUE(depths == referenceDepth) << v.heading << ", " << threads << " threads";
-      EXPECT_TRUE(screen == referenceScreen) << v.heading << ", " << threads << " threads";
+      const int units = int(ActiveVectorUnits());
+      EXPECT_TRUE(pixels == reference) << v.heading << ", " << threads << " threads, units " << units;
+      EXPECT_TRUE(depths == referenceDepth) << v.heading << ", " << threads << " threads, units " << units;
+      EXPECT_TRUE(screen == referenceScreen) << v.heading << ", " << threads << " threads, units " << units;
     }
   }
 }
 
-TEST(DetailLevels, FarHalfDifferenceCountsOnlyPixelsFarInBothFrames) {
-  const uint32_t before[4] = {0xFF000000u, 0xFF101010u, 0xFF202020u, 0xFF000000u};
-  const uint32_t after[4] = {0xFF0C0C0Cu, 0xFFFFFFFFu, 0xFF202023u, 0xFFFFFFFFu};
-  const int32_t beforeDepth[4] = {500, 100, 600, 0};
-  const int32_t afterDepth[4] = {700, 700, 390, 700};
-  // Only pixels 0 (all three channels by 12) and 2 (blue by 3) are beyond 384 in both.
-  EXPECT_DOUBLE_EQ(FarHalfDifference(before, beforeDepth, after, afterDepth, 4, 768), (12.0 * 3 + 3) / 6);
-  const int32_t near[4] = {10, 10, 10, 10};
-  EXPECT_EQ(FarHalfDifference(before, near, after, afterDepth, 4, 768), 0.0);
+TEST(DetailLevels, FarHalfDifferenceCountsOnlyPixelsWithinTheBandInBothFrames) {
+  // Pixel 0 changes every channel by 12, pixel 2 its blue by 3, pixel 4 every channel by 6; pixel 1
+  // is near in the first frame and pixel 3 sky.
+  const uint32_t before[5] = {0xFF000000u, 0xFF101010u, 0xFF202020u, 0xFF000000u, 0xFF000000u};
+  const uint32_t after[5] = {0xFF0C0C0Cu, 0xFFFFFFFFu, 0xFF202023u, 0xFFFFFFFFu, 0xFF060606u};
+  const int32_t beforeDepth[5] = {500, 100, 600, 0, 700};
+  const int32_t afterDepth[5] = {640, 600, 390, 600, 641};
+  const struct {
+    double nearest, farthest, expected;
+  } bands[] = {
+      {384, 640, (12.0 * 3 + 3) / 6},           // pixels 0 and 2: the band's far end belongs to it
+      {640, 768, 6.0},                          // pixel 4 alone: its near end does not
+      {384, 768, (12.0 * 3 + 3 + 6 * 3) / 9},  // pixels 0, 2 and 4
+      {384, 600, 1.0},                          // pixel 2 alone
+      {0, 99, 0.0},                             // no pixel lies in it in both frames
+  };
+  for (const auto& b : bands) {
+    EXPECT_DOUBLE_EQ(FarHalfDifference(before, beforeDepth, after, afterDepth, 5, b.nearest, b.farthest), b.expected)
+        << b.nearest << " to " << b.farthest;
+  }
 }
 
 TEST(DetailLevels, AWalkShimmersLessThanHalfAsMuchWithThem) {
   WideScene scene;
   ViewerState& vs = scene.world.vs;
   const double camX = vs.camX, heading = vs.heading;
-  const double with = MeasureShimmer(vs, 40, true);
-  const double without = MeasureShimmer(vs, 40, false);
-  std::printf("far half, frame to frame: %.3f with level of detail, %.3f without\n", with, without);
-  EXPECT_GT(without, 0.2) << "the walk sees far land that changes";
-  EXPECT_LE(with, without / 2);
+  const ShimmerFigures with = MeasureShimmer(vs, 40, true);
+  const ShimmerFigures without = MeasureShimmer(vs, 40, false);
+  std::printf("far half short of the fog, frame to frame: %.3f with level of detail, %.3f without\n", with.clear, without.clear);
+  EXPECT_GT(without.clear, 0.2) << "the walk sees far land that changes";
+  EXPECT_LE(with.clear, without.clear / 2);
   EXPECT_EQ(vs.camX, camX) << "the camera is put back";
   EXPECT_EQ(vs.heading, heading);
   EXPECT_EQ(vs.lodOn, 1);
   EXPECT_EQ(vs.spritesOn, 1);
+}
+
+// The benchmark's own worlds (1 is its default) with the viewer's bitmaps, at 1920 x 1080.
+TEST(DetailLevels, TheBenchmarkWorldsShimmerLessThanHalfAsMuchWithThem) {
+  for (const uint64_t seed : {1, 2, 3}) {
+    ViewerState vs;
+    SetViewerDefaults(vs, 1920, 1080);
+    ASSERT_TRUE(CreateViewerImages(vs));
+    LoadViewerTextures(vs, DUNMARK_RUN_DIR);
+    ASSERT_TRUE(GenerateWorld(vs, WorldRandom(seed), [](const std::string&) {}));
+    ASSERT_TRUE(BuildDetailLevels(vs));
+    PlaceCamera(vs);
+    StartFrameClock(vs, 1000.0);
+    const ShimmerFigures with = MeasureShimmer(vs, SHIMMER_FRAMES, true);
+    const ShimmerFigures without = MeasureShimmer(vs, SHIMMER_FRAMES, false);
+    std::printf("world %d, far half short of the fog: %.3f with level of detail, %.3f without; in the fog %.3f and %.3f\n",
+                int(seed), with.clear, without.clear, with.fog, without.fog);
+    EXPECT_GT(without.clear, 0.2) << "world " << seed << ": the walk sees far land that changes";
+    EXPECT_LE(with.clear, without.clear / 2) << "world " << seed;
+    ShutdownViewer(vs);
+  }
 }
 
 }  // namespace

@@ -76,11 +76,25 @@ bool DoubleImage(Image* dst, const Image* src) {
   if (dst->width % 32 != 0 || src->width % 16 != 0) return false;
   const int32_t sw = src->width, dw = dst->width;
   [[maybe_unused]] const bool aligned = (uintptr_t(dst->pixels) & 15) == 0;
+  // A picture larger than the caches goes straight to memory: the stores then need not read each
+  // line first, which halves the traffic of a pass that only writes.
+  [[maybe_unused]] const bool stream = int64_t(dw) * dst->height * 4 >= (int64_t(4) << 20);
   ParallelForSplit(src->height, 16, [&](int64_t begin, int64_t end) {
     for (int64_t y = begin; y < end; ++y) {
       const uint32_t* in = src->pixels + size_t(y) * sw;
       uint32_t* out = dst->pixels + size_t(2 * y) * dw;
 #ifdef __SSE2__
+      if (aligned && stream) {
+        for (int32_t x = 0; x < sw; x += 4) {
+          const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+          const __m128i low = _mm_unpacklo_epi32(four, four), high = _mm_unpackhi_epi32(four, four);
+          _mm_stream_si128(reinterpret_cast<__m128i*>(out + 2 * x), low);
+          _mm_stream_si128(reinterpret_cast<__m128i*>(out + 2 * x + 4), high);
+          _mm_stream_si128(reinterpret_cast<__m128i*>(out + dw + 2 * x), low);
+          _mm_stream_si128(reinterpret_cast<__m128i*>(out + dw + 2 * x + 4), high);
+        }
+        continue;
+      }
       if (aligned) {
         for (int32_t x = 0; x < sw; x += 4) {
           const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
@@ -99,6 +113,9 @@ bool DoubleImage(Image* dst, const Image* src) {
       }
       std::memcpy(out + dw, out, size_t(dw) * sizeof(uint32_t));
     }
+#ifdef __SSE2__
+    if (stream) _mm_sfence();  // the streamed lines are in memory before the picture is read
+#endif
   });
   return true;
 }

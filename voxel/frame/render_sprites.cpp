@@ -5,15 +5,17 @@
 #include <cstdint>
 #include <numbers>
 #include <algorithm>
+#include <climits>
 #include <utility>
 #include <vector>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "voxel/frame/blend.h"
 #include "voxel/frame/render_terrain.h"
+#include "voxel/frame/vector_units.h"
 #include "voxel/frame/workers.h"
 
 namespace voxel {
@@ -153,12 +155,13 @@ void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t
       const __m128i mask = _mm_set1_epi32(int32_t(MASK_COLOUR)), limit = _mm_set1_epi32(nearer);
       const __m128i newDepth = _mm_set1_epi32(s.depthValue), zero = _mm_setzero_si128();
       for (; k + 4 <= columns; k += 4) {
-        const __m128i texel = _mm_set_epi32(int32_t(texRow[texColumn[k + 3]]), int32_t(texRow[texColumn[k + 2]]),
-                                            int32_t(texRow[texColumn[k + 1]]), int32_t(texRow[texColumn[k]]));
         auto* pixelAt = reinterpret_cast<__m128i*>(pixels + k);
         auto* depthAt = reinterpret_cast<__m128i*>(depth + k);
         const __m128i oldDepth = _mm_loadu_si128(depthAt);
         const __m128i behind = _mm_or_si128(_mm_cmpeq_epi32(oldDepth, zero), _mm_cmpgt_epi32(oldDepth, limit));
+        if (_mm_movemask_epi8(behind) == 0) continue;  // hidden by nearer land: no texel needed
+        const __m128i texel = _mm_set_epi32(int32_t(texRow[texColumn[k + 3]]), int32_t(texRow[texColumn[k + 2]]),
+                                            int32_t(texRow[texColumn[k + 1]]), int32_t(texRow[texColumn[k]]));
         const __m128i draw = _mm_andnot_si128(_mm_cmpeq_epi32(texel, mask), behind);
         if (_mm_movemask_epi8(draw) == 0) continue;
         _mm_storeu_si128(pixelAt, _mm_or_si128(_mm_and_si128(draw, texel), _mm_andnot_si128(draw, _mm_loadu_si128(pixelAt))));
@@ -177,6 +180,90 @@ void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t
     v += s.t;
     if (int64_t(v) > h - 1) break;
   }
+}
+
+// The depth-of-field pass for groups of two pixels, several groups a step: groups [g, last) whose
+// four neighbours all lie inside the picture. A group is softened when its depth is not 0 and lies
+// outside [near, far]; it then gets the mean of its neighbours' channels (each sum shifted right by
+// two), else keeps its own pixels. Returns the first group left for the plain loop.
+struct PairSoftening {
+  const uint32_t* old;
+  uint32_t* out;
+  const int32_t* depth;
+  int32_t near, far;
+  int64_t across, down;
+};
+
+#ifdef __SSE2__
+int64_t softenPairsSse2(const PairSoftening& p, int64_t g, int64_t last) {
+  const __m128i zero = _mm_setzero_si128(), nearV = _mm_set1_epi32(p.near), farV = _mm_set1_epi32(p.far);
+  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  auto load = [](const uint32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  for (; g + 2 <= last; g += 2) {
+    const int64_t i = 2 * g;
+    const __m128i depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.depth + i));
+    __m128i soft = _mm_or_si128(_mm_cmpgt_epi32(depth, farV), _mm_cmplt_epi32(depth, nearV));
+    soft = _mm_shuffle_epi32(_mm_andnot_si128(_mm_cmpeq_epi32(depth, zero), soft), _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128i own = load(p.old + i);
+    __m128i result = own;
+    if (_mm_movemask_epi8(soft) != 0) {
+      const uint32_t* at = p.old + i;
+      const __m128i a = load(at + p.across), b = load(at - p.across), c = load(at - p.down), d = load(at + p.down);
+      const __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                        _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
+      const __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                                         _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
+      __m128i mean = _mm_or_si128(_mm_packus_epi16(_mm_srli_epi16(low, 2), _mm_srli_epi16(high, 2)), alpha);
+      mean = _mm_shuffle_epi32(mean, _MM_SHUFFLE(2, 2, 0, 0));  // each group's first pixel for both
+      result = _mm_or_si128(_mm_and_si128(soft, mean), _mm_andnot_si128(soft, own));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p.out + i), result);
+  }
+  return g;
+}
+#endif
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VOXEL_HAVE_AVX2_KERNELS 1
+__attribute__((target("avx2"))) int64_t softenPairsAvx2(const PairSoftening& p, int64_t g, int64_t last) {
+  const __m256i zero = _mm256_setzero_si256(), nearV = _mm256_set1_epi32(p.near), farV = _mm256_set1_epi32(p.far);
+  const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+#define VOXEL_LOAD256(at) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at))
+  for (; g + 4 <= last; g += 4) {
+    const int64_t i = 2 * g;
+    const __m256i depth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.depth + i));
+    __m256i soft = _mm256_or_si256(_mm256_cmpgt_epi32(depth, farV), _mm256_cmpgt_epi32(nearV, depth));
+    soft = _mm256_shuffle_epi32(_mm256_andnot_si256(_mm256_cmpeq_epi32(depth, zero), soft), _MM_SHUFFLE(2, 2, 0, 0));
+    const __m256i own = VOXEL_LOAD256(p.old + i);
+    __m256i result = own;
+    if (_mm256_movemask_epi8(soft) != 0) {
+      const uint32_t* at = p.old + i;
+      const __m256i a = VOXEL_LOAD256(at + p.across), b = VOXEL_LOAD256(at - p.across);
+      const __m256i c = VOXEL_LOAD256(at - p.down), d = VOXEL_LOAD256(at + p.down);
+      const __m256i low = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)),
+                                           _mm256_add_epi16(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(d, zero)));
+      const __m256i high = _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)),
+                                            _mm256_add_epi16(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(d, zero)));
+      __m256i mean = _mm256_or_si256(_mm256_packus_epi16(_mm256_srli_epi16(low, 2), _mm256_srli_epi16(high, 2)), alpha);
+      mean = _mm256_shuffle_epi32(mean, _MM_SHUFFLE(2, 2, 0, 0));
+      result = _mm256_blendv_epi8(own, mean, soft);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.out + i), result);
+  }
+#undef VOXEL_LOAD256
+  return g;
+}
+#endif
+
+int64_t softenPairs(const PairSoftening& p, int64_t g, int64_t last) {
+  [[maybe_unused]] const VectorUnits units = ActiveVectorUnits();
+#ifdef VOXEL_HAVE_AVX2_KERNELS
+  if (units == VectorUnits::AVX2) g = softenPairsAvx2(p, g, last);
+#endif
+#ifdef __SSE2__
+  if (units != VectorUnits::PORTABLE) g = softenPairsSse2(p, g, last);
+#endif
+  return g;
 }
 
 }  // namespace
@@ -232,8 +319,29 @@ void ApplyDepthOfField(ViewerState& vs) {
   // The softening reaches as far at every picture size: one neighbour away at 240 rows.
   const int64_t reach = std::max<int64_t>(1, int64_t(vs.renderHeight) / 240);
   const int64_t across = step * reach, down = width * reach;
+  // Pairs (the usual width) go several at a time where every neighbour is inside the picture; the
+  // softening test |depth - focus|^2 > threshold is then depth outside [focus - L, focus + L] for
+  // the whole square root L of the threshold, held within the 32-bit range of the depths.
+  int64_t root = -1;
+  if (threshold >= 0) {
+    root = int64_t(std::sqrt(double(threshold)));
+    while (root * root > threshold) --root;
+    while ((root + 1) * (root + 1) <= threshold) ++root;
+  }
+  PairSoftening pairs{old, out, depth,
+                      int32_t(std::clamp<int64_t>(focus - root, INT32_MIN, INT32_MAX)),
+                      int32_t(std::clamp<int64_t>(focus + root, INT32_MIN, INT32_MAX)), across, down};
+  // Groups whose neighbours all lie in 0 ... count - 2 (down is the farthest of them).
+  const int64_t firstInside = (down + step - 1) / step, lastInside = count - 2 - down >= 0 ? (count - 2 - down) / step + 1 : 0;
   ParallelForSplit(groups, 2048 / step + 1, [&](int64_t begin, int64_t end) {
     for (int64_t g = begin; g < end; ++g) {
+      if (step == 2 && g >= firstInside && g < lastInside) {
+        const int64_t next = softenPairs(pairs, g, std::min(end, lastInside));
+        if (next > g) {
+          g = next - 1;
+          continue;
+        }
+      }
       const int64_t i = g * step;
       const double e = double(depth[i] - focus);
       if (e * e > threshold && depth[i] != 0) {

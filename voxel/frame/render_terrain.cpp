@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "voxel/frame/blend.h"
+#include "voxel/frame/vector_units.h"
 #include "voxel/frame/workers.h"
 #include "voxel/world/detail_levels.h"
 
@@ -34,8 +35,8 @@ namespace {
 
 // Inline for the renderer, which fogs every span it draws.
 inline uint32_t fogColour(uint32_t colour, double d, double fogDistance) {
-  if (!(d > fogDistance - 128)) return colour;
-  uint32_t weight = uint32_t(2 * RoundToInt(128 - fogDistance + d));
+  if (!(d > fogDistance - FOG_BAND)) return colour;
+  uint32_t weight = uint32_t(2 * RoundToInt(FOG_BAND - fogDistance + d));
   return BlendOver((weight << 24) | 0xFFFFFFu, colour);
 }
 
@@ -141,7 +142,15 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
   const double ca = std::cos(a), sa = std::sin(a);
   double s = 8, sx = ca * 8, sy = sa * 8;
   double d = fog;
-  double px = vs.camX + fog * ca, py = vs.camY + fog * sa;
+  if (DETAIL) {
+    // The samples sit at fixed places on the ray's line across the map (multiples of the step from
+    // the map's origin, measured along the ray), not at fixed distances from the eyes: walking
+    // along the ray then moves the eyes over the samples instead of sliding the ground under them,
+    // and far hills keep their outline from frame to frame. Every finer step divides the first.
+    const double along = vs.camX * ca + vs.camY * sa;
+    d = std::floor((along + fog) / s) * s - along;
+  }
+  double px = vs.camX + d * ca, py = vs.camY + d * sa;
   const double corr = std::cos(a - vs.heading);
 
   while (d > 0.1) {
@@ -259,6 +268,44 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
   }
 }
 
+// Copies one picture row of a block of column groups two pixels wide, four groups a step: the
+// colours and depths of group i lie at i * stride, and a group whose depth is UNTOUCHED keeps the
+// picture's pixels. Returns the first group left for the plain loop.
+int64_t copyPairs(const uint32_t* colours, const int32_t* depths, int64_t stride, int64_t n, uint32_t* p, int32_t* z) {
+  int64_t i = 0;
+#ifdef __SSE2__
+  const __m128i untouched = _mm_set1_epi32(UNTOUCHED);
+  for (; i + 4 <= n; i += 4) {
+    const int32_t* d = depths + i * stride;
+    const uint32_t* c = colours + i * stride;
+    const __m128i depth = _mm_set_epi32(d[3 * stride], d[2 * stride], d[stride], d[0]);
+    const __m128i colour = _mm_set_epi32(int32_t(c[3 * stride]), int32_t(c[2 * stride]), int32_t(c[stride]), int32_t(c[0]));
+    __m128i colourLow = _mm_unpacklo_epi32(colour, colour), colourHigh = _mm_unpackhi_epi32(colour, colour);
+    __m128i depthLow = _mm_unpacklo_epi32(depth, depth), depthHigh = _mm_unpackhi_epi32(depth, depth);
+    auto* pixelAt = reinterpret_cast<__m128i*>(p + 2 * i);
+    auto* depthAt = reinterpret_cast<__m128i*>(z + 2 * i);
+    const __m128i keep = _mm_cmpeq_epi32(depth, untouched);
+    if (_mm_movemask_epi8(keep) != 0) {
+      const __m128i keepLow = _mm_unpacklo_epi32(keep, keep), keepHigh = _mm_unpackhi_epi32(keep, keep);
+      auto blend = [](__m128i keepMask, __m128i old, __m128i now) {
+        return _mm_or_si128(_mm_and_si128(keepMask, old), _mm_andnot_si128(keepMask, now));
+      };
+      colourLow = blend(keepLow, _mm_loadu_si128(pixelAt), colourLow);
+      colourHigh = blend(keepHigh, _mm_loadu_si128(pixelAt + 1), colourHigh);
+      depthLow = blend(keepLow, _mm_loadu_si128(depthAt), depthLow);
+      depthHigh = blend(keepHigh, _mm_loadu_si128(depthAt + 1), depthHigh);
+    }
+    _mm_storeu_si128(pixelAt, colourLow);
+    _mm_storeu_si128(pixelAt + 1, colourHigh);
+    _mm_storeu_si128(depthAt, depthLow);
+    _mm_storeu_si128(depthAt + 1, depthHigh);
+  }
+#else
+  (void)colours, (void)depths, (void)stride, (void)n, (void)p, (void)z;
+#endif
+  return i;
+}
+
 }  // namespace
 
 void RenderTerrain(ViewerState& vs) {
@@ -309,6 +356,7 @@ void RenderTerrain(ViewerState& vs) {
   // rows lie a fixed stride apart, and writing it column by column misses the cache at every row.
   const int64_t height = f.renderHeight;
   const int64_t grain = std::max<int64_t>(1, (CHUNK_COLUMNS + colStep - 1) / colStep);
+  const bool pairs = colStep == 2 && ActiveVectorUnits() != VectorUnits::PORTABLE;
   ParallelForSplit(groups, grain, [&](int64_t begin, int64_t end) {
     static thread_local std::vector<uint32_t> colourStore;
     static thread_local std::vector<int32_t> depthStore;
@@ -330,7 +378,11 @@ void RenderTerrain(ViewerState& vs) {
     for (int64_t r = 0; r < height; ++r) {
       uint32_t* p = f.pixels + r * renderWidth + begin * colStep;
       int32_t* z = f.depth + r * renderWidth + begin * colStep;
-      for (int64_t i = 0; i < n; ++i, p += colStep, z += colStep) {
+      int64_t i = 0;
+      if (pairs) i = copyPairs(colours + r, depths + r, height, n, p, z);
+      p += i * colStep;
+      z += i * colStep;
+      for (; i < n; ++i, p += colStep, z += colStep) {
         const int32_t depthValue = depths[i * height + r];
         if (depthValue == UNTOUCHED) continue;
         const uint32_t colour = colours[i * height + r];

@@ -14,7 +14,10 @@ uint32_t WaterColour(const ViewerState& vs, double px, double py);
 // Draws the landscape and sky into renderImage and the distances into the depth buffer.
 void RenderTerrain(ViewerState& vs);
 
-// White fog of the given weight over colour, for things at distance d (only past fogDistance - 128).
+// How far short of the fog distance the fog begins.
+constexpr double FOG_BAND = 128;
+
+// White fog of the given weight over colour, for things at distance d (only past fogDistance - FOG_BAND).
 uint32_t FogColour(uint32_t colour, double d, double fogDistance);
 
 }  // namespace voxel

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "voxel/viewer_state.h"
 
 namespace voxel {
@@ -59,6 +63,21 @@ inline void SampleDetail(const DetailCell* cells, int64_t side, int32_t level, d
   const DetailCell& d = cells[y1 * side + x1];
   const uint32_t wa = (256 - wx) * (256 - wy), wb = wx * (256 - wy), wc = (256 - wx) * wy, wd = wx * wy;  // sum 65536
   *height = int32_t((int64_t(a.height) * wa + int64_t(b.height) * wb + int64_t(c.height) * wc + int64_t(d.height) * wd + 32768) >> 16);
+#ifdef __SSE2__
+  // All four channels at once in single floats: a channel times a weight is below 2^24, and so is
+  // every partial sum with the rounding half, so each is exact and the result the same bits.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i four = _mm_set_epi32(int32_t(d.colour), int32_t(c.colour), int32_t(b.colour), int32_t(a.colour));
+  const __m128i ab = _mm_unpacklo_epi8(four, zero), cd = _mm_unpackhi_epi8(four, zero);
+  const __m128 fa = _mm_cvtepi32_ps(_mm_unpacklo_epi16(ab, zero)), fb = _mm_cvtepi32_ps(_mm_unpackhi_epi16(ab, zero));
+  const __m128 fc = _mm_cvtepi32_ps(_mm_unpacklo_epi16(cd, zero)), fd = _mm_cvtepi32_ps(_mm_unpackhi_epi16(cd, zero));
+  __m128 sum = _mm_add_ps(_mm_mul_ps(fa, _mm_set1_ps(float(wa))), _mm_mul_ps(fb, _mm_set1_ps(float(wb))));
+  sum = _mm_add_ps(sum, _mm_mul_ps(fc, _mm_set1_ps(float(wc))));
+  sum = _mm_add_ps(sum, _mm_mul_ps(fd, _mm_set1_ps(float(wd))));
+  const __m128i whole = _mm_srli_epi32(_mm_cvttps_epi32(_mm_add_ps(sum, _mm_set1_ps(32768.0f))), 16);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(whole, zero), zero);
+  *colour = 0xFF000000u | uint32_t(_mm_cvtsi128_si32(bytes));
+#else
   uint32_t out = 0xFF000000u;
   for (int shift = 0; shift < 24; shift += 8) {
     const uint32_t channel = ((a.colour >> shift) & 255) * wa + ((b.colour >> shift) & 255) * wb +
@@ -66,6 +85,7 @@ inline void SampleDetail(const DetailCell* cells, int64_t side, int32_t level, d
     out |= ((channel + 32768) >> 16) << shift;
   }
   *colour = out;
+#endif
 }
 
 }  // namespace voxel
