@@ -19,7 +19,7 @@ int primaryPixels(const Picture& p, int primary) {
   int n = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = 0; x < x1; ++x) {
-      const uint8_t* c = p.at(x, y);
+      const uint8_t* c = p.rgbAt(x, y);
       const int mine = c[primary], other = std::max(c[(primary + 1) % 3], c[(primary + 2) % 3]);
       if (mine > 150 && mine - other > 60) ++n;
     }
