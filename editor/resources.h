@@ -24,6 +24,8 @@ constexpr int32_t CMD_RECENT = 10011;
 // Edit menu.
 constexpr int32_t CMD_UNDO = 10101;
 constexpr int32_t CMD_REDO = 10102;
+// View menu.
+constexpr int32_t CMD_STATISTICS = 10201;
 
 // Level panel.
 constexpr int32_t IDD_PANEL = 1100;
@@ -56,6 +58,10 @@ constexpr int32_t IDC_PAUSE = 1401;
 constexpr int32_t IDC_STEP = 1402;
 constexpr int32_t IDC_RESTART = 1403;
 constexpr int32_t IDC_SPEED = 1404;
+constexpr int32_t IDC_EDITRESTARTS = 1405;  // check box: a parameter change restarts the level
+constexpr int32_t IDC_SEED = 1406;
+constexpr int32_t IDC_NEWSEED = 1407;       // the die: a new seed picked at random
+constexpr int32_t IDC_TIME = 1408;          // the level's time, a trackbar that seeks
 
 // Music chooser.
 constexpr int32_t IDD_MUSIC = 1200;

@@ -13,6 +13,7 @@ double base = 0.0;
 double anchor = 0.0;
 int stepsPending = 0;
 double stepLength = STEPSECONDS;  // seconds of one step at speed 1
+double levelStart = 0.0;          // the reading when the level last started
 
 double running(double timer) {
   if (speed == 1.0) return timer - (anchor - base);
@@ -81,6 +82,10 @@ void RESET() {
   anchor = 0.0;
   stepsPending = 0;
 }
+
+void LEVELSTART() { levelStart = SECONDS(); }
+
+double LEVELSECONDS() { return SECONDS() - levelStart; }
 
 }  // namespace SIMCLOCK
 

@@ -60,6 +60,12 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
 // the game's aspect leaves them. The window is the drawing target again afterwards.
 void FRAMETO(uint32_t target, int32_t width, int32_t height);
 
+// One frame of the level as FRAME runs it, with nothing drawn: the particles moved and aged, and
+// the tools sent the frame's messages (10, then 2, 7, 8 and 9) with every picture they would draw
+// cut away. The simulation clock must already stand at the frame's time (a level run ahead to a
+// moment: only its last frames need pictures). Nothing when no level is current.
+void SIMULATE();
+
 // Empties the scene and glow pictures: the trails start again (a restarted level).
 void CLEARTRAILS();
 

@@ -15,6 +15,8 @@ struct TOOL {
   uint32_t texture = 0;         // GL texture made from the tool's "texture" answer; 0 for none
   TOOL* next = nullptr;
   std::string file;             // its file name in the tool folder
+  mutable double seconds = 0.0; // wall time spent in its Main since it was loaded (calls made from
+                                // inside another tool's call count for that one)
 };
 
 // Finds, loads, checks and links in every "*.so" of the configuration's "ToolFile" folder. The
@@ -44,7 +46,8 @@ struct RUNNING {
 };
 extern RUNNING running;
 
-// One message to one tool, noted in running while it runs.
+// One message to one tool, noted in running while it runs; the wall time it takes is added to the
+// tool's seconds.
 intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr_t c);
 
 // Sends message 0 to each tool and releases it, head first, until the list is empty.
