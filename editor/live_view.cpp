@@ -198,11 +198,12 @@ void SEEK(double seconds) {
   const long hidden = frames - std::min<long>(frames, SEEKDRAWNFRAMES);
   for (long k = 0; k < frames; ++k) {
     SIMCLOCK::STEP();
-    if (k < hidden) {
+    if (k + 1 < frames) {
+      // Unseen; the last second's frames leave their trails in the scene picture.
       SIMCLOCK::TAKESTEP();
-      RENDER::SIMULATE();
+      RENDER::SIMULATE(k >= hidden);
     } else {
-      // Drawn into the pictures that keep the trails; the window's next frame covers what it left.
+      // The moment itself, whole (the glow too); the window's next frame covers what it drew there.
       RENDER::FRAME(0, 0, W, H);
     }
   }

@@ -60,11 +60,11 @@ void NEWSEED();
 double LEVELSECONDS();
 
 // Runs the level from its start to the given second (whole frames of SIMCLOCK::STEPSECONDS) as fast
-// as it goes, without showing the frames: only the last second of them is drawn, into the scene and
-// glow pictures, so the trails are those the level would have had. Then the view is paused there.
-// The song waits, from its beginning. Nothing without a current level.
+// as it goes, without showing the frames: only the last second of them leaves its trails in the scene
+// picture, and the last frame is drawn whole, so the picture is the one the level would have had.
+// Then the view is paused there. The song waits, from its beginning. Nothing without a current level.
 void SEEK(double seconds);
-// Frames drawn at the end of a seek.
+// Frames at the end of a seek whose trails are drawn.
 constexpr int SEEKDRAWNFRAMES = 60;
 // The time slider's positions per second.
 constexpr int TIMETICKS = 10;

@@ -72,6 +72,20 @@ double drawAll(double seconds) {
   return now() - start;
 }
 
+// The same frames with no picture at all: what running the level costs (tools and particles).
+double simulateAll(double seconds) {
+  LIVEVIEW::SEEK(0.0);
+  const long frames = std::lround(seconds / SIMCLOCK::STEPSECONDS);
+  const double start = now();
+  for (long k = 0; k < frames; ++k) {
+    SIMCLOCK::STEP();
+    SIMCLOCK::TAKESTEP();
+    RENDER::SIMULATE();
+  }
+  glFinish();
+  return now() - start;
+}
+
 long particleCount() {
   long n = 0;
   for (const PARTICLE* p = PARTICLES::particleList; p != nullptr; p = p->next) ++n;
@@ -105,17 +119,19 @@ int main() {
   std::printf("nebula, level Aurora, %d x %d, seek to %.0f s (%ld frames, the last %d drawn); %s\n", WIDTH, HEIGHT,
               seconds, frames, std::min<int>(static_cast<int>(frames), LIVEVIEW::SEEKDRAWNFRAMES), load().c_str());
 
-  std::vector<double> seeks, draws;
+  std::vector<double> seeks, draws, runs;
   long particles = 0;
   for (int run = 0; run < 3; ++run) {
     seeks.push_back(seek(seconds));
     particles = particleCount();
     draws.push_back(drawAll(seconds));
+    runs.push_back(simulateAll(seconds));
   }
   const double seekSeconds = median(seeks);
   const double drawSeconds = median(draws);
   std::printf("seek:       %6.3f s  (%ld particles at %.0f s)\n", seekSeconds, particles, seconds);
   std::printf("all drawn:  %6.3f s  (the same frames, each drawn as the view draws it)\n", drawSeconds);
+  std::printf("none drawn: %6.3f s  (the same frames with no picture: tools and particles alone)\n", median(runs));
   std::printf("%s\n", load().c_str());
   benchgoal::print("seek to " + benchgoal::format("%.0f", seconds) + " s of nebula (Aurora, 800 x 600)",
                    benchgoal::format("%.3f s", seekSeconds),

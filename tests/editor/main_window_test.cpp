@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, ANewGamesFirstLevelShowsAtOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.fileNew) {
-      openGame(writeGame("other.hlv", GAME_OTHER));
+      ASSERT_TRUE(MAINWINDOW::OPENGAME(writeGame("other.hlv", GAME_OTHER)));
       DIALOG::USERMENU(main, CMD_NEW);
     }
     EXPECT_EQ(TREE::GETINT(APP::document, "width"), MAINWINDOW::NEWGAMEWIDTH);
