@@ -29,6 +29,10 @@ using namespace RESOURCE;
 bool editRestarts = true;
 bool sliding = false;   // the time slider's thumb is held: it shows the time it is dragged to
 bool ownText = false;   // the toolbar writes its seed field itself
+// The furthest time the level shown has reached since it was picked or restarted: the slider reaches
+// it, so a seek back can go forward again.
+double furthest = 0.0;
+const TREE::HEADER* furthestLevel = nullptr;
 
 // The slider covers a minute, or more in whole half minutes once the level has run longer.
 constexpr int32_t MINIMUMRANGE = 60 * TIMETICKS;
@@ -106,6 +110,8 @@ DIALOG::WINDOW* CREATE(DIALOG::WINDOW* mainWindow) {
   SIMCLOCK::RESET();
   sliding = false;
   editRestarts = true;
+  furthest = 0.0;
+  furthestLevel = nullptr;
   return DIALOG::CREATE(TOOLBARDIALOG(), PROC, mainWindow);
 }
 
@@ -132,6 +138,7 @@ void TOGGLEPAUSE() {
 void STEP() { SIMCLOCK::STEP(); }
 
 void RESTART() {
+  furthest = 0.0;
   PARTICLES::CLEAR();
   RENDER::CLEARTRAILS();
   // As when the level is picked in the panel: the tools reset and rebuilt, its song from the start.
@@ -222,10 +229,19 @@ void SEEK(double seconds) {
 void TICK() {
   if (toolbar == nullptr) return;
   const double seconds = LEVELSECONDS();
+  if (RENDER::currentLevel != furthestLevel) {
+    furthestLevel = RENDER::currentLevel;
+    furthest = 0.0;
+  }
+  furthest = std::max(furthest, seconds);
   const int32_t position = static_cast<int32_t>(std::lround(seconds * TIMETICKS));
-  const int32_t range = std::max(MINIMUMRANGE, (position + RANGESTEP - 1) / RANGESTEP * RANGESTEP);
-  if (DIALOG::GETMAXIMUM(toolbar, IDC_TIME) < range) DIALOG::SETMAXIMUM(toolbar, IDC_TIME, range);
-  if (sliding) return;
+  const auto reached = static_cast<int32_t>(std::min(std::ceil(furthest * TIMETICKS), 1e9));
+  const int32_t range = std::max(MINIMUMRANGE, (reached + RANGESTEP - 1) / RANGESTEP * RANGESTEP);
+  if (sliding) {
+    DIALOG::SETMAXIMUM(toolbar, IDC_TIME, std::max(range, DIALOG::GETMAXIMUM(toolbar, IDC_TIME)));
+    return;
+  }
+  DIALOG::SETMAXIMUM(toolbar, IDC_TIME, range);
   DIALOG::SETPOS(toolbar, IDC_TIME, position);
   DIALOG::SETTEXT(toolbar, IDC_TIME, secondsText(seconds));
 }

@@ -81,6 +81,7 @@ void RESET() {
   base = 0.0;
   anchor = 0.0;
   stepsPending = 0;
+  levelStart = SECONDS();  // no level yet: its time counts from here, not from the timer's zero
 }
 
 void LEVELSTART() { levelStart = SECONDS(); }

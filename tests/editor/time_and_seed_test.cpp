@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,32 @@ TEST_F(TimeAndSeedTest, SeekingToAMomentGivesTheParticlesOfRunningThere) {
     LIVEVIEW::SEEK(0.0);
     stepFrames(c.frames + 3);
     EXPECT_EQ(particles(), onFromSeek);
+  }
+}
+
+// The slider spans a minute, or the furthest the level has run since it was picked or restarted
+// (in half minutes), and shows the level's time.
+TEST_F(TimeAndSeedTest, TheTimeSliderReachesTheFurthestMomentTheLevelRanTo) {
+  LIVEVIEW::TICK();
+  const int32_t minute = 60 * LIVEVIEW::TIMETICKS;
+  EXPECT_EQ(DIALOG::GETMAXIMUM(bar, IDC_TIME), minute);
+  EXPECT_EQ(DIALOG::GETTEXT(bar, IDC_TIME), "0.0 s");
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    int32_t maximum;    // tenths of a second
+    const char* shown;
+  } cases[] = {
+      {"run to 70 s", [&] { wall += 70.0 - SIMCLOCK::STEPSECONDS; runFrames(1); }, 900, "70.0 s"},
+      {"seek back to 10 s", [] { LIVEVIEW::SEEK(10.0); }, 900, "10.0 s"},
+      {"Restart", [&] { DIALOG::USERCLICK(bar, IDC_RESTART); }, minute, "0.0 s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    LIVEVIEW::TICK();
+    EXPECT_EQ(DIALOG::GETMAXIMUM(bar, IDC_TIME), c.maximum);
+    EXPECT_EQ(DIALOG::GETTEXT(bar, IDC_TIME), c.shown);
   }
 }
 
