@@ -13,10 +13,10 @@ struct TOOL {
   void* library = nullptr;      // handle from LIBRARY::LOAD
   TOOLMAINPROC main = nullptr;  // the library's Main
   uint32_t texture = 0;         // GL texture made from the tool's "texture" answer; 0 for none
-  TOOL* next = nullptr;
-  std::string file;             // its file name in the tool folder
   mutable double seconds = 0.0; // wall time spent in its Main since it was loaded (calls made from
                                 // inside another tool's call count for that one)
+  TOOL* next = nullptr;
+  std::string file;             // its file name in the tool folder
 };
 
 // Finds, loads, checks and links in every "*.so" of the configuration's "ToolFile" folder. The

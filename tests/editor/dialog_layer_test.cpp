@@ -14,8 +14,8 @@ using namespace DIALOG;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr int32_t EDIT = 11, DIGITS = 12, LIST = 13, SORTEDLIST = 14, DROP = 15, BUTTON = 16, QUIET = 17, CHECK = 18,
-                  TRACK = 19;
+constexpr int32_t EDIT = 11, DIGITS = 12, LIST = 13, SORTEDLIST = 14, DROP = 15, BUTTON = 16, QUIET = 17, CHECK = 19,
+                  TRACK = 20;
 
 const DIALOGDEF& table() {
   static const DIALOGDEF def{
@@ -28,8 +28,8 @@ const DIALOGDEF& table() {
           {DROP, KIND::DROPDOWN, "", 4, 36, 40, 60, 0},
           {BUTTON, KIND::BUTTON, "Go", 4, 52, 40, 12, 0},
           {QUIET, KIND::LISTBOX, "", 4, 66, 40, 12, 0},  // no notify style
-          {CHECK, KIND::CHECKBOX, "Tick", 50, 66, 40, 12, 0},
-          {TRACK, KIND::TRACKBAR, "", 4, 78, 90, 12, 0},
+          {CHECK, KIND::CHECKBOX, "Tick", 4, 80, 40, 12, 0},
+          {TRACK, KIND::TRACKBAR, "", 50, 80, 40, 12, 0},
       }};
   return def;
 }
@@ -156,7 +156,7 @@ TEST_F(DialogLayerTest, ACheckBoxTicksAndClearsOnClicksAndTheProgramSetsItSilent
   ENABLE(dialog, CHECK, false);
   USERCLICK(dialog, CHECK);  // greyed: nothing
   EXPECT_TRUE(ISCHECKED(dialog, CHECK));
-  EXPECT_THAT(received, ElementsAre("18 clicked", "18 clicked"));
+  EXPECT_THAT(received, ElementsAre("19 clicked", "19 clicked"));
   // Other controls are not check boxes.
   SETCHECK(dialog, BUTTON, true);
   EXPECT_FALSE(ISCHECKED(dialog, BUTTON));
@@ -180,7 +180,7 @@ TEST_F(DialogLayerTest, ATrackbarKeepsItsPositionInItsRangeAndTellsMovesThenTheL
   EXPECT_EQ(GETPOS(dialog, TRACK), 20);
   USERSLIDE(dialog, TRACK, 90);
   EXPECT_EQ(GETPOS(dialog, TRACK), 60);
-  EXPECT_THAT(received, ElementsAre("19 change", "19 change", "19 selchange"));
+  EXPECT_THAT(received, ElementsAre("20 change", "20 change", "20 selchange"));
   ENABLE(dialog, TRACK, false);
   USERSLIDE(dialog, TRACK, 10);
   EXPECT_EQ(GETPOS(dialog, TRACK), 60);
