@@ -23,6 +23,7 @@
 #include "editor/record_dialog.h"
 #include "editor/recovery.h"
 #include "editor/resources.h"
+#include "editor/statistics.h"
 #include "editor/status_line.h"
 #include "editor/window_settings.h"
 #include "foundation/app_state.h"
@@ -72,12 +73,16 @@ DIALOG::WINDOW* activeDialog() {
   return modal != nullptr ? modal : mainWindow;
 }
 
-// The main window's client area: below the menu bar, above the status line.
+// The statistics line, when shown, sits above the status line.
+bool statisticsShown = false;
+int statisticsHeight() { return statisticsShown ? barHeight : 0; }
+
+// The main window's client area: below the menu bar, above the status line (and the statistics).
 void clientSize(int& width, int& height) {
   int w = 0, h = 0;
   glWindow->drawableSize(w, h);
   width = w;
-  height = std::max(0, h - menuHeight - barHeight);
+  height = std::max(0, h - menuHeight - barHeight - statisticsHeight());
 }
 
 VIEW::AREA viewArea() {
@@ -116,6 +121,8 @@ void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& key
       const SDL_Keycode key = event.key.keysym.sym;
       if (key == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT) != 0) {
         keys.push_back([] { DIALOG::USERCLOSE(activeDialog()); });
+      } else if (key == SDLK_F3 && (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT | KMOD_GUI)) == 0) {
+        if (event.key.repeat == 0) keys.push_back([] { DIALOG::USERMENU(mainWindow, RESOURCE::CMD_STATISTICS); });
       } else if (const int32_t command = SHORTCUT(key, event.key.keysym.mod, taken)) {
         // Held keys repeat only undo and redo; the menu's commands act only when it can be reached.
         if (event.key.repeat == 0 || command == RESOURCE::CMD_UNDO || command == RESOURCE::CMD_REDO)
@@ -264,9 +271,12 @@ void pass() {
   DIALOGDRAW::MENUBAR(mainWindow);
   DIALOGDRAW::DIALOGS(0, menuHeight);
   DIALOGDRAW::STATUSBAR(STATUSLINE::PIECES(), height - barHeight, width, barHeight);
+  if (statisticsShown) DIALOGDRAW::INFOBAR(STATISTICS::PIECES(), height - barHeight - statisticsHeight(), width, barHeight);
   DIALOGDRAW::ENDFRAME();
   glWindow->swap();
   STATUSLINE::FRAME(TIMER::SECONDS());
+  STATISTICS::FRAME(TIMER::SECONDS());
+  LIVEVIEW::TICK();
 
   const double spent = TIMER::SECONDS() - start;
   if (spent < MIN_PASS_SECONDS) SDL_Delay(static_cast<uint32_t>((MIN_PASS_SECONDS - spent) * 1000.0) + 1);
@@ -277,6 +287,13 @@ void pass() {
   if (DIALOG::ISWINDOW(mainWindow)) RECOVERY::TICK(TIMER::SECONDS());
   LIVETOOLS::PASS(TIMER::SECONDS());
   PANEL::SYNCVALUES();  // values the tools changed in this frame (drags in the view)
+  if (statisticsShown != STATISTICS::SHOWN() && DIALOG::ISWINDOW(mainWindow)) {
+    // The statistics line came or went: the window's client area is laid out again.
+    statisticsShown = STATISTICS::SHOWN();
+    int w = 0, h = 0;
+    clientSize(w, h);
+    DIALOG::MOVE(mainWindow, 0, 0, w, h);
+  }
   RETURNFREEDMEMORY(TIMER::SECONDS());
   if (passHook && DIALOG::ISWINDOW(mainWindow)) passHook();
 }
@@ -369,6 +386,7 @@ void RUN() {
     y = TOOLS::viewState.mouseY;
   };
 
+  statisticsShown = STATISTICS::SHOWN();
   int width = 0, height = 0;
   clientSize(width, height);
   OPEN(width, height);

@@ -23,6 +23,7 @@
 #include "editor/recovery.h"
 #include "editor/resources.h"
 #include "editor/save_question.h"
+#include "editor/statistics.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "foundation/tree_check.h"
@@ -286,6 +287,9 @@ void showNewGame() {
     HISTORY::QUIET quiet;
     PANEL::FORGET();
     DOCUMENT::NEW();
+    // The example games' size, so that the first level added shows at once.
+    TREE::SETINT(APP::document, "width", NEWGAMEWIDTH);
+    TREE::SETINT(APP::document, "hight", NEWGAMEHEIGHT);
   }
   showGame();
   setGameFile("");
@@ -400,6 +404,7 @@ void command(DIALOG::WINDOW* dialog, int32_t id) {
     case CMD_ZOOMOUT: STEPINTERFACEZOOM(-1); break;
     case CMD_ZOOMRESET: STEPINTERFACEZOOM(0); break;
     case CMD_UNDO: HISTORY::UNDO(); break;
+    case CMD_STATISTICS: STATISTICS::SETSHOWN(!STATISTICS::SHOWN()); break;
     case CMD_REDO: HISTORY::REDO(); break;
     default:
       if (id >= CMD_RECENT && id < CMD_RECENT + static_cast<int32_t>(RECENTGAMES::MOST)) {

@@ -35,6 +35,10 @@ double INTERFACEZOOM();
 // of the program clock); the main loop calls it every pass.
 void RETURNFREEDMEMORY(double now);
 
+// The size of a new game (File > New and the game the editor starts with).
+constexpr int32_t NEWGAMEWIDTH = 800;
+constexpr int32_t NEWGAMEHEIGHT = 600;
+
 // The open and save choosers' filter: one description and its pattern.
 extern const std::string FILTER;
 

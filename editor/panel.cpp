@@ -10,6 +10,7 @@
 #include "editor/document.h"
 #include "editor/document_host.h"
 #include "editor/edit_history.h"
+#include "editor/live_view.h"
 #include "editor/music_chooser.h"
 #include "editor/resources.h"
 #include "foundation/app_state.h"
@@ -153,8 +154,10 @@ void enterValue(const std::string& parameter, const std::string& text, int32_t c
   const int32_t held = liveValue(parameter);
   const TREE::NODE* old = TREE::FIND(*currentInstance.subtree, parameter);
   const bool change = old == nullptr || TREE::NODEKIND(old) != TREE::KIND_INT || TREE::NODEINT(old) != held;
-  if (DOCUMENT::SETPARAM(currentInstance.subtree, parameter, held) && change)
+  if (DOCUMENT::SETPARAM(currentInstance.subtree, parameter, held) && change) {
     HISTORY::CHANGED("Set " + parameter, control);
+    LIVEVIEW::EDITED();  // the level may start again, to show the change from its start
+  }
   const std::string shown = std::to_string(held);
   if (held != typed) {
     say(parameter + ": " + text + " is out of range; the tool keeps " + shown, control);

@@ -83,6 +83,7 @@ const MENUDEF& MAINMENU() {
                                           {MENUITEMDEF::ITEM, CMD_ZOOMOUT, "Zoom Out\tCtrl+-", {}},
                                           {MENUITEMDEF::ITEM, CMD_ZOOMRESET, "Actual Size\tCtrl+0", {}},
                                       }},
+                                     {MENUITEMDEF::ITEM, CMD_STATISTICS, "Statistics\tF3", {}},
                                  }},
                             }};
   return menu;
@@ -139,9 +140,15 @@ const DIALOGDEF& TOOLBARDIALOG() {
                                  {IDC_RESTART, KIND::BUTTON, "Restart", 74, 1, 38, 12, 0},
                                  {NONE, KIND::READONLY, "Speed", 118, 1, 24, 12, 0},
                                  {IDC_SPEED, KIND::DROPDOWN, "", 142, 1, 34, 60, 0},
+                                 {IDC_EDITRESTARTS, KIND::CHECKBOX, "Restart on edit", 180, 1, 74, 12, 0},
+                                 {NONE, KIND::READONLY, "Seed", 258, 1, 20, 12, 0},
+                                 {IDC_SEED, KIND::EDIT, "", 278, 1, 32, 12, DIALOG::STYLE_DIGITS},
+                                 {IDC_NEWSEED, KIND::BUTTON, "Roll", 312, 1, 22, 12, 0},
+                                 // Stretched to the toolbar's right edge as it is laid out.
+                                 {IDC_TIME, KIND::TRACKBAR, "", 338, 1, 60, 12, 0},
                                  // Kept at the right end as the toolbar's width changes.
-                                 {IDC_ZOOMTEXT, KIND::READONLY, "Fit 100%", 194, 1, 40, 12, 0},
-                                 {IDC_FIT, KIND::BUTTON, "Fit", 236, 1, 26, 12, 0},
+                                 {IDC_ZOOMTEXT, KIND::READONLY, "Fit 100%", 402, 1, 40, 12, 0},
+                                 {IDC_FIT, KIND::BUTTON, "Fit", 444, 1, 26, 12, 0},
                              }};
   return def;
 }

@@ -28,6 +28,8 @@ constexpr int32_t CMD_REDO = 10102;
 constexpr int32_t CMD_ZOOMIN = 10211;
 constexpr int32_t CMD_ZOOMOUT = 10212;
 constexpr int32_t CMD_ZOOMRESET = 10213;
+// View menu.
+constexpr int32_t CMD_STATISTICS = 10201;
 
 // Level panel.
 constexpr int32_t IDD_PANEL = 1100;
@@ -63,6 +65,10 @@ constexpr int32_t IDC_SPEED = 1404;
 // At the toolbar's right end: the view's zoom, and the button that fits the game again.
 constexpr int32_t IDC_ZOOMTEXT = 1420;
 constexpr int32_t IDC_FIT = 1421;
+constexpr int32_t IDC_EDITRESTARTS = 1405;  // check box: a parameter change restarts the level
+constexpr int32_t IDC_SEED = 1406;
+constexpr int32_t IDC_NEWSEED = 1407;       // the die: a new seed picked at random
+constexpr int32_t IDC_TIME = 1408;          // the level's time, a trackbar that seeks
 
 // Music chooser.
 constexpr int32_t IDD_MUSIC = 1200;

@@ -234,6 +234,28 @@ void drawButton(WINDOW* w, const CONTROL& c, const ImVec2& origin) {
     queue([w, id] { DIALOG::USERCLICK(w, id); });
 }
 
+void drawCheckBox(WINDOW* w, const CONTROL& c, const ImVec2& origin) {
+  const float dy = std::max(0.0f, (static_cast<float>(c.rect.height()) - ImGui::GetFrameHeight()) * 0.5f);
+  ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + dy));
+  bool checked = c.selection == 1;
+  const int32_t id = c.def.id;
+  if (ImGui::Checkbox(c.text.c_str(), &checked)) queue([w, id] { DIALOG::USERCLICK(w, id); });
+}
+
+// The slider writes its control's text on itself (a "%" in it is shown as it is). Each move of the
+// thumb is told as it happens, and the position it was let go at once more.
+void drawTrackbar(WINDOW* w, const CONTROL& c, const ImVec2& origin) {
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::SetNextItemWidth(static_cast<float>(c.rect.width()));
+  std::string format;
+  for (char ch : c.text) format += ch == '%' ? std::string("%%") : std::string(1, ch);
+  int position = std::max(0, c.selection);
+  const int32_t id = c.def.id;
+  if (ImGui::SliderInt("##track", &position, 0, std::max(1, c.maximum), format.c_str(), ImGuiSliderFlags_AlwaysClamp))
+    queue([w, id, position] { DIALOG::USERSLIDE(w, id, position, false); });
+  if (ImGui::IsItemDeactivated()) queue([w, id, position] { DIALOG::USERSLIDE(w, id, position, true); });
+}
+
 void drawList(WINDOW* w, const CONTROL& c, const ImVec2& origin) {
   ImGui::SetCursorScreenPos(origin);
   const int32_t id = c.def.id;
@@ -321,6 +343,8 @@ void drawControls(WINDOW* w, int originX, int originY, bool firstTime) {
       case KIND::BUTTON: drawButton(w, c, origin); break;
       case KIND::LISTBOX: drawList(w, c, origin); break;
       case KIND::DROPDOWN: drawDropDown(w, c, origin); break;
+      case KIND::CHECKBOX: drawCheckBox(w, c, origin); break;
+      case KIND::TRACKBAR: drawTrackbar(w, c, origin); break;
       case KIND::STATIC:
         if (!(c.def.styles & DIALOG::STYLE_BLACKRECT)) drawLabel(c, origin);
         break;
@@ -611,6 +635,11 @@ void DIALOGS(int originX, int originY) {
     if (w->modal) drawModal(w, originX, originY);
 }
 
+namespace {
+// The ImGui window the next bar is drawn as: each bar of a frame needs its own.
+const char* barName = "##statusbar";
+}  // namespace
+
 void STATUSBAR(const std::vector<std::string>& pieces, int y, int width, int height) {
   ImGui::SetNextWindowPos(ImVec2(0.0f, static_cast<float>(y)));
   ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
@@ -621,7 +650,7 @@ void STATUSBAR(const std::vector<std::string>& pieces, int y, int width, int hei
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyleColorVec4(ImGuiCol_MenuBarBg));
   bool cut = false;
-  if (ImGui::Begin("##statusbar", nullptr, flags)) {
+  if (ImGui::Begin(barName, nullptr, flags)) {
     for (size_t i = 0; i < pieces.size(); ++i) {
       if (i > 0) {
         ImGui::SameLine();
@@ -646,6 +675,12 @@ void STATUSBAR(const std::vector<std::string>& pieces, int y, int width, int hei
   }
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(2);
+}
+
+void INFOBAR(const std::vector<std::string>& pieces, int y, int width, int height) {
+  barName = "##infobar";
+  STATUSBAR(pieces, y, width, height);
+  barName = "##statusbar";
 }
 
 void ENDFRAME() {

@@ -51,6 +51,8 @@ void DIALOGS(int originX, int originY);
 // A bar of text along the bottom of the window (the status line); pieces are separated by rules. A
 // line too long for the window shows whole in a tooltip while the pointer rests on the bar.
 void STATUSBAR(const std::vector<std::string>& pieces, int y, int width, int height);
+// A second bar like it, drawn as well in the same frame (the statistics line).
+void INFOBAR(const std::vector<std::string>& pieces, int y, int width, int height);
 void ENDFRAME();
 
 // The actions the user's input produced during the frame, in order; the queue is emptied.

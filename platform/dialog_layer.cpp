@@ -61,6 +61,7 @@ WINDOW* make(const DIALOGDEF& def, PROC proc, WINDOW* parent, const MENUDEF* men
     c.def = cd;
     c.text = cd.text;
     c.rect = scaled(cd.x, cd.y, cd.width, cd.height);
+    if (cd.kind == KIND::CHECKBOX || cd.kind == KIND::TRACKBAR) c.selection = 0;  // clear, at the start
     w->controls.push_back(std::move(c));
   }
   windows.push_back(std::move(w));
@@ -311,6 +312,38 @@ void SETSELECTION(WINDOW* dialog, int32_t id, int32_t index) {
   c->selection = index >= 0 && index < static_cast<int32_t>(c->entries.size()) ? index : -1;
 }
 
+bool ISCHECKED(const WINDOW* dialog, int32_t id) {
+  const CONTROL* c = ITEM(dialog, id);
+  return c != nullptr && c->def.kind == KIND::CHECKBOX && c->selection == 1;
+}
+
+void SETCHECK(WINDOW* dialog, int32_t id, bool checked) {
+  CONTROL* c = ITEM(dialog, id);
+  if (c != nullptr && c->def.kind == KIND::CHECKBOX) c->selection = checked ? 1 : 0;
+}
+
+int32_t GETPOS(const WINDOW* dialog, int32_t id) {
+  const CONTROL* c = ITEM(dialog, id);
+  return c != nullptr && c->def.kind == KIND::TRACKBAR ? std::max(0, c->selection) : 0;
+}
+
+void SETPOS(WINDOW* dialog, int32_t id, int32_t position) {
+  CONTROL* c = ITEM(dialog, id);
+  if (c != nullptr && c->def.kind == KIND::TRACKBAR) c->selection = std::clamp(position, 0, c->maximum);
+}
+
+int32_t GETMAXIMUM(const WINDOW* dialog, int32_t id) {
+  const CONTROL* c = ITEM(dialog, id);
+  return c != nullptr && c->def.kind == KIND::TRACKBAR ? c->maximum : 0;
+}
+
+void SETMAXIMUM(WINDOW* dialog, int32_t id, int32_t maximum) {
+  CONTROL* c = ITEM(dialog, id);
+  if (c == nullptr || c->def.kind != KIND::TRACKBAR) return;
+  c->maximum = std::max(0, maximum);
+  c->selection = std::clamp(c->selection, 0, c->maximum);
+}
+
 int32_t FINDENTRY(const WINDOW* dialog, int32_t id, const std::string& text) {
   const CONTROL* c = ITEM(dialog, id);
   if (c == nullptr) return -1;
@@ -481,9 +514,21 @@ void USERLEAVE(WINDOW* dialog, int32_t id) {
 
 void USERCLICK(WINDOW* dialog, int32_t id) {
   CONTROL* c = userItem(dialog, id);
-  if (c == nullptr || c->def.kind != KIND::BUTTON) return;
+  if (c == nullptr || (c->def.kind != KIND::BUTTON && c->def.kind != KIND::CHECKBOX)) return;
   USERFOCUS(dialog, id);
+  c = ITEM(dialog, id);
+  if (c == nullptr) return;
+  if (c->def.kind == KIND::CHECKBOX) c->selection = c->selection == 1 ? 0 : 1;
   notify(dialog, id, NOTIFY_CLICKED);
+}
+
+void USERSLIDE(WINDOW* dialog, int32_t id, int32_t position, bool letGo) {
+  CONTROL* c = userItem(dialog, id);
+  if (c == nullptr || c->def.kind != KIND::TRACKBAR) return;
+  USERFOCUS(dialog, id);
+  SETPOS(dialog, id, position);
+  notify(dialog, id, NOTIFY_CHANGE);
+  if (letGo && ITEM(dialog, id) != nullptr) notify(dialog, id, NOTIFY_SELCHANGE);
 }
 
 void USERSELECT(WINDOW* dialog, int32_t id, int32_t index) {

@@ -24,6 +24,8 @@ enum class KIND : int32_t {
   BUTTON,    // push button
   GROUPBOX,  // frame with a caption around other controls
   STATIC,    // plain area (the level view is one)
+  CHECKBOX,  // a box with its text, ticked or not; a click ticks or clears it
+  TRACKBAR,  // a slider over the whole positions 0 to its maximum, with its text written on it
 };
 
 // Control styles.
@@ -125,7 +127,8 @@ struct CONTROL {
   CONTROLDEF def;
   std::string text;
   std::vector<std::string> entries;
-  int32_t selection = -1;
+  int32_t selection = -1;  // lists: the selected entry; check boxes: 1 ticked, else 0; trackbars: the position
+  int32_t maximum = 0;     // trackbars: the greatest position
   RECT rect;  // pixels, relative to the dialog's client area
   bool enabled = true;   // a greyed control is drawn but takes no input
   bool marked = false;   // drawn in red: its text is refused or names something that is not there
@@ -239,6 +242,17 @@ void SETSELECTION(WINDOW* dialog, int32_t id, int32_t index);  // -1 or out of r
 // an edit that takes it NOTIFY_SETFOCUS.
 void SETFOCUS(WINDOW* dialog, int32_t id);
 
+// Check boxes: ticked or not. SETCHECK notifies nobody.
+bool ISCHECKED(const WINDOW* dialog, int32_t id);
+void SETCHECK(WINDOW* dialog, int32_t id, bool checked);
+
+// Trackbars: the position, from 0 to the maximum. Setting either notifies nobody; the position is
+// kept within the range.
+int32_t GETPOS(const WINDOW* dialog, int32_t id);
+void SETPOS(WINDOW* dialog, int32_t id, int32_t position);
+int32_t GETMAXIMUM(const WINDOW* dialog, int32_t id);
+void SETMAXIMUM(WINDOW* dialog, int32_t id, int32_t maximum);
+
 // Index of the first entry equal to text (case-blind), -1 when none.
 int32_t FINDENTRY(const WINDOW* dialog, int32_t id, const std::string& text);
 
@@ -284,8 +298,12 @@ void USEREDIT(WINDOW* dialog, int32_t id, const std::string& text);
 // The user is done with the edit that has the focus (Enter in it, or it let go of the keyboard):
 // the focus leaves it, with NOTIFY_KILLFOCUS. Nothing when the edit does not have the focus.
 void USERLEAVE(WINDOW* dialog, int32_t id);
-// A click on a button: focus, then NOTIFY_CLICKED.
+// A click on a button: focus, then NOTIFY_CLICKED. On a check box the click ticks or clears it
+// first.
 void USERCLICK(WINDOW* dialog, int32_t id);
+// The thumb of a trackbar dragged to a position (kept within the range): NOTIFY_CHANGE; and when
+// it is let go there, NOTIFY_SELCHANGE after that.
+void USERSLIDE(WINDOW* dialog, int32_t id, int32_t position, bool letGo = true);
 // A click on a list entry: focus, selection, then NOTIFY_SELCHANGE when the list notifies (drop-down
 // lists always do).
 void USERSELECT(WINDOW* dialog, int32_t id, int32_t index);

@@ -13,6 +13,7 @@ double base = 0.0;
 double anchor = 0.0;
 int stepsPending = 0;
 double stepLength = STEPSECONDS;  // seconds of one step at speed 1
+double levelStart = 0.0;          // the reading when the level last started
 
 double running(double timer) {
   if (speed == 1.0) return timer - (anchor - base);
@@ -80,7 +81,12 @@ void RESET() {
   base = 0.0;
   anchor = 0.0;
   stepsPending = 0;
+  levelStart = SECONDS();  // no level yet: its time counts from here, not from the timer's zero
 }
+
+void LEVELSTART() { levelStart = SECONDS(); }
+
+double LEVELSECONDS() { return SECONDS() - levelStart; }
 
 }  // namespace SIMCLOCK
 

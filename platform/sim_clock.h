@@ -34,4 +34,9 @@ void FIXEDSTEP(double startSeconds, double stepSeconds);
 // Running, at speed 1, no step pending, following the timer again.
 void RESET();
 
+// The level's own time: LEVELSTART notes the clock's reading as the level's start (the level
+// starts or restarts now), and LEVELSECONDS gives the seconds the clock has run since then.
+void LEVELSTART();
+double LEVELSECONDS();
+
 }  // namespace SIMCLOCK

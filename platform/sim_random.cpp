@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/sim_clock.h"
+
 namespace SIMRANDOM {
 namespace {
 
@@ -31,6 +33,8 @@ void SETSEED(uint32_t seed) { chosenSeed = seed; }
 uint32_t SEED() { return chosenSeed; }
 
 void LEVELSTART() {
+  // One moment starts the level's randomness and its time.
+  SIMCLOCK::LEVELSTART();
   std::srand(chosenSeed);
   reset(chosenSeed);
 }

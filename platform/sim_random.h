@@ -13,7 +13,8 @@ constexpr uint32_t DEFAULTSEED = 1;
 void SETSEED(uint32_t seed);
 uint32_t SEED();
 
-// A level starts: srand(SEED()) and the simulation's sequence from its beginning for that seed.
+// A level starts: srand(SEED()) and the simulation's sequence from its beginning for that seed; the
+// level's time (SIMCLOCK::LEVELSECONDS) counts from now.
 void LEVELSTART();
 
 // The next value of the simulation's sequence (what SIMULATIONRANDOM answers).

@@ -515,6 +515,35 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
   endOfFrame();
 }
 
+void SIMULATE(bool trails) {
+  if (currentLevel == nullptr) return;
+  const int32_t W = TREE::GETINT(APP::document, "width");
+  const int32_t H = TREE::GETINT(APP::document, "hight");
+  if (W <= 0 || H <= 0) return;  // as FRAME: a game without a size does not run
+  VIEWSTATE& view = TOOLS::viewState;
+  view.gameWidth = static_cast<float>(W);
+  view.gameHeight = static_cast<float>(H);
+  plainState();
+  if (trails) fitBuffers(W, H);
+  if (trails && drawable(W, H)) {
+    trailPass(W, H);
+    particlePass();
+    FBO::UNBIND();
+  } else {
+    PARTICLES::ADVANCE();
+  }
+  // The tools still draw in their messages; an empty scissor box keeps every fragment away, so
+  // what they cost is their own work, not the pictures'.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 0, 0);
+  TOOLS::BLURPASS();
+  TOOLS::FRAME(&view);
+  glDisable(GL_SCISSOR_TEST);
+  view.prevMouseX = view.mouseX;
+  view.prevMouseY = view.mouseY;
+  view.prevMouseButtons = view.mouseButtons;
+}
+
 void FRAMETO(uint32_t target, int32_t width, int32_t height) {
   composeTarget = target;
   if (target != 0) bindComposeTarget();

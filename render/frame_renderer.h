@@ -79,6 +79,14 @@ void REDRAW(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t or
 // the game's aspect leaves them. The window is the drawing target again afterwards.
 void FRAMETO(uint32_t target, int32_t width, int32_t height);
 
+// One frame of the level as FRAME runs it, without the pictures nobody will see: the particles
+// moved and aged, and the tools sent the frame's messages (10, then 2, 7, 8 and 9) with everything
+// they draw cut away. With trails, the scene picture is kept as FRAME keeps it (the faded trails and
+// the particles' lines), so that a later frame shows the trails the level would have had; the glow
+// and the window are not drawn. The simulation clock must already stand at the frame's time (a level
+// run ahead to a moment). Nothing when no level is current.
+void SIMULATE(bool trails = false);
+
 // Empties the scene and glow pictures: the trails start again (a restarted level).
 void CLEARTRAILS();
 

@@ -41,28 +41,31 @@ void drawLines(size_t used) {
   glPopClientAttrib();
 }
 
-}  // namespace
-
-void UPDATE() {
+// One step of every particle; DRAW: their lines are drawn too. Drawn or not, the particles move
+// alike, so a level run without pictures reaches the same state.
+template <bool DRAW>
+void step() {
   const double now = SIMCLOCK::SECONDS();
   if (particleClock == 0.0) particleClock = now;
   const double clock = particleClock;
   const float dt = static_cast<float>(now - clock);
 
-  size_t used = 0;
-  LINEVERTEX* end = lineVertices.data() + lineVertices.size();
-  LINEVERTEX* v = lineVertices.data();
+  [[maybe_unused]] size_t used = 0;
+  [[maybe_unused]] LINEVERTEX* end = lineVertices.data() + lineVertices.size();
+  [[maybe_unused]] LINEVERTEX* v = lineVertices.data();
   PARTICLE** link = &particleList;  // the head, or the next field of the last survivor
   PARTICLE* p = particleList;
   while (p != nullptr) {
-    if (end - v < 2) {
-      v = grow(used);
-      end = lineVertices.data() + lineVertices.size();
+    if constexpr (DRAW) {
+      if (end - v < 2) {
+        v = grow(used);
+        end = lineVertices.data() + lineVertices.size();
+      }
+      v[0] = {p->previous.x, p->previous.y, p->color[0], p->color[1], p->color[2], 1.0f};
+      v[1] = {p->position.x, p->position.y, p->color[0], p->color[1], p->color[2], 1.0f};
+      v += 2;
+      used += 2;
     }
-    v[0] = {p->previous.x, p->previous.y, p->color[0], p->color[1], p->color[2], 1.0f};
-    v[1] = {p->position.x, p->position.y, p->color[0], p->color[1], p->color[2], 1.0f};
-    v += 2;
-    used += 2;
 
     VEC2 velocity(p->velocity.x, p->velocity.y);
     if (p->hold == 0) {
@@ -91,8 +94,14 @@ void UPDATE() {
     p = next;
   }
   particleClock = now;
-  drawLines(used);
+  if constexpr (DRAW) drawLines(used);
 }
+
+}  // namespace
+
+void UPDATE() { step<true>(); }
+
+void ADVANCE() { step<false>(); }
 
 void CLEAR() {
   while (particleList != nullptr) {

@@ -21,6 +21,9 @@ constexpr float SLOWLIMIT = 3.0f;
 // frees them in the same walk. Expects game-unit projection, identity model-view, texturing off.
 void UPDATE();
 
+// The same step without drawing and without GL: a level run ahead to a moment nobody sees.
+void ADVANCE();
+
 // Frees every particle: the list is empty afterwards (a restarted level).
 void CLEAR();
 

@@ -10,6 +10,7 @@
 #include "platform/file_list.h"
 #include "platform/library.h"
 #include "platform/sim_clock.h"
+#include "platform/timer.h"
 #include "render/texture.h"
 #include "tools/particles.h"
 #include "tools/tool_paint.h"
@@ -43,7 +44,12 @@ intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr
   running.file = tool->file.c_str();
   paintingTool = tool;
   paintsInCall = 0;
+  // What each tool costs, on the wall timer: two reads per call. A call from inside another tool's
+  // call is part of that one's time.
+  const bool outermost = outerFile == nullptr;
+  const double start = outermost ? TIMER::SECONDS() : 0.0;
   const intptr_t answer = tool->main(message, a, b, c);
+  if (outermost) tool->seconds += TIMER::SECONDS() - start;
   running.file = outerFile;
   running.message = outerMessage;
   paintingTool = outerTool;

@@ -13,6 +13,8 @@ struct TOOL {
   void* library = nullptr;      // handle from LIBRARY::LOAD
   TOOLMAINPROC main = nullptr;  // the library's Main
   uint32_t texture = 0;         // GL texture made from the tool's "texture" answer; 0 for none
+  mutable double seconds = 0.0; // wall time spent in its Main since it was loaded (calls made from
+                                // inside another tool's call count for that one)
   TOOL* next = nullptr;
   std::string file;             // its file name in the tool folder
   TOOLPARAMRANGEPROC paramRange = nullptr;  // its optional ParamRange export; null when it has none
@@ -45,7 +47,8 @@ struct RUNNING {
 };
 extern RUNNING running;
 
-// One message to one tool, noted in running while it runs.
+// One message to one tool, noted in running while it runs; the wall time it takes is added to the
+// tool's seconds.
 intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr_t c);
 
 // Sends message 0 to each tool and releases it, head first, until the list is empty.

@@ -51,7 +51,8 @@ TEST_F(EditorEndToEnd, OpensAnExampleGameThroughTheFileMenuShowsItRunningAndClos
   const Picture later = screenshot(x.display(), window);
   ASSERT_EQ(running.width, before.width);
   ASSERT_EQ(later.width, before.width);
-  const int viewRight = before.width - 200, top = 30, bottom = before.height - 30;
+  // The view: below the menu bar and the live view's toolbar (whose check box and slider are coloured).
+  const int viewRight = before.width - 200, top = BAR + unitsY(14) + 2, bottom = before.height - 30;
   EXPECT_GT(changedPixels(before, running, 0, top, viewRight, bottom), 2000);
   EXPECT_GT(colouredPixels(running, 0, top, viewRight, bottom), 300);
   EXPECT_EQ(colouredPixels(before, 0, top, viewRight, bottom), 0);

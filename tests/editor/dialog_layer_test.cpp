@@ -16,7 +16,8 @@ using namespace DIALOG;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr int32_t EDIT = 11, DIGITS = 12, LIST = 13, SORTEDLIST = 14, DROP = 15, BUTTON = 16, QUIET = 17, NUMBER = 18;
+constexpr int32_t EDIT = 11, DIGITS = 12, LIST = 13, SORTEDLIST = 14, DROP = 15, BUTTON = 16, QUIET = 17, NUMBER = 18,
+                  CHECK = 19, TRACK = 20;
 
 const DIALOGDEF& table() {
   static const DIALOGDEF def{
@@ -30,6 +31,8 @@ const DIALOGDEF& table() {
           {BUTTON, KIND::BUTTON, "Go", 4, 52, 40, 12, 0},
           {QUIET, KIND::LISTBOX, "", 4, 66, 40, 12, 0},  // no notify style
           {NUMBER, KIND::EDIT, "10", 50, 66, 40, 12, STYLE_DIGITS | STYLE_DRAG},
+          {CHECK, KIND::CHECKBOX, "Tick", 4, 80, 40, 12, 0},
+          {TRACK, KIND::TRACKBAR, "", 50, 80, 40, 12, 0},
       }};
   return def;
 }
@@ -143,6 +146,48 @@ TEST_F(DialogLayerTest, ListsNotifyTheUsersPicksAsTheirStylesSay) {
   USERSELECT(dialog, LIST, 5);   // no such entry
   EXPECT_THAT(received, ElementsAre("13 selchange", "13 selchange", "13 dblclk", "15 selchange"));
   EXPECT_EQ(GETSELECTION(dialog, QUIET), 0);
+}
+
+TEST_F(DialogLayerTest, ACheckBoxTicksAndClearsOnClicksAndTheProgramSetsItSilently) {
+  EXPECT_FALSE(ISCHECKED(dialog, CHECK));
+  USERCLICK(dialog, CHECK);
+  EXPECT_TRUE(ISCHECKED(dialog, CHECK));
+  USERCLICK(dialog, CHECK);
+  EXPECT_FALSE(ISCHECKED(dialog, CHECK));
+  SETCHECK(dialog, CHECK, true);
+  EXPECT_TRUE(ISCHECKED(dialog, CHECK));
+  ENABLE(dialog, CHECK, false);
+  USERCLICK(dialog, CHECK);  // greyed: nothing
+  EXPECT_TRUE(ISCHECKED(dialog, CHECK));
+  EXPECT_THAT(received, ElementsAre("19 clicked", "19 clicked"));
+  // Other controls are not check boxes.
+  SETCHECK(dialog, BUTTON, true);
+  EXPECT_FALSE(ISCHECKED(dialog, BUTTON));
+}
+
+TEST_F(DialogLayerTest, ATrackbarKeepsItsPositionInItsRangeAndTellsMovesThenTheLetGo) {
+  EXPECT_EQ(GETPOS(dialog, TRACK), 0);
+  SETMAXIMUM(dialog, TRACK, 100);
+  const struct {
+    int32_t set, position;
+  } cases[] = {{40, 40}, {150, 100}, {-3, 0}, {100, 100}};
+  for (const auto& c : cases) {
+    SETPOS(dialog, TRACK, c.set);
+    EXPECT_EQ(GETPOS(dialog, TRACK), c.position) << c.set;
+  }
+  SETMAXIMUM(dialog, TRACK, 60);  // a shorter range takes the position along
+  EXPECT_EQ(GETPOS(dialog, TRACK), 60);
+  EXPECT_THAT(received, IsEmpty());
+
+  USERSLIDE(dialog, TRACK, 20, false);
+  EXPECT_EQ(GETPOS(dialog, TRACK), 20);
+  USERSLIDE(dialog, TRACK, 90);
+  EXPECT_EQ(GETPOS(dialog, TRACK), 60);
+  EXPECT_THAT(received, ElementsAre("20 change", "20 change", "20 selchange"));
+  ENABLE(dialog, TRACK, false);
+  USERSLIDE(dialog, TRACK, 10);
+  EXPECT_EQ(GETPOS(dialog, TRACK), 60);
+  EXPECT_EQ(received.size(), 3u);
 }
 
 TEST_F(DialogLayerTest, MenuKeysAndCloseReachTheProcedure) {

@@ -60,6 +60,7 @@ void EditorFixture::TearDown() {
   DIALOG::RESETFORTESTS();
   SIMCLOCK::RESET();
   LIVEVIEW::toolbar = nullptr;
+  LIVEVIEW::SETEDITRESTARTS(true);  // as the program starts
   PANEL::window = nullptr;
   PANEL::currentInstance = PANEL::CURRENTINSTANCE{};
   RENDER::currentLevel = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/document.h"
+#include "editor/edit_history.h"
 #include "editor/live_view.h"
 #include "editor/main_window.h"
 #include "editor/panel.h"
@@ -192,7 +193,8 @@ TEST_F(MainWindowTest, NewAfterOpenIsUntitledEveryFieldShowsItAndSaveAsksForANam
   EXPECT_EQ(STATUSLINE::PIECES().front(), "Untitled");
   EXPECT_EQ(RENDER::currentLevel, nullptr);
   EXPECT_EQ(DIALOG::COUNT(panel(), IDC_LEVELS), 0);
-  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_WIDTH), "0");
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_WIDTH), std::to_string(MAINWINDOW::NEWGAMEWIDTH));
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_HIGHT), std::to_string(MAINWINDOW::NEWGAMEHEIGHT));
   for (int32_t field : {IDC_NAME, IDC_NEXT, IDC_MUSIC, IDC_FIRSTLEVEL}) EXPECT_EQ(DIALOG::GETTEXT(panel(), field), "") << field;
 
   noChooser();  // the save chooser opens, and Escape leaves it
@@ -200,6 +202,36 @@ TEST_F(MainWindowTest, NewAfterOpenIsUntitledEveryFieldShowsItAndSaveAsksForANam
   EXPECT_EQ(choosers, 2);
   EXPECT_EQ(testsupport::readFile(file), before);
   EXPECT_EQ(APP::documentPath, "");
+}
+
+// A new game has a size, so its first level shows at once: the frame fits the game into the view
+// and makes its pictures. Both for the game the editor starts with and for File > New.
+TEST_F(MainWindowTest, ANewGamesFirstLevelShowsAtOnce) {
+  const struct {
+    const char* name;
+    bool fileNew;
+  } cases[] = {{"the start-up game", false}, {"File > New after a game", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fileNew) {
+      ASSERT_TRUE(MAINWINDOW::OPENGAME(writeGame("other.hlv", GAME_OTHER)));
+      DIALOG::USERMENU(main, CMD_NEW);
+    }
+    EXPECT_EQ(TREE::GETINT(APP::document, "width"), MAINWINDOW::NEWGAMEWIDTH);
+    EXPECT_EQ(TREE::GETINT(APP::document, "hight"), MAINWINDOW::NEWGAMEHEIGHT);
+    EXPECT_FALSE(HISTORY::MODIFIED()) << "a new game is no change";
+    DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+    ASSERT_NE(RENDER::currentLevel, nullptr);
+    RENDER::FRAME(0, 0, 400, 300);
+    const VIEWSTATE& view = TOOLS::viewState;
+    EXPECT_EQ(view.viewWidth, 400);
+    EXPECT_EQ(view.viewHeight, 300);
+    EXPECT_EQ(RENDER::CURRENTSIDE(), RENDER::BUFFERSIDE(MAINWINDOW::NEWGAMEWIDTH, MAINWINDOW::NEWGAMEHEIGHT));
+    // Saved as it stands, the size is in the file as whole numbers.
+    const std::string file = dir.file(std::string(c.fileNew ? "new" : "start") + ".hlv");
+    ASSERT_TRUE(DOCUMENT::SAVE(file));
+    EXPECT_THAT(testsupport::readFile(file), HasSubstr("<width = 800>\r\n<hight = 600>"));
+  }
 }
 
 TEST_F(MainWindowTest, OpenAddsTheExtensionOnlyWhenThePathHasNoDotAtAll) {
@@ -447,7 +479,7 @@ TEST_F(StartUpTest, AGameThatCannotBeReadShowsItsErrorAndLeavesTheNewUntitledGam
   EXPECT_THAT(pieces.back(), HasSubstr("missing.hlv"));
   EXPECT_EQ(RENDER::currentLevel, nullptr);
   EXPECT_EQ(DIALOG::COUNT(panel(), IDC_LEVELS), 0);
-  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_WIDTH), "0");
+  EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_WIDTH), std::to_string(MAINWINDOW::NEWGAMEWIDTH));
   EXPECT_EQ(TREE::GETSTRING(APP::document, "version"), "2");
   EXPECT_TRUE(TREE::EXISTS(APP::document, "hight"));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/document.h"
+#include "editor/live_view.h"
 #include "editor/panel.h"
 #include "editor/resources.h"
 #include "editor_fixture.h"
@@ -239,6 +240,7 @@ TEST_F(PanelTest, AddToolWithoutAToolPickedCreatesNothing) {
 }
 
 TEST_F(PanelTest, EnteringAValueSendsItToTheToolAndStoresItButThePanelsOwnWritingDoesNot) {
+  LIVEVIEW::SETEDITRESTARTS(false);  // the values reach the running level: the tool hears the entry alone
   open(GAME_ABC);
   DIALOG::USERSELECT(panel, IDC_INSTANCES, indexOf(IDC_INSTANCES, "Recorder[1]"));
   clearRecording();
@@ -274,6 +276,7 @@ std::vector<ROW> inspector(DIALOG::WINDOW* panel) {
 }
 
 TEST_F(PanelTest, TheInspectorShowsEveryParameterOfTheInstanceAndKeepsInStepWithTheValueField) {
+  LIVEVIEW::SETEDITRESTARTS(false);  // the values reach the running level: the tool hears the entries alone
   open(GAME_ABC);  // A: Recorder[1] speed 3 size 10, Recorder[2] speed 5 size 2; [2] is current
   EXPECT_THAT(inspector(panel), ElementsAre(ROW{"speed", "5", true}, ROW{"size", "2", true}, ROW{"hue", "0", true},
                                             ROW{"spin", "0", true}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
@@ -82,6 +83,44 @@ class ParticlesTest : public ::testing::Test {
   }
 
 };
+
+// Unseen steps (a level run ahead to a moment) leave the list exactly as drawn ones, and draw nothing.
+TEST_F(ParticlesTest, AdvanceStepsTheListAsUpdateDoesWithoutDrawing) {
+  const auto make = [] {
+    add(10.0f, 20.0f, 100.0f, -40.0f, 10.0f);
+    add(0.0f, 0.0f, 100.0f, 0.0f, 0.3f);     // dies in the second step
+    add(5.0f, 5.0f, 10.0f, 0.0f, 100.0f)->slowTime = 2.9f;  // too slow: dies soon
+    add(1.0f, 2.0f, 300.0f, 30.0f, 50.0f)->hold = 1;         // held for one step
+  };
+  const auto snapshot = [] {
+    std::vector<std::vector<unsigned char>> all;
+    for (const PARTICLE* p = PARTICLES::particleList; p != nullptr; p = p->next) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+      all.emplace_back(bytes, bytes + offsetof(PARTICLE, next));
+    }
+    return all;
+  };
+  const double steps[] = {0.1, 0.25, 0.05, 1.0};
+  const double start = fakeNow;
+
+  make();
+  size_t drawn = 0;
+  for (double seconds : steps) drawn += step(seconds).size();
+  const auto updated = snapshot();
+  const double updatedClock = PARTICLES::particleClock;
+  ASSERT_GT(drawn, 0u);
+
+  freeAll();
+  fakeNow = start;
+  PARTICLES::particleClock = start;
+  make();
+  for (double seconds : steps) {
+    fakeNow += seconds;
+    EXPECT_TRUE(testsupport::captureFeedback(512, 512, [] { PARTICLES::ADVANCE(); }).empty());
+  }
+  EXPECT_EQ(snapshot(), updated);
+  EXPECT_EQ(PARTICLES::particleClock, updatedClock);
+}
 
 TEST_F(ParticlesTest, MovesWithDragThroughPositionAndVelocity) {
   PARTICLE* p = add(10.0f, 20.0f, 100.0f, -40.0f, 10.0f);

@@ -84,4 +84,23 @@ TEST_F(SimClockTest, AStepWhilePausedMovesOneFrameAtTheSpeedWhenAFrameTakesIt) {
   EXPECT_DOUBLE_EQ(SIMCLOCK::SECONDS(), paused + SIMCLOCK::STEPSECONDS + 1.0);
 }
 
+TEST_F(SimClockTest, TheLevelsTimeCountsFromItsStartOnTheClock) {
+  wall = 520.0;
+  SIMCLOCK::LEVELSTART();
+  EXPECT_EQ(SIMCLOCK::LEVELSECONDS(), 0.0);
+  wall = 523.5;
+  EXPECT_DOUBLE_EQ(SIMCLOCK::LEVELSECONDS(), 3.5);
+  SIMCLOCK::PAUSE();
+  wall = 600.0;
+  EXPECT_DOUBLE_EQ(SIMCLOCK::LEVELSECONDS(), 3.5) << "paused, the level's time stands";
+  // A run at a fixed step from 0: the level's time is the steps taken.
+  SIMCLOCK::FIXEDSTEP(0.0, 0.25);
+  SIMCLOCK::LEVELSTART();
+  for (int k = 1; k <= 3; ++k) {
+    SIMCLOCK::STEP();
+    ASSERT_TRUE(SIMCLOCK::TAKESTEP());
+    EXPECT_DOUBLE_EQ(SIMCLOCK::LEVELSECONDS(), 0.25 * k);
+  }
+}
+
 }  // namespace
