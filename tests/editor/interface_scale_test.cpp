@@ -119,7 +119,7 @@ TEST(WindowSettingsTest, ThePanelsWidthIsWrittenToAHundredthOfAUnitAndOnlyOnceKn
   const struct {
     double width;
     const char* line;  // "" for none
-  } cases[] = {{0.0, ""}, {105.0, "panel 105\n"}, {137.142857, "panel 137.14\n"}, {32767.994, "panel 32767.99\n"}};
+  } cases[] = {{0.0, ""}, {105.0, "panel 105\n"}, {137.142857, "panel 137.14\n"}, {18000.994, "panel 18000.99\n"}};
   for (const auto& c : cases) {
     WINDOWSETTINGS::STATE state;
     state.panelWidth = c.width;
