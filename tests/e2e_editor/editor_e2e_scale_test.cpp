@@ -132,7 +132,6 @@ TEST_F(InterfaceScaleEndToEnd, TheWindowsSizeAndPlaceAndThePanelsWidthAreThereAg
   EXPECT_EQ(panelWidth(moved.picture, row), panel + 80);
   const std::string kept = testsupport::readFile(dir.file("config/halcyra-editor/window"));
   EXPECT_NE(kept.find("width 900\nheight 640\n"), std::string::npos) << kept;
-  EXPECT_NE(kept.find("\npanel "), std::string::npos) << kept;
 
   const Seen again = runEditor(x.display(), {});
   EXPECT_EQ(again.width, 900);
@@ -147,7 +146,12 @@ TEST_F(InterfaceScaleEndToEnd, TheWindowsSizeAndPlaceAndThePanelsWidthAreThereAg
   EXPECT_EQ(narrow.width, 400);
   EXPECT_EQ(panelWidth(narrow.picture, row), 200);
   const std::string keptNarrow = testsupport::readFile(dir.file("config/halcyra-editor/window"));
-  EXPECT_EQ(keptNarrow.substr(keptNarrow.find("\npanel ")), kept.substr(kept.find("\npanel "))) << keptNarrow;
+  auto panelLine = [](const std::string& text) {
+    const size_t at = text.find("\npanel ");
+    return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  };
+  EXPECT_FALSE(panelLine(kept).empty()) << kept;
+  EXPECT_EQ(panelLine(keptNarrow), panelLine(kept)) << keptNarrow;
 }
 
 }  // namespace
