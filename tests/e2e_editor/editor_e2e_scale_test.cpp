@@ -1,6 +1,7 @@
 // The interface's size and the window's place: the real editor on a display of 192 dpi draws its
 // text twice as tall as on one of 100 dpi, View > Zoom's keys do the same on the plain display, and
-// the zoom, the window's size and its place are there again at the next start.
+// the zoom, the window's size and its place, and the width the panel's edge was dragged to are there
+// again at the next start.
 #include "editor_e2e.h"
 
 namespace editore2e {
