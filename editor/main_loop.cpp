@@ -387,6 +387,7 @@ void RUN() {
   };
 
   statisticsShown = STATISTICS::SHOWN();
+  SETPANELWIDTH(settings.panelWidth);
   int width = 0, height = 0;
   clientSize(width, height);
   OPEN(width, height);
@@ -398,6 +399,7 @@ void RUN() {
   // Kept for the next start; a run that could not start its window leaves the settings alone.
   settings.maximised = (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_MAXIMIZED) != 0;
   noteGeometry();
+  settings.panelWidth = PANELWIDTH();
   WINDOWSETTINGS::SAVE(settings);
 
   DIALOG::SETPUMP(nullptr);

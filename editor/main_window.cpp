@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <algorithm>
@@ -127,12 +128,21 @@ void showState() {
   DIALOG::SETMENUITEM(mainWindow, CMD_REDO, (redo.empty() ? "Redo" : "Redo " + redo) + "\tCtrl+Y", HISTORY::CANREDO());
 }
 
-// Panel at the right edge with its own width and the full height; the view takes the rest, below
-// the slim toolbar of its controls.
+double panelUnits = 0.0;  // PANELWIDTH
+
+// The panel's width in pixels for one it is asked to take, in a client area this wide: at least its
+// table's width, at most what leaves the view VIEWLEAST pixels.
+int32_t panelPixels(int32_t wanted, int32_t clientWidth) {
+  const int32_t least = DIALOG::DLUTOPIXELX(PANELDIALOG().width);
+  return std::max(least, std::min(wanted, clientWidth - VIEWLEAST));
+}
+
+// Panel at the right edge with its width and the full height; the view takes the rest, below the
+// slim toolbar of its controls.
 void layout(DIALOG::WINDOW* dialog) {
   const DIALOG::RECT client = DIALOG::CLIENTRECT(dialog);
   const int32_t W = client.width(), H = client.height();
-  const int32_t P = DIALOG::CLIENTRECT(panelWindow).width();
+  const int32_t P = panelPixels(panelUnits > 0.0 ? DIALOG::WIDTHTOPIXELS(panelUnits) : 0, W);
   const int32_t T = LIVEVIEW::toolbar != nullptr ? std::min(LIVEVIEW::HEIGHT(), H) : 0;
   DIALOG::MOVE(panelWindow, W - P, 0, P, H);
   if (LIVEVIEW::toolbar != nullptr) DIALOG::MOVE(LIVEVIEW::toolbar, 0, 0, std::max(0, W - P), T);
@@ -433,6 +443,12 @@ bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
       closeDown(dialog);
       return true;
     case DIALOG::MSG_SIZE: layout(dialog); return true;
+    case DIALOG::MSG_EDGE:
+      // The panel's edge dragged: the width it takes now is the one kept.
+      if (id != IDD_PANEL) return false;
+      panelUnits = DIALOG::WIDTHTODLU(panelPixels(code, DIALOG::CLIENTRECT(dialog).width()));
+      layout(dialog);
+      return true;
     case DIALOG::MSG_COMMAND: command(dialog, id); return true;
     default: return false;
   }
@@ -454,6 +470,13 @@ void OFFERRECOVERY() {
 }
 
 const std::string& CAPTION() { return caption; }
+
+double PANELWIDTH() { return panelUnits; }
+
+void SETPANELWIDTH(double units) {
+  panelUnits = std::isfinite(units) && units > 0.0 ? units : 0.0;
+  if (DIALOG::ISWINDOW(mainWindow) && DIALOG::ISWINDOW(panelWindow)) layout(mainWindow);
+}
 
 std::string GAMENAME() { return gameName(); }
 

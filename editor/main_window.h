@@ -31,6 +31,14 @@ VIEW::AREA VIEWAREA();
 void STEPINTERFACEZOOM(int32_t steps);
 double INTERFACEZOOM();
 
+// The panel's width in dialog units (not always whole), as the user dragged its left edge; 0 for
+// its table's own width, which is also the least it takes. Kept as units so that it follows the
+// interface's scale as the panel's controls do. Where the window is too narrow for it beside a view
+// of VIEWLEAST pixels, the panel is narrower (never below its least) until the window is wide again.
+double PANELWIDTH();
+void SETPANELWIDTH(double units);
+constexpr int32_t VIEWLEAST = 200;
+
 // Gives the pages the allocator holds free back to the system, at most twice a minute (now: seconds
 // of the program clock); the main loop calls it every pass.
 void RETURNFREEDMEMORY(double now);

@@ -493,6 +493,23 @@ void dispatch(int32_t id, int32_t code) {
   }
 }
 
+// Wider than its table, the panel gives the room to what holds text: frames, lists and fields
+// stretch, the music's "..." keeps to the right of its field, an inspector row shares it between
+// the parameter's name and its value; labels and buttons keep their size and place.
+DIALOG::FOLLOW follows(const DIALOG::CONTROL& c) {
+  const int32_t id = c.def.id;
+  if (id == IDC_CHOOSEMUSIC) return {1.0, 1.0};
+  if (id >= IDC_INSPECTNAME && id < IDC_INSPECTNAME + INSPECTROWS) return {0.0, 0.5};
+  if (id >= IDC_INSPECTVALUE && id < IDC_INSPECTVALUE + INSPECTROWS) return {0.5, 1.0};
+  switch (c.def.kind) {
+    case DIALOG::KIND::GROUPBOX:
+    case DIALOG::KIND::LISTBOX:
+    case DIALOG::KIND::DROPDOWN:
+    case DIALOG::KIND::EDIT: return {0.0, 1.0};
+    default: return {};
+  }
+}
+
 }  // namespace
 
 bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
@@ -504,6 +521,7 @@ bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
     case DIALOG::MSG_CLOSE:
       DIALOG::DESTROY(dialog);
       return true;
+    case DIALOG::MSG_SIZE: DIALOG::FOLLOWWIDTH(dialog, follows); return true;
     case DIALOG::MSG_COMMAND: {
       HISTORY::COMMANDSCOPE scope(id, code);  // what the command changes is one step
       if (dialog == window) onCommand(id, code);

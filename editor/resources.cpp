@@ -94,7 +94,8 @@ const DIALOGDEF& PANELDIALOG() {
   using DIALOG::STYLE_HSCROLL;
   using DIALOG::STYLE_NOTIFY;
   using DIALOG::STYLE_SORTED;
-  static const DIALOGDEF def{IDD_PANEL, "", 0, 0, 105, 405, 0, "MS Sans Serif", 8, DIALOG::DS_CHILD,
+  static const DIALOGDEF def{IDD_PANEL, "", 0, 0, 105, 405, 0, "MS Sans Serif", 8,
+                             DIALOG::DS_CHILD | DIALOG::DS_LEFTEDGE,
                              {
                                  {NONE, KIND::GROUPBOX, "Game", 4, 4, 96, 52, 0},
                                  {NONE, KIND::READONLY, "First L", 12, 16, 24, 12, 0},

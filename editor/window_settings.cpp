@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <sstream>
 #include <system_error>
@@ -50,6 +51,8 @@ std::string TEXT(const STATE& state) {
   if (state.width > 0 && state.height > 0) out << "width " << state.width << "\nheight " << state.height << '\n';
   out << "maximised " << (state.maximised ? 1 : 0) << '\n';
   out << "zoom " << state.interfaceZoom << '\n';
+  // A hundredth of a unit is well within a pixel at any scale.
+  if (state.panelWidth > 0.0) out << "panel " << std::setprecision(8) << std::round(state.panelWidth * 100.0) / 100.0 << '\n';
   return out.str();
 }
 
@@ -78,6 +81,8 @@ STATE PARSE(const std::string& text) {
       height = static_cast<int32_t>(value);
     } else if (name == "maximised" && (value == 0.0 || value == 1.0)) {
       state.maximised = value == 1.0;
+    } else if (name == "panel" && std::isfinite(value) && value > 0.0 && value <= LARGEST_SIDE) {
+      state.panelWidth = value;
     } else if (name == "zoom" && std::fabs(ZOOMS[nearestStep(value)] - value) < 1e-6) {
       state.interfaceZoom = ZOOMS[nearestStep(value)];
     }

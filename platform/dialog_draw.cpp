@@ -373,6 +373,42 @@ void clientOrigin(const WINDOW* w, int rootX, int rootY, int& x, int& y) {
   }
 }
 
+// The left edge of a dialog that has one (the panel's, against the view): a strip inside the
+// dialog, left of its controls, that shows the sideways resize cursor and drags the edge. The
+// distance is taken from where the press was, so a frame that misses a move loses nothing.
+float edgeReported = 0.0f;  // of the drag under way: the distance already handed to the layer
+
+void drawEdge(WINDOW* w, int x, int y) {
+  const float grip = static_cast<float>(std::max(3, DIALOG::DLUTOPIXELX(3)));
+  const ImVec2 from(static_cast<float>(x), static_cast<float>(y));
+  const ImVec2 to(from.x + grip, from.y + static_cast<float>(w->rect.height()));
+  // The window's clip rectangle leaves out its padding, where the strip lies.
+  ImGui::PushClipRect(from, to, false);
+  ImGui::SetCursorScreenPos(from);
+  ImGui::InvisibleButton("##leftedge", ImVec2(grip, std::max(1.0f, to.y - from.y)));
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool hovered = ImGui::IsItemHovered(), active = ImGui::IsItemActive();
+  if (hovered || active) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    ImGui::GetWindowDrawList()->AddRectFilled(from, ImVec2(from.x + std::max(1.0f, grip * 0.4f), to.y),
+                                              ImGui::GetColorU32(active ? ImGuiCol_SeparatorActive : ImGuiCol_SeparatorHovered));
+  }
+  if (ImGui::IsItemActivated()) {
+    edgeReported = 0.0f;
+    queue([w] { DIALOG::USEREDGEBEGIN(w); });
+  }
+  if (active) {
+    const float moved = io.MousePos.x - io.MouseClickedPos[0].x;
+    if (moved != edgeReported) {
+      const double by = moved - edgeReported;
+      edgeReported = moved;
+      queue([w, by] { DIALOG::USEREDGEBY(w, by); });
+    }
+  }
+  if (ImGui::IsItemDeactivated()) queue([w] { DIALOG::USEREDGEEND(w); });
+  ImGui::PopClipRect();
+}
+
 void drawPlain(WINDOW* w, int rootX, int rootY) {
   if (!hasDrawnControls(w)) return;
   int x = 0, y = 0;
@@ -387,7 +423,10 @@ void drawPlain(WINDOW* w, int rootX, int rootY) {
   const std::string name = "##dialog" + std::to_string(w->serial);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::BeginDisabled(!DIALOG::TAKESINPUT(w));
-  if (ImGui::Begin(name.c_str(), nullptr, flags)) drawControls(w, x, y, first);
+  if (ImGui::Begin(name.c_str(), nullptr, flags)) {
+    drawControls(w, x, y, first);
+    if ((w->def->styles & DIALOG::DS_LEFTEDGE) != 0 && w->parent != nullptr) drawEdge(w, x, y);
+  }
   ImGui::End();
   ImGui::EndDisabled();
   ImGui::PopStyleVar();

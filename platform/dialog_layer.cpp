@@ -93,6 +93,9 @@ void SETBASEUNITS(int32_t charWidth, int32_t charHeight) {
 int32_t DLUTOPIXELX(int32_t units) { return (units * baseX + 2) / 4; }
 int32_t DLUTOPIXELY(int32_t units) { return (units * baseY + 4) / 8; }
 
+double WIDTHTODLU(int32_t pixels) { return pixels * 4.0 / baseX; }
+int32_t WIDTHTOPIXELS(double units) { return static_cast<int32_t>(std::lround(units * baseX / 4.0)); }
+
 void RESCALE(int32_t charWidth, int32_t charHeight) {
   const int32_t oldX = baseX, oldY = baseY;
   SETBASEUNITS(charWidth, charHeight);
@@ -238,6 +241,18 @@ RECT CONTROLRECT(const WINDOW* dialog, int32_t id) {
 
 void MOVECONTROL(WINDOW* dialog, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (CONTROL* c = ITEM(dialog, id)) c->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+}
+
+void FOLLOWWIDTH(WINDOW* dialog, const std::function<FOLLOW(const CONTROL&)>& rule) {
+  if (!ISWINDOW(dialog)) return;
+  const int32_t extra = std::max(0, dialog->rect.width() - DLUTOPIXELX(dialog->def->width));
+  for (CONTROL& c : dialog->controls) {
+    RECT r = scaled(c.def.x, c.def.y, c.def.width, c.def.height);
+    const FOLLOW follow = rule ? rule(c) : FOLLOW{};
+    r.left += static_cast<int32_t>(std::lround(extra * follow.left));
+    r.right = std::max(r.left, r.right + static_cast<int32_t>(std::lround(extra * follow.right)));
+    c.rect = r;
+  }
 }
 
 std::string GETTEXT(const WINDOW* dialog, int32_t id) {
@@ -445,6 +460,36 @@ void USERDRAG(WINDOW* dialog, int32_t id, double pixels, DRAGPACE pace) {
   USERDRAGBEGIN(dialog, id);
   USERDRAGBY(dialog, id, pixels, pace);
   USERDRAGEND(dialog, id);
+}
+
+namespace {
+bool hasEdge(const WINDOW* dialog) {
+  return TAKESINPUT(dialog) && dialog->parent != nullptr && !dialog->modal && (dialog->def->styles & DS_LEFTEDGE) != 0;
+}
+}  // namespace
+
+void USEREDGEBEGIN(WINDOW* dialog) {
+  if (!hasEdge(dialog)) return;
+  dialog->edge = WINDOW::EDGEDRAG{true, dialog->rect.width(), 0.0};
+}
+
+void USEREDGEBY(WINDOW* dialog, double pixels) {
+  if (!hasEdge(dialog) || !dialog->edge.active || !std::isfinite(pixels)) return;
+  dialog->edge.moved += pixels;
+  // The edge follows the pointer: the width is always the start's less the whole way dragged, so a
+  // drag that went past where the parent stops the edge comes back with the pointer.
+  const double wanted = std::clamp(dialog->edge.start - dialog->edge.moved, 0.0, double(INT32_MAX));
+  SEND(dialog->parent, MSG_EDGE, dialog->def->id, static_cast<int32_t>(std::lround(wanted)));
+}
+
+void USEREDGEEND(WINDOW* dialog) {
+  if (ISWINDOW(dialog)) dialog->edge = WINDOW::EDGEDRAG{};
+}
+
+void USEREDGE(WINDOW* dialog, double pixels) {
+  USEREDGEBEGIN(dialog);
+  USEREDGEBY(dialog, pixels);
+  USEREDGEEND(dialog);
 }
 
 bool ACCEPTSCHAR(uint32_t styles, char c) {

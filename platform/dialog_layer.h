@@ -42,6 +42,7 @@ constexpr uint32_t DS_CAPTION = 0x02;  // has a title bar
 constexpr uint32_t DS_SYSMENU = 0x04;  // has a close box
 constexpr uint32_t DS_SIZING = 0x08;   // can be resized
 constexpr uint32_t DS_MINMAX = 0x10;   // has minimise and maximise boxes
+constexpr uint32_t DS_LEFTEDGE = 0x20; // child: the user can drag its left edge (its parent sets the width)
 
 struct CONTROLDEF {
   int32_t id;  // 0 or negative: a control nobody addresses (labels, group boxes)
@@ -82,6 +83,8 @@ enum MESSAGE : int32_t {
   MSG_CLOSE = 2,    // close box, Alt+F4, or sent by the program
   MSG_SIZE = 3,     // the client area changed size
   MSG_COMMAND = 4,  // id: control or menu command number; code: one of the NOTIFY codes
+  MSG_EDGE = 5,     // to the parent of a child whose left edge is dragged: id the child's table
+                    // number, code the width in pixels the drag asks for; the parent places the child
 };
 
 enum NOTIFY : int32_t {
@@ -163,6 +166,12 @@ struct WINDOW {
     bool enabled = true;
   };
   std::vector<MENUITEMSTATE> menuItems;
+  // A drag of the left edge under way (DS_LEFTEDGE): the width it began at and the distance dragged.
+  struct EDGEDRAG {
+    bool active = false;
+    int32_t start = 0;
+    double moved = 0.0;
+  } edge;
 };
 
 // ---- Dialogs ------------------------------------------------------------------------------------
@@ -172,6 +181,9 @@ struct WINDOW {
 void SETBASEUNITS(int32_t charWidth, int32_t charHeight);
 int32_t DLUTOPIXELX(int32_t units);
 int32_t DLUTOPIXELY(int32_t units);
+// A width in dialog units that need not be whole, from pixels and back: pixels survive the trip.
+double WIDTHTODLU(int32_t pixels);
+int32_t WIDTHTOPIXELS(double units);
 // New base units for every dialog alive (another font size): each control and each child or modal
 // dialog takes its table's rectangle at the new units, modal dialogs keep their place scaled, and
 // every top-level dialog gets MSG_SIZE to lay out what it places itself.
@@ -221,6 +233,15 @@ CONTROL* ITEM(WINDOW* dialog, int32_t id);
 const CONTROL* ITEM(const WINDOW* dialog, int32_t id);
 RECT CONTROLRECT(const WINDOW* dialog, int32_t id);
 void MOVECONTROL(WINDOW* dialog, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
+
+// How a control follows its dialog's width beyond the table's: the shares of the extra pixels by
+// which its left and its right edge move. {0, 0} stays, {0, 1} stretches, {1, 1} keeps to the right.
+struct FOLLOW {
+  double left = 0.0, right = 0.0;
+};
+// Places every control (those nobody addresses too) at its table's rectangle, moved and widened by
+// what rule gives it for the pixels the dialog is wider than its table (none when it is not wider).
+void FOLLOWWIDTH(WINDOW* dialog, const std::function<FOLLOW(const CONTROL&)>& rule);
 
 // Text of an edit or button; for lists the selected entry's text. SETTEXT on an edit sends
 // NOTIFY_CHANGE (always, also for the same text).
@@ -321,6 +342,16 @@ void USERDRAGEND(WINDOW* dialog, int32_t id);
 void USERDRAG(WINDOW* dialog, int32_t id, double pixels, DRAGPACE pace = DRAGPACE::PLAIN);
 // Whether the field can be dragged now (an enabled edit with STYLE_DRAG).
 bool DRAGGABLE(const WINDOW* dialog, int32_t id);
+
+// Dragging the left edge of a child dialog that has one (DS_LEFTEDGE) sideways: the press takes the
+// dialog's width as the start; each move sends its parent MSG_EDGE with that width less the
+// distance dragged so far (to the left, negative: wider), and the parent places it. Nothing for
+// other dialogs or behind a modal dialog.
+void USEREDGEBEGIN(WINDOW* dialog);
+void USEREDGEBY(WINDOW* dialog, double pixels);
+void USEREDGEEND(WINDOW* dialog);
+// A whole drag of the edge: press, one move by pixels, release.
+void USEREDGE(WINDOW* dialog, double pixels);
 
 // A menu command of the dialog's menu; nothing for an item that is greyed.
 void USERMENU(WINDOW* dialog, int32_t command);

@@ -1,10 +1,23 @@
 // The interface's size and the window's place: the real editor on a display of 192 dpi draws its
 // text twice as tall as on one of 100 dpi, View > Zoom's keys do the same on the plain display, and
-// the zoom, the window's size and its place are there again at the next start.
+// the zoom, the window's size and its place, and the width the panel's edge was dragged to are there
+// again at the next start.
 #include "editor_e2e.h"
 
 namespace editore2e {
 namespace {
+
+// The panel's width in a row of the picture where the view beside it is black (a game without
+// levels shows nothing) and the panel shows its frames on its own grey: from the first pixel that
+// is not black to the window's right edge.
+int panelWidth(const Picture& p, int y) {
+  if (y < 0 || y >= p.height) return 0;
+  for (int x = 0; x < p.width; ++x) {
+    const uint8_t* c = p.rgbAt(x, y);
+    if (std::max({c[0], c[1], c[2]}) > 6) return p.width - x;
+  }
+  return 0;
+}
 
 // The height in pixels of the menu bar's text ("File  Edit  View"): the first run of rows from the
 // window's top that hold its light pixels.
@@ -37,16 +50,22 @@ struct Seen {
   int width = 0, height = 0, x = 0, y = 0;
 };
 
+// A row of the panel's empty inspector (no instance shown), in window pixels at scale 1.
+constexpr int INSPECTOR_ROW = BAR + (290 * 13 + 4) / 8;
+
 class InterfaceScaleEndToEnd : public EditorEndToEnd {
  protected:
   // Starts the editor on the display, lets the keys act, takes its picture and geometry, and closes it.
+  // "%w" in a command stands for the window.
   Seen runEditor(const std::string& display, const std::vector<std::string>& commands) {
     Editor editor(dir.path().string(), display);
     EXPECT_TRUE(waitForLog(log, "[MUSIC.INIT]", 60.0)) << testsupport::readFile(log);
     const std::string window = run(display, "xdotool search --sync --onlyvisible --pid " +
                                                 std::to_string(editor.pid()) + " --name 'Halcyra Particle Editor' | head -1");
     EXPECT_FALSE(window.empty());
-    for (const std::string& command : commands) {
+    for (std::string command : commands) {
+      for (size_t at = command.find("%w"); at != std::string::npos; at = command.find("%w", at))
+        command.replace(at, 2, window);
       run(display, "xdotool " + command);
       pause(0.5);
     }
@@ -100,12 +119,18 @@ TEST_F(InterfaceScaleEndToEnd, TextIsTwiceAsTallAtTwiceTheDisplaysResolutionAndB
   EXPECT_LE(rows, 2 * plainRows + 2);
 }
 
-TEST_F(InterfaceScaleEndToEnd, TheWindowsSizeAndPlaceAreThereAgainAtTheNextStart) {
-  // Resized and moved while running (no window manager: the window takes them as they are).
+TEST_F(InterfaceScaleEndToEnd, TheWindowsSizeAndPlaceAndThePanelsWidthAreThereAgainAtTheNextStart) {
+  // Resized and moved while running (no window manager: the window takes them as they are); then
+  // the panel's left edge, 105 units from the right, is dragged 80 pixels to the left in steps.
+  const int panel = unitsX(105), edge = 900 - panel + 2, row = INSPECTOR_ROW;
+  auto at = [&](int x) { return "mousemove --window %w " + std::to_string(x) + " " + std::to_string(row); };
   const Seen moved = runEditor(x.display(), {"search --onlyvisible --name 'Halcyra Particle Editor' windowsize 900 640 "
-                                            "windowmove 70 50"});
+                                            "windowmove 70 50",
+                                            at(edge), "mousedown 1", at(edge - 20), at(edge - 50), at(edge - 80), "mouseup 1",
+                                            at(300)});
   EXPECT_EQ(moved.width, 900);
   EXPECT_EQ(moved.height, 640);
+  EXPECT_EQ(panelWidth(moved.picture, row), panel + 80);
   const std::string kept = testsupport::readFile(dir.file("config/halcyra-editor/window"));
   EXPECT_NE(kept.find("width 900\nheight 640\n"), std::string::npos) << kept;
 
@@ -114,6 +139,20 @@ TEST_F(InterfaceScaleEndToEnd, TheWindowsSizeAndPlaceAreThereAgainAtTheNextStart
   EXPECT_EQ(again.height, 640);
   EXPECT_EQ(again.x, 70);
   EXPECT_EQ(again.y, 50);
+  EXPECT_EQ(panelWidth(again.picture, row), panel + 80);
+
+  // A window too narrow for that panel beside the view's room: the panel gives way for this run,
+  // and the width the user chose is what is kept.
+  const Seen narrow = runEditor(x.display(), {"search --onlyvisible --name 'Halcyra Particle Editor' windowsize 400 640"});
+  EXPECT_EQ(narrow.width, 400);
+  EXPECT_EQ(panelWidth(narrow.picture, row), 200);
+  const std::string keptNarrow = testsupport::readFile(dir.file("config/halcyra-editor/window"));
+  auto panelLine = [](const std::string& text) {
+    const size_t at = text.find("\npanel ");
+    return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+  };
+  EXPECT_FALSE(panelLine(kept).empty()) << kept;
+  EXPECT_EQ(panelLine(keptNarrow), panelLine(kept)) << keptNarrow;
 }
 
 }  // namespace

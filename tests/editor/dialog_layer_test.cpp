@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -44,6 +45,7 @@ std::string describe(int32_t message, int32_t id, int32_t code) {
     case MSG_INIT: return "init";
     case MSG_CLOSE: return "close";
     case MSG_SIZE: return "size";
+    case MSG_EDGE: return "edge " + std::to_string(id) + " " + std::to_string(code);
     default: break;
   }
   const char* codes[] = {"menu", "clicked", "change", "setfocus", "killfocus", "selchange", "dblclk"};
@@ -287,6 +289,120 @@ TEST_F(DialogLayerTest, AModalDialogOwnedByAChildIsCentredOverTheTopLevelDialog)
   // Relative to the child's client area, so that on the screen it sits in the middle.
   EXPECT_EQ(placed.left + 800, (1000 - placed.width()) / 2);
   EXPECT_EQ(placed.top + 50, (600 - placed.height()) / 2);
+}
+
+// A child with a draggable left edge in the test dialog, and one without.
+class DialogEdgeTest : public DialogLayerTest {
+ protected:
+  void SetUp() override {
+    DialogLayerTest::SetUp();
+    MOVE(dialog, 0, 0, 1000, 600);
+    edged = table();
+    edged.id = 600;
+    edged.styles = DS_CHILD | DS_LEFTEDGE;
+    plain = edged;
+    plain.id = 601;
+    plain.styles = DS_CHILD;
+    side = CREATE(edged, recordingProc, dialog);
+    other = CREATE(plain, recordingProc, dialog);
+    MOVE(side, 700, 0, 300, 600);
+    received.clear();
+  }
+  DIALOGDEF edged, plain;
+  WINDOW* side = nullptr;
+  WINDOW* other = nullptr;
+};
+
+TEST_F(DialogEdgeTest, EachMoveAsksTheParentForTheStartingWidthLessTheWholeDistanceDragged) {
+  const struct {
+    const char* name;
+    std::vector<double> moves;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {"to the left: wider", {-40}, {"edge 600 340"}},
+      {"to the right: narrower", {25}, {"edge 600 275"}},
+      {"moves add up", {-10, -10, 5}, {"edge 600 310", "edge 600 320", "edge 600 315"}},
+      {"past where the parent would stop it and back", {-900, 880}, {"edge 600 1200", "edge 600 320"}},
+      {"further right than the width", {500}, {"edge 600 0"}},
+      {"a move that is no number is lost", {std::nan(""), -3}, {"edge 600 303"}},
+  };
+  for (const auto& c : cases) {
+    received.clear();
+    USEREDGEBEGIN(side);
+    for (double pixels : c.moves) USEREDGEBY(side, pixels);
+    USEREDGEEND(side);
+    EXPECT_EQ(received, c.asked) << c.name;
+    // The layer asks; only the parent places the child.
+    EXPECT_EQ(WINDOWRECT(side).width(), 300) << c.name;
+  }
+}
+
+TEST_F(DialogEdgeTest, ADragStartsFromTheWidthTheParentGaveAndEndsWithTheRelease) {
+  USEREDGEBEGIN(side);
+  USEREDGEBY(side, -50);
+  MOVE(side, 650, 0, 350, 600);  // as the parent would
+  USEREDGEEND(side);
+  received.clear();
+  USEREDGEBY(side, -20);  // no press: nothing
+  EXPECT_THAT(received, IsEmpty());
+  USEREDGE(side, -20);
+  EXPECT_THAT(received, ElementsAre("edge 600 370"));
+}
+
+TEST_F(DialogEdgeTest, OnlyAChildWithTheEdgeStyleOutsideAModalDialogCanBeDragged) {
+  USEREDGE(other, -30);
+  USEREDGE(dialog, -30);  // a top-level dialog has no parent to ask
+  EXPECT_THAT(received, IsEmpty());
+  SETPUMP([&] {
+    USEREDGE(side, -30);
+    ENDDIALOG(ACTIVEMODAL(), 0);
+  });
+  MODAL(table(), recordingProc, dialog);
+  EXPECT_THAT(received, ::testing::Not(::testing::Contains(::testing::StartsWith("edge"))));
+  USEREDGE(side, -30);
+  EXPECT_EQ(received.back(), "edge 600 330");
+}
+
+// Base units of 8 and 16: two pixels a unit both ways.
+TEST_F(DialogLayerTest, ControlsFollowTheWidthBeyondTheTableByTheirShares) {
+  SETBASEUNITS(8, 16);
+  WINDOW* w = CREATE(table(), recordingProc, nullptr);  // 100 units: 200 pixels
+  auto rule = [](const CONTROL& c) -> FOLLOW {
+    if (c.def.id == LIST) return {0.0, 1.0};
+    if (c.def.id == BUTTON) return {1.0, 1.0};
+    if (c.def.id == EDIT) return {0.0, 0.5};
+    if (c.def.id == DIGITS) return {0.5, 1.0};
+    return {};
+  };
+  const struct {
+    int32_t width;
+    int32_t extra;  // what the controls get of it
+  } cases[] = {{200, 0}, {260, 60}, {241, 41}, {150, 0}, {260, 60}};
+  for (const auto& c : cases) {
+    MOVECONTROL(w, LIST, 1, 1, 1, 1);  // where it was is no matter: the table is
+    MOVE(w, 0, 0, c.width, 300);
+    FOLLOWWIDTH(w, rule);
+    const RECT list = CONTROLRECT(w, LIST), button = CONTROLRECT(w, BUTTON), edit = CONTROLRECT(w, EDIT),
+               digits = CONTROLRECT(w, DIGITS), drop = CONTROLRECT(w, DROP);
+    // The table's places: LIST 50,4 40x40; BUTTON 4,52 40x12; EDIT 4,4 40x12; DIGITS 4,20 40x12.
+    EXPECT_EQ((std::vector<int32_t>{100, 8, 180 + c.extra, 88}), (std::vector<int32_t>{list.left, list.top, list.right, list.bottom}))
+        << c.width;
+    EXPECT_EQ(button.left, 8 + c.extra) << c.width;
+    EXPECT_EQ(button.width(), 80) << c.width;
+    EXPECT_EQ(edit.left, 8) << c.width;
+    EXPECT_EQ(edit.right, 88 + static_cast<int32_t>(std::lround(c.extra * 0.5))) << c.width;
+    EXPECT_EQ(digits.left, 8 + static_cast<int32_t>(std::lround(c.extra * 0.5))) << c.width;
+    EXPECT_EQ(digits.right, 88 + c.extra) << c.width;
+    EXPECT_EQ((std::vector<int32_t>{8, 72, 88}), (std::vector<int32_t>{drop.left, drop.top, drop.right})) << c.width;
+  }
+}
+
+TEST_F(DialogLayerTest, AWidthInUnitsThatNeedNotBeWholeGivesBackItsPixels) {
+  for (const int32_t charWidth : {6, 7, 8, 13, 15}) {
+    SETBASEUNITS(charWidth, 16);
+    for (int32_t pixels = 0; pixels < 2000; pixels += 7) EXPECT_EQ(WIDTHTOPIXELS(WIDTHTODLU(pixels)), pixels) << charWidth;
+    EXPECT_EQ(WIDTHTOPIXELS(105.0), DLUTOPIXELX(105)) << charWidth;
+  }
 }
 
 TEST_F(DialogLayerTest, WithoutAPumpAModalDialogFailsAtOnce) {

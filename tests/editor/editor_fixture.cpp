@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "editor/live_view.h"
+#include "editor/main_window.h"
 #include "editor/panel.h"
 #include "foundation/app_state.h"
 #include "foundation/tree.h"
@@ -60,6 +61,7 @@ void EditorFixture::TearDown() {
   DIALOG::RESETFORTESTS();
   SIMCLOCK::RESET();
   LIVEVIEW::toolbar = nullptr;
+  MAINWINDOW::SETPANELWIDTH(0.0);  // a dragged panel edge stays with its test
   LIVEVIEW::SETEDITRESTARTS(true);  // as the program starts
   PANEL::window = nullptr;
   PANEL::currentInstance = PANEL::CURRENTINSTANCE{};

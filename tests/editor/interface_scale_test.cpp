@@ -81,6 +81,7 @@ TEST(WindowSettingsTest, WhatIsStoredReadsBackAndWhatDoesNotReadIsLeftOut) {
   kept.height = 820;
   kept.maximised = true;
   kept.interfaceZoom = 1.5;
+  kept.panelWidth = 163.25;
   EXPECT_EQ(kept, WINDOWSETTINGS::PARSE(WINDOWSETTINGS::TEXT(kept)));
   EXPECT_EQ(WINDOWSETTINGS::STATE{}, WINDOWSETTINGS::PARSE(WINDOWSETTINGS::TEXT(WINDOWSETTINGS::STATE{})));
 
@@ -100,10 +101,36 @@ TEST(WindowSettingsTest, WhatIsStoredReadsBackAndWhatDoesNotReadIsLeftOut) {
       {"maximised 2", "maximised 2\n", {}},
       {"unknown names", "colour 3\nwidth 900 600\n", {}},
       {"last line wins", "zoom 2\nzoom 0.75\n", {false, 0, 0, 0, 0, false, 0.75}},
-      {"a whole record", "x 5\ny 6\nwidth 640\nheight 480\nmaximised 0\nzoom 2.5\n",
-       {true, 5, 6, 640, 480, false, 2.5}},
+      {"a whole record", "x 5\ny 6\nwidth 640\nheight 480\nmaximised 0\nzoom 2.5\npanel 140.5\n",
+       {true, 5, 6, 640, 480, false, 2.5, 140.5}},
+      {"panel narrower than the window can take it: the window clamps it", "panel 3\n",
+       {false, 0, 0, 0, 0, false, 1.0, 3.0}},
+      {"panel of no width", "panel 0\n", {}},
+      {"panel of less than none", "panel -120\n", {}},
+      {"panel wider than any window", "panel 40000\n", {}},
+      {"panel not a number", "panel wide\n", {}},
+      {"panel with more after it", "panel 140 12\n", {}},
+      {"a bad panel line leaves the good one before it", "panel 150\npanel -1\n", {false, 0, 0, 0, 0, false, 1.0, 150.0}},
   };
   for (const auto& c : cases) EXPECT_EQ(c.expected, WINDOWSETTINGS::PARSE(c.text)) << c.name;
+}
+
+TEST(WindowSettingsTest, ThePanelsWidthIsWrittenToAHundredthOfAUnitAndOnlyOnceKnown) {
+  const struct {
+    double width;
+    const char* line;  // "" for none
+  } cases[] = {{0.0, ""}, {105.0, "panel 105\n"}, {137.142857, "panel 137.14\n"}, {18000.994, "panel 18000.99\n"}};
+  for (const auto& c : cases) {
+    WINDOWSETTINGS::STATE state;
+    state.panelWidth = c.width;
+    const std::string text = WINDOWSETTINGS::TEXT(state);
+    if (*c.line == '\0') {
+      EXPECT_EQ(text.find("panel"), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find(c.line), std::string::npos) << text;
+      EXPECT_NEAR(WINDOWSETTINGS::PARSE(text).panelWidth, c.width, 0.005) << text;
+    }
+  }
 }
 
 TEST(WindowSettingsTest, ZoomStepsStayWithinSeventyFiveAndTwoHundredFiftyPercent) {

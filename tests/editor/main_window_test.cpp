@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -145,6 +146,108 @@ TEST_F(MainWindowTest, ThePanelKeepsItsWidthAtTheRightEdgeAndTheViewTakesTheRest
     EXPECT_EQ(v.top, T);
     EXPECT_EQ(v.width(), size.width - P);
     EXPECT_EQ(v.height(), size.height - T);
+  }
+}
+
+// The panel's left edge dragged with the mouse: the panel, the view and the toolbar over it take
+// their widths from it, and the panel's controls follow.
+class PanelEdgeTest : public MainWindowTest {
+ protected:
+  // A control of the panel by its kind and text (frames and labels have no number).
+  DIALOG::RECT rectOf(DIALOG::KIND kind, const std::string& text) {
+    for (const DIALOG::CONTROL& c : panel()->controls)
+      if (c.def.kind == kind && c.def.text == text) return c.rect;
+    ADD_FAILURE() << text;
+    return {};
+  }
+  // Everything laid out for a panel this many pixels wide in a client area this wide.
+  void expectLaidOut(int32_t W, int32_t P, const std::string& name) {
+    const int32_t extra = P - DIALOG::DLUTOPIXELX(PANELDIALOG().width);
+    const DIALOG::RECT p = DIALOG::WINDOWRECT(panel());
+    EXPECT_EQ(p.left, W - P) << name;
+    EXPECT_EQ(p.width(), P) << name;
+    EXPECT_EQ(DIALOG::CONTROLRECT(main, IDC_VIEW).width(), W - P) << name;
+    EXPECT_EQ(DIALOG::WINDOWRECT(LIVEVIEW::toolbar).width(), W - P) << name;
+    using DIALOG::DLUTOPIXELX;
+    // Lists, fields and frames stretch; buttons and labels keep their size and place.
+    EXPECT_EQ(DIALOG::CONTROLRECT(panel(), IDC_LEVELS).width(), DLUTOPIXELX(80) + extra) << name;
+    EXPECT_EQ(DIALOG::CONTROLRECT(panel(), IDC_TOOLS).width(), DLUTOPIXELX(93) - DLUTOPIXELX(12) + extra) << name;
+    EXPECT_EQ(DIALOG::CONTROLRECT(panel(), IDC_VALUE).right, DLUTOPIXELX(92) + extra) << name;
+    EXPECT_EQ(rectOf(DIALOG::KIND::GROUPBOX, "Level").right, DLUTOPIXELX(100) + extra) << name;
+    const DIALOG::RECT add = DIALOG::CONTROLRECT(panel(), IDC_ADDLEVEL);
+    EXPECT_EQ(add.left, DLUTOPIXELX(12)) << name;
+    EXPECT_EQ(add.right, DLUTOPIXELX(92)) << name;
+    EXPECT_EQ(DIALOG::CONTROLRECT(panel(), IDC_HIGHTLABEL).right, DLUTOPIXELX(36)) << name;
+    // The music's "..." stays right of its field, which takes the room.
+    const DIALOG::RECT music = DIALOG::CONTROLRECT(panel(), IDC_MUSIC), choose = DIALOG::CONTROLRECT(panel(), IDC_CHOOSEMUSIC);
+    EXPECT_EQ(music.right, choose.left) << name;
+    EXPECT_EQ(choose.left, DLUTOPIXELX(80) + extra) << name;
+    EXPECT_EQ(choose.width(), DLUTOPIXELX(92) - DLUTOPIXELX(80)) << name;
+    // An inspector row shares it between the name and the value.
+    const DIALOG::RECT name0 = DIALOG::CONTROLRECT(panel(), IDC_INSPECTNAME), value0 = DIALOG::CONTROLRECT(panel(), IDC_INSPECTVALUE);
+    EXPECT_EQ(name0.left, DLUTOPIXELX(12)) << name;
+    EXPECT_EQ(name0.right, value0.left) << name;
+    EXPECT_NEAR(name0.width() - DLUTOPIXELX(40), extra / 2.0, 1.0) << name;
+    EXPECT_EQ(value0.right, DLUTOPIXELX(92) + extra) << name;
+  }
+};
+
+TEST_F(PanelEdgeTest, DraggingTheEdgeWidensThePanelByTheDistanceBetweenItsLeastAndTheViewsRoom) {
+  const int32_t W = 800;
+  const int32_t least = DIALOG::DLUTOPIXELX(PANELDIALOG().width), greatest = W - MAINWINDOW::VIEWLEAST;
+  expectLaidOut(W, least, "at the start");
+  EXPECT_EQ(MAINWINDOW::PANELWIDTH(), 0.0);
+  const struct {
+    const char* name;
+    std::vector<double> moves;  // of one drag, each from where the last left the pointer
+    int32_t width;
+  } drags[] = {
+      {"60 to the left", {-60}, least + 60},
+      {"25 back to the right", {25}, least + 35},
+      {"in small moves", {-3, -4, -5, 2}, least + 45},
+      {"far to the right stops at the least", {1000}, least},
+      {"far to the left leaves the view its room", {-1000}, greatest},
+      {"past the end the edge waits for the pointer", {-200, 300}, greatest - 100},
+  };
+  for (const auto& d : drags) {
+    DIALOG::USEREDGEBEGIN(panel());
+    for (double pixels : d.moves) DIALOG::USEREDGEBY(panel(), pixels);
+    DIALOG::USEREDGEEND(panel());
+    expectLaidOut(W, d.width, d.name);
+    EXPECT_EQ(DIALOG::WIDTHTOPIXELS(MAINWINDOW::PANELWIDTH()), d.width) << d.name;
+  }
+}
+
+TEST_F(PanelEdgeTest, TheWidthWaitsOutANarrowWindowAndFollowsTheInterfaceScale) {
+  const int32_t least = DIALOG::DLUTOPIXELX(PANELDIALOG().width);
+  DIALOG::USEREDGE(panel(), -200);
+  const struct {
+    int32_t W, P;
+  } windows[] = {{800, least + 200}, {500, 500 - MAINWINDOW::VIEWLEAST}, {300, least}, {800, least + 200}, {1400, least + 200}};
+  for (const auto& w : windows) {
+    DIALOG::MOVE(main, 0, 0, w.W, 600);
+    expectLaidOut(w.W, w.P, "window " + std::to_string(w.W));
+  }
+  // At twice the font the panel is twice as wide, as its controls are.
+  const double units = MAINWINDOW::PANELWIDTH();
+  DIALOG::RESCALE(14, 26);
+  EXPECT_EQ(MAINWINDOW::PANELWIDTH(), units);
+  EXPECT_EQ(DIALOG::WINDOWRECT(panel()).width(), 2 * (least + 200));
+  expectLaidOut(1400, 2 * (least + 200), "twice the font");
+}
+
+TEST_F(PanelEdgeTest, AWidthGivenInUnitsIsClampedToTheWindowAndOneThatIsNoWidthIsTheOwn) {
+  const int32_t least = DIALOG::DLUTOPIXELX(PANELDIALOG().width), greatest = 800 - MAINWINDOW::VIEWLEAST;
+  const struct {
+    double units;
+    double kept;
+    int32_t P;
+  } cases[] = {{150.0, 150.0, DIALOG::WIDTHTOPIXELS(150.0)}, {10.0, 10.0, least},         {0.0, 0.0, least},
+               {-3.0, 0.0, least},                         {std::nan(""), 0.0, least},  {1e6, 1e6, greatest}};
+  for (const auto& c : cases) {
+    MAINWINDOW::SETPANELWIDTH(c.units);
+    EXPECT_EQ(MAINWINDOW::PANELWIDTH(), c.kept) << c.units;
+    expectLaidOut(800, c.P, std::to_string(c.units));
   }
 }
 

@@ -2,11 +2,14 @@
 // Emitter tool) gets the mouse events a user's drag makes, in the order SDL delivers them, and the
 // instance's new place is in the game, one step of the history, and there again after a save and
 // a reopen. And the history walks back and forth through exactly the states the game had, over
-// drags, typed values, level and tool edits in any order.
+// drags, typed values, level and tool edits in any order. And the panel's left edge, taken by the
+// real drawer: the sideways cursor over it, a drag that widens the panel, kept for the next start.
 #include <SDL.h>
+#include <imgui.h>
 #include <strings.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +25,7 @@
 #include "editor/main_window.h"
 #include "editor/panel.h"
 #include "editor/resources.h"
+#include "editor/window_settings.h"
 #include "editor_fixture.h"
 #include "foundation/app_state.h"
 #include "foundation/entry.h"
@@ -87,7 +91,8 @@ class ViewDragTest : public EditorFixture {
                                "<ShaderFile = \"" + (run / "shaders").string() + "/\">\r\n" +
                                "<MusicFile = \"" + music + "\">\r\n" +
                                "<Screen>\r\n <Width = 1024>\r\n <Hight = 720>\r\n</Screen>\r\n");
-    oldFolder = fs::current_path().string();
+    // The folder to go back to is the one before the first run (a test may run the editor again).
+    if (oldFolder.empty()) oldFolder = fs::current_path().string();
     fs::current_path(dir.path());
     MAINWINDOW::passHook = [this, script] {
       if (DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL()) {
@@ -743,6 +748,99 @@ TEST_F(ViewDragTest, RandomEditsUndosAndRedosWalkThroughExactlyTheStatesTheGameH
     EXPECT_GE(walk.picked() * 4, walk.drags() * 3) << walk.trail();
     if (HasFailure()) break;  // one seed's trail is enough to read
   }
+}
+
+// The pointer on the display, at a pixel of the editor's window: the dialogs' drawer holds a drag
+// only while the display says the button is down, which events pushed into SDL do not tell it.
+void realPointer(const std::string& action, SDL_Point at = SDL_Point{-1, -1}) {
+  std::string command = "xdotool";
+  if (at.x >= 0) {
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(MAINWINDOW::sdlWindow, &x, &y);
+    command += " mousemove " + std::to_string(x + at.x) + " " + std::to_string(y + at.y);
+  }
+  command += " " + action + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(ViewDragTest, ThePanelsEdgeShowsTheSidewaysCursorAndADragWidensThePanelForTheNextStartToo) {
+  int phase = 0, wait = 0, step = 0, tries = 0;
+  SDL_Point edge{}, inView{};
+  int32_t startWidth = 0, viewWidth = 0;
+  double units = 0.0;  // the dragged width in the loop's dialog units
+  bool sidewaysInTheView = true, sidewaysOverTheEdge = false, sidewaysWhileDragging = true;
+  auto panel = [] { return MAINWINDOW::panelWindow; };
+  const int dragged = 90;
+
+  runEditor([&] {
+    if (wait > 0) {  // frames run meanwhile
+      --wait;
+      return;
+    }
+    const bool sideways = ImGui::GetMouseCursor() == ImGuiMouseCursor_ResizeEW;
+    switch (phase) {
+      case 0: {  // the panel's edge in window pixels, below the menu bar
+        const VIEW::AREA area = MAINWINDOW::VIEWAREA();
+        const int menu = area.y - DIALOG::CONTROLRECT(MAINWINDOW::mainWindow, IDC_VIEW).top;
+        const DIALOG::RECT p = DIALOG::WINDOWRECT(panel());
+        startWidth = p.width();
+        viewWidth = area.width;
+        edge = SDL_Point{p.left + 2, menu + p.height() / 2};
+        inView = SDL_Point{area.x + area.width / 2, area.y + area.height / 2};
+        realPointer("", inView);
+        phase = 1;
+        wait = 5;
+        return;
+      }
+      case 1:
+        sidewaysInTheView = sideways;
+        realPointer("", edge);
+        phase = 2;
+        wait = 5;
+        return;
+      case 2:
+        // A loaded display may take a few frames to tell where the pointer went.
+        if (!sideways && ++tries < 50) return;
+        sidewaysOverTheEdge = sideways;
+        realPointer("mousedown 1");
+        phase = 3;
+        wait = 5;
+        return;
+      case 3:  // to the left in three moves
+        if (step > 0) sidewaysWhileDragging = sidewaysWhileDragging && sideways;
+        ++step;
+        realPointer("", SDL_Point{edge.x - dragged * step / 3, edge.y});
+        if (step == 3) phase = 4;
+        wait = 5;
+        return;
+      case 4:
+        realPointer("mouseup 1");
+        phase = 5;
+        tries = 0;
+        wait = 5;
+        return;
+      case 5:
+        if (DIALOG::WINDOWRECT(panel()).width() != startWidth + dragged && ++tries < 50) return;
+        EXPECT_EQ(DIALOG::WINDOWRECT(panel()).width(), startWidth + dragged);
+        EXPECT_EQ(MAINWINDOW::VIEWAREA().width, viewWidth - dragged);
+        EXPECT_EQ(DIALOG::WIDTHTOPIXELS(MAINWINDOW::PANELWIDTH()), startWidth + dragged);
+        units = DIALOG::WIDTHTODLU(startWidth + dragged);
+        realPointer("", inView);
+        MAINWINDOW::CLOSEATONCE();
+        phase = 6;
+        return;
+      default: return;
+    }
+  });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(phase, 6);
+  EXPECT_FALSE(sidewaysInTheView);
+  EXPECT_TRUE(sidewaysOverTheEdge);
+  EXPECT_TRUE(sidewaysWhileDragging);
+  // Kept in the settings: the next start lays the panel out this wide again.
+  const WINDOWSETTINGS::STATE kept = WINDOWSETTINGS::LOAD();
+  EXPECT_GT(units, 0.0);
+  EXPECT_NEAR(kept.panelWidth, units, 0.005);
 }
 
 }  // namespace
