@@ -35,16 +35,8 @@ constexpr int WIDTH = 800;
 constexpr int HEIGHT = 600;
 const std::string RUN = RUN_EDITOR_DIR;
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-std::string load() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five;
-  in >> one >> five;
-  return "load average " + one + " (1 min), " + five + " (5 min)";
-}
+using benchgoal::machineLoad;
+using benchgoal::secondsNow;
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -53,37 +45,37 @@ double median(std::vector<double> values) {
 
 // The seek as the slider's let-go runs it; seconds of wall time until its pictures are done.
 double seek(double seconds) {
-  const double start = now();
+  const double start = secondsNow();
   LIVEVIEW::SEEK(seconds);
   glFinish();
-  return now() - start;
+  return secondsNow() - start;
 }
 
 // The same frames from the level's start, every one drawn as the view draws it.
 double drawAll(double seconds) {
   LIVEVIEW::SEEK(0.0);
   const long frames = std::lround(seconds / SIMCLOCK::STEPSECONDS);
-  const double start = now();
+  const double start = secondsNow();
   for (long k = 0; k < frames; ++k) {
     SIMCLOCK::STEP();
     RENDER::FRAME(0, 0, WIDTH, HEIGHT);
   }
   glFinish();
-  return now() - start;
+  return secondsNow() - start;
 }
 
 // The same frames with no picture at all: what running the level costs (tools and particles).
 double simulateAll(double seconds) {
   LIVEVIEW::SEEK(0.0);
   const long frames = std::lround(seconds / SIMCLOCK::STEPSECONDS);
-  const double start = now();
+  const double start = secondsNow();
   for (long k = 0; k < frames; ++k) {
     SIMCLOCK::STEP();
     SIMCLOCK::TAKESTEP();
     RENDER::SIMULATE();
   }
   glFinish();
-  return now() - start;
+  return secondsNow() - start;
 }
 
 long particleCount() {
@@ -117,7 +109,7 @@ int main() {
   }
   const long frames = std::lround(seconds / SIMCLOCK::STEPSECONDS);
   std::printf("nebula, level Aurora, %d x %d, seek to %.0f s (%ld frames, the last %d drawn); %s\n", WIDTH, HEIGHT,
-              seconds, frames, std::min<int>(static_cast<int>(frames), LIVEVIEW::SEEKDRAWNFRAMES), load().c_str());
+              seconds, frames, std::min<int>(static_cast<int>(frames), LIVEVIEW::SEEKDRAWNFRAMES), machineLoad().c_str());
 
   std::vector<double> seeks, draws, runs;
   long particles = 0;
@@ -132,7 +124,7 @@ int main() {
   std::printf("seek:       %6.3f s  (%ld particles at %.0f s)\n", seekSeconds, particles, seconds);
   std::printf("all drawn:  %6.3f s  (the same frames, each drawn as the view draws it)\n", drawSeconds);
   std::printf("none drawn: %6.3f s  (the same frames with no picture: tools and particles alone)\n", median(runs));
-  std::printf("%s\n", load().c_str());
+  std::printf("%s\n", machineLoad().c_str());
   benchgoal::print("seek to " + benchgoal::format("%.0f", seconds) + " s of nebula (Aurora, 800 x 600)",
                    benchgoal::format("%.3f s", seekSeconds),
                    benchgoal::format("%.3f s with every frame drawn", drawSeconds),

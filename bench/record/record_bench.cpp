@@ -26,6 +26,7 @@
 #include "render/gl_context.h"
 #include "render/shader.h"
 #include "editor/document.h"
+#include "goal.h"
 #include "test_support.h"
 #include "tools/particles.h"
 #include "tools/tool_host.h"
@@ -37,16 +38,8 @@ constexpr int HEIGHT = 600;
 constexpr int FPS = 60;
 const std::string RUN = RUN_EDITOR_DIR;
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-std::string load() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five;
-  in >> one >> five;
-  return "load average " + one + " (1 min), " + five + " (5 min)";
-}
+using benchgoal::machineLoad;
+using benchgoal::secondsNow;
 
 // The live view's frames from the level's start, on the clock stepped as the recording steps it,
 // each presented; frames per second of wall time.
@@ -61,14 +54,14 @@ double liveView(testsupport::GlTestContext& gl, int frames) {
   TOOLS::RESET();
   TOOLS::LOADLEVEL(*RENDER::currentLevel);
   for (float& v : MUSICVOLUMES) v = 0.0f;
-  const double start = now();
+  const double start = secondsNow();
   for (int i = 0; i < frames; ++i) {
     SIMCLOCK::STEP();
     RENDER::FRAME(0, 0, WIDTH, HEIGHT);
     gl.window().swap();
   }
   glFinish();
-  const double seconds = now() - start;
+  const double seconds = secondsNow() - start;
   RENDER::currentLevel = nullptr;
   SIMCLOCK::RESET();
   return frames / seconds;
@@ -103,7 +96,7 @@ int main() {
   SDL_GL_SetSwapInterval(0);  // the live view as fast as it draws, not at the display's rate
 
   std::printf("nebula, level Aurora, %d x %d, %d fps, %.0f s (%d frames); %s\n", WIDTH, HEIGHT, FPS, seconds, frames,
-              load().c_str());
+              machineLoad().c_str());
   const double live = liveView(gl, frames);
   std::printf("live view:  %6.1f frames/s (frames drawn into the window and presented)\n", live);
 
@@ -117,19 +110,19 @@ int main() {
   options.height = HEIGHT;
   RECORD::Recorder recorder;
   std::string error;
-  const double start = now();
+  const double start = secondsNow();
   if (!recorder.BEGIN(options, error)) {
     std::fprintf(stderr, "bench_record: %s\n", error.c_str());
     return 1;
   }
   while (recorder.STEP()) {
   }
-  const double rendered = now() - start;
+  const double rendered = secondsNow() - start;
   if (!recorder.FINISH(error)) {
     std::fprintf(stderr, "bench_record: %s\n", error.c_str());
     return 1;
   }
-  const double wall = now() - start;
+  const double wall = secondsNow() - start;
   const RECORD::TIMES times = recorder.times();
   const double rate = frames / wall;
   std::printf("recording:  %6.1f frames/s, %.2f x real time, %.0f %% of the live view's rate "
@@ -143,7 +136,7 @@ int main() {
   share("sound", times.sound, "GL thread, FluidSynth offline");
   share("colour conversion", times.convert, "encoder thread");
   share("encoding", times.encode, "encoder thread");
-  std::printf("%s\n", load().c_str());
+  std::printf("%s\n", machineLoad().c_str());
   RENDER::RELEASE();
   TOOLS::UNLOAD();
   PARTICLES::CLEAR();

@@ -100,9 +100,6 @@ double processCpuSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-double wallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 void BM_Frame(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -138,7 +135,7 @@ double lastCpu = 0.0, lastWall = 0.0;
 
 void passFinished(const char* pass) {
   glFinish();
-  const double cpu = processCpuSeconds(), wall = wallSeconds();
+  const double cpu = processCpuSeconds(), wall = benchgoal::secondsNow();
   passCpu[pass] += cpu - lastCpu;
   passWall[pass] += wall - lastWall;
   lastCpu = cpu;
@@ -157,7 +154,7 @@ void BM_FrameByPass(benchmark::State& state) {
   for (auto _ : state) {
     fakeNow += 1.0 / 60.0;
     lastCpu = processCpuSeconds();
-    lastWall = wallSeconds();
+    lastWall = benchgoal::secondsNow();
     RENDER::FRAME(0, 0, WIDTH, HEIGHT);
     state.PauseTiming();
     keepSwarm();
