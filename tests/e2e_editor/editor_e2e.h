@@ -106,6 +106,19 @@ class EditorEndToEnd : public ::testing::Test {
     return window;
   }
 
+  // File, then Open, clicked as a user does: true once the menu and then the chooser showed (the
+  // chooser's name field then takes the keyboard).
+  bool openTheChooser(const std::string& window) {
+    const Picture before = screenshot(x.display(), window);
+    if (before.width <= 400) return false;
+    run(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
+    if (!waitForChange(x.display(), window, before, 0, 20, 120, 120, 20.0)) return false;
+    const Picture menu = screenshot(x.display(), window);
+    run(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
+    return waitForChange(x.display(), window, menu, before.width / 3, before.height / 3, before.width / 2,
+                         before.height / 2, 20.0);
+  }
+
   std::vector<std::string> logLines() {
     std::vector<std::string> lines;
     const std::string text = testsupport::readFile(log);

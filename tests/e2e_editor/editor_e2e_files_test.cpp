@@ -122,15 +122,7 @@ TEST_F(EditorEndToEnd, AnInstanceDraggedRightAfterFileOpenMoves) {
   const std::string window = startAndFindWindow(editor);
   ASSERT_FALSE(window.empty());
   pause(1.0);
-  const Picture before = screenshot(x.display(), window);
-  ASSERT_GT(before.width, 400);
-  run(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
-  ASSERT_TRUE(waitForChange(x.display(), window, before, 0, 20, 120, 120, 20.0)) << "no File menu";
-  const Picture menu = screenshot(x.display(), window);
-  run(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
-  ASSERT_TRUE(waitForChange(x.display(), window, menu, before.width / 3, before.height / 3, before.width / 2,
-                            before.height / 2, 20.0))
-      << "no open chooser";
+  ASSERT_TRUE(openTheChooser(window)) << "no File menu or open chooser";
   pause(1.0);
   run(x.display(), "xdotool type --delay 40 '" + game + "'");
   run(x.display(), "xdotool key Return");

@@ -30,13 +30,7 @@ TEST_F(EditorEndToEnd, OpensAnExampleGameThroughTheFileMenuShowsItRunningAndClos
   ASSERT_GT(before.width, 400);
 
   // File, then Open: the open chooser takes the typed path and Enter.
-  run(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
-  ASSERT_TRUE(waitForChange(x.display(), window, before, 0, 20, 120, 120, 20.0)) << "no File menu";
-  const Picture menu = screenshot(x.display(), window);
-  run(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
-  ASSERT_TRUE(waitForChange(x.display(), window, menu, before.width / 3, before.height / 3, before.width / 2,
-                            before.height / 2, 20.0))
-      << "no open chooser";
+  ASSERT_TRUE(openTheChooser(window)) << "no File menu or open chooser";
   pause(1.0);  // the chooser's name field takes the keyboard
   const std::string game = std::string(RUN_EDITOR_DIR) + "/games/nebula.hlv";
   // A slip put right with BackSpace, keys sent faster than frames come: each must count.
@@ -81,13 +75,7 @@ TEST_F(EditorEndToEnd, SigtermAndSigintCloseTheEditorWithItsEndBannerAlsoFromAnO
     ASSERT_FALSE(window.empty());
     if (c.chooserOpen) {
       pause(1.0);
-      const Picture before = screenshot(x.display(), window);
-      run(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
-      ASSERT_TRUE(waitForChange(x.display(), window, before, 0, 20, 120, 120, 20.0)) << "no File menu";
-      const Picture menu = screenshot(x.display(), window);
-      run(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
-      ASSERT_TRUE(waitForChange(x.display(), window, menu, before.width / 3, before.height / 3, before.width / 2,
-                                before.height / 2, 20.0));
+      ASSERT_TRUE(openTheChooser(window)) << "no File menu or open chooser";
     }
     editor.signal(c.number);
     int code = -1;
@@ -158,14 +146,7 @@ TEST_F(EditorEndToEnd, SongsThatOnceFrozeTheEditorPlayWhileItKeepsDrawingAndClos
   for (const auto& s : songs) {
     SCOPED_TRACE(s.song);
     // File, then Open, the game's path typed into the chooser: its level takes the song.
-    const Picture before = screenshot(x.display(), window);
-    run(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
-    ASSERT_TRUE(waitForChange(x.display(), window, before, 0, 20, 120, 120, 20.0)) << "no File menu";
-    const Picture menu = screenshot(x.display(), window);
-    run(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
-    ASSERT_TRUE(waitForChange(x.display(), window, menu, start.width / 3, start.height / 3, start.width / 2,
-                              start.height / 2, 20.0))
-        << "no open chooser";
+    ASSERT_TRUE(openTheChooser(window)) << "no File menu or open chooser";
     pause(1.0);
     run(x.display(), "xdotool type --delay 40 '" + dir.file(std::string(s.song) + ".hlv") + "'");
     run(x.display(), "xdotool key Return");
