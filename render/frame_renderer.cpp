@@ -3,13 +3,17 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "music/music_volumes.h"
 #include "platform/sim_clock.h"
 #include "render/gl_entry_points.h"
+#include "render/processor_blur.h"
 #include "tools/particles.h"
 #include "tools/tool_host.h"
 #include "vecmath/vec_types.h"
@@ -22,6 +26,7 @@ SHADERPROGRAM trailProgram;
 SHADERPROGRAM blurSceneProgram;
 MUSIC::PLAYER* musicPlayer = nullptr;
 void (*passEnded)(const char* pass) = nullptr;
+BLURWAY blurWay = BLURWAY::AUTOMATIC;
 
 namespace {
 
@@ -383,8 +388,47 @@ void sceneThenVerticalBlur(const FBO& scene, int32_t W, int32_t H) {
   texturedQuad(FBO::TEXTURE(blurBuffer, 2), W, H);
 }
 
+bool blurOnProcessor() {
+  if (!framebuffers()) return false;
+  if (blurWay != BLURWAY::AUTOMATIC) return blurWay == BLURWAY::PROCESSOR;
+  return SOFTWARERENDERER(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+}
+
+// The same blur on the processor: the scene and the tools' glow read back, blurred, and the glow
+// handed back into texture 2. The pixel store is the default while it runs, whatever the tools set.
+void processorBlur(const FBO& scene, int32_t W, int32_t H) {
+  static std::vector<uint8_t> sceneBytes, glowBytes, blurred;  // kept: no allocation per frame
+  const size_t bytes = static_cast<size_t>(W) * static_cast<size_t>(H) * 4;
+  sceneBytes.resize(bytes);
+  glowBytes.resize(bytes);
+  blurred.resize(bytes);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  for (GLenum name : {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_UNPACK_ROW_LENGTH,
+                      GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS})
+    glPixelStorei(name, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  FBO::BIND(scene);
+  glReadBuffer(COLOR_ATTACHMENT0);
+  glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, sceneBytes.data());
+  FBO::BIND(blurBuffer);
+  glReadBuffer(COLOR_ATTACHMENT1);
+  glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, glowBytes.data());
+  const int32_t threads = static_cast<int32_t>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  BLURONPROCESSOR(sceneBytes.data(), glowBytes.data(), W, H, bufferWidth, blurred.data(), threads);
+  glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(blurBuffer, 2));
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, blurred.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glPopClientAttrib();
+}
+
 // Blur: the scene laid over the glow and blurred vertically, then horizontally back into texture 2.
 void blurPasses(const FBO& scene, int32_t W, int32_t H) {
+  if (blurOnProcessor()) {
+    processorBlur(scene, W, H);
+    bindComposeTarget();
+    return;
+  }
   sampling(FBO::TEXTURE(blurBuffer, 1), GL_NEAREST, CLAMP_TO_EDGE);
   sampling(FBO::TEXTURE(blurBuffer, 2), GL_NEAREST, CLAMP_TO_EDGE);
   const bool onePass = framebuffers() && blurSceneProgram.vertexShader != 0 && blurSceneProgram.fragmentShader != 0;
@@ -409,6 +453,13 @@ void toolPass(bool running) {
 }
 
 }  // namespace
+
+bool SOFTWARERENDERER(const char* rendererName) {
+  if (rendererName == nullptr) return false;
+  for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (std::strstr(rendererName, name) != nullptr) return true;
+  return false;
+}
 
 int64_t BUFFERSIDE(int32_t W, int32_t H) {
   int64_t side = 1;

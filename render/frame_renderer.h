@@ -32,6 +32,15 @@ extern SHADERPROGRAM trailProgram;
 extern SHADERPROGRAM blurSceneProgram;
 extern MUSIC::PLAYER* musicPlayer;
 
+// Where the glow is blurred: by the blur programs, or on the processor (render/processor_blur.h),
+// which under a software rasterizer costs a fraction of the programs. AUTOMATIC takes the processor
+// when the GL renderer is a software rasterizer (SOFTWARERENDERER) and the programs elsewhere.
+enum class BLURWAY { AUTOMATIC, PROGRAMS, PROCESSOR };
+extern BLURWAY blurWay;
+
+// True for the names software rasterizers give as GL_RENDERER.
+bool SOFTWARERENDERER(const char* rendererName);
+
 // Told the name of each pass of FRAME as it ends: "trail", "particles", "glow", "blur", "compose",
 // "tools". Null in the program; benchmarks finish the drawing there to see what each pass costs.
 extern void (*passEnded)(const char* pass);

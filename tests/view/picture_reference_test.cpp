@@ -1,7 +1,7 @@
 // The picture of a fixed scene (a swarm of particles with their trails and glow, in a game with and
 // without white margins) drawn by the frame renderer and by the frame as it was drawn before the
 // speed work (reference_frame.cpp, with the 9-tap blur), with and without the scene drawn into the
-// glow's first pass: every channel of every window pixel within 2 of 255. Two games fill their
+// glow's first pass and with the blur worked out on the processor: every channel of every window pixel within 2 of 255. Two games fill their
 // buffer's width exactly (512 and 1024 wide), so that the blur meets the texture edge on both
 // sides; the 1024-wide game is shown smaller than its size, the others larger or at it.
 #include <GL/gl.h>
@@ -90,13 +90,16 @@ class PictureReferenceTest : public ::testing::TestWithParam<std::pair<int, int>
     freeParticles();
     PARTICLES::particleClock = 0.0;
     RENDER::RELEASE();
+    RENDER::blurWay = RENDER::BLURWAY::AUTOMATIC;
     RENDER::currentLevel = nullptr;
     TREE::CLEAR(APP::document);
     APP::document = TREE::INIT();
     TIMER::SETCLOCKFORTESTS(nullptr);
   }
 
-  void compare(bool sceneInBlur);
+  // The blur programs with and without the scene drawn into the first pass, or the processor's blur.
+  enum class WAY { PROGRAMSWITHSCENE, PROGRAMS, PROCESSOR };
+  void compare(WAY way);
 
   // The window after FRAMES frames of the swarm, 1/60 s apart, from empty buffers.
   template <class DrawFrame>
@@ -117,16 +120,17 @@ class PictureReferenceTest : public ::testing::TestWithParam<std::pair<int, int>
   }
 };
 
-// The renderer with the scene drawn into the glow's first pass (BlurScene), and without it (two
-// passes), against the reference.
-void PictureReferenceTest::compare(bool sceneInBlur) {
+// The renderer with the scene drawn into the glow's first pass (BlurScene), without it (two passes),
+// and with the blur worked out on the processor, against the reference.
+void PictureReferenceTest::compare(WAY way) {
   const int W = GetParam().first, H = GetParam().second;
   testsupport::LogCapture log;
   const std::string shaders = SHADER_DIR;
   const std::string referenceShaders = REFERENCE_SHADER_DIR;
   SHADER::COMPILE(RENDER::blurProgram, shaders + "/Blur");
   SHADER::COMPILE(RENDER::trailProgram, shaders + "/Schweif");
-  if (sceneInBlur) SHADER::COMPILE(RENDER::blurSceneProgram, shaders + "/BlurScene");
+  if (way != WAY::PROGRAMS) SHADER::COMPILE(RENDER::blurSceneProgram, shaders + "/BlurScene");
+  RENDER::blurWay = way == WAY::PROCESSOR ? RENDER::BLURWAY::PROCESSOR : RENDER::BLURWAY::PROGRAMS;
   reference::FRAMESETUP(referenceShaders + "/Blur", shaders + "/Schweif");
   ASSERT_EQ(0, LOG::HASERROR()) << log.text();
 
@@ -148,9 +152,11 @@ void PictureReferenceTest::compare(bool sceneInBlur) {
   EXPECT_GT(lit, 1000) << "the scene shows too little to compare";
 }
 
-TEST_P(PictureReferenceTest, SameSwarmSamePictureWithinTwoOf255) { compare(true); }
+TEST_P(PictureReferenceTest, SameSwarmSamePictureWithinTwoOf255) { compare(WAY::PROGRAMSWITHSCENE); }
 
-TEST_P(PictureReferenceTest, SameSwarmSamePictureWithinTwoOf255WithoutTheSceneInTheBlurPass) { compare(false); }
+TEST_P(PictureReferenceTest, SameSwarmSamePictureWithinTwoOf255WithoutTheSceneInTheBlurPass) { compare(WAY::PROGRAMS); }
+
+TEST_P(PictureReferenceTest, SameSwarmSamePictureWithinTwoOf255WithTheBlurOnTheProcessor) { compare(WAY::PROCESSOR); }
 
 INSTANTIATE_TEST_SUITE_P(GameSizes, PictureReferenceTest,
                          ::testing::Values(std::make_pair(640, 400), std::make_pair(800, 600), std::make_pair(300, 500),
