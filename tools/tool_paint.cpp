@@ -290,6 +290,15 @@ void main()
 }
 )";
 
+// The inside of a disc, where the program above would only pass the colour on: the same corners
+// placed the same way, so the two fit edge to edge, without the per-pixel angle and chord work.
+const char* const FLATFRAGMENTSOURCE = R"(#version 110
+void main()
+{
+    gl_FragColor = gl_Color;
+}
+)";
+
 constexpr float LAYERDISC = 0.0f, LAYERRING = 1.0f, LAYERHALO = 2.0f, LAYERBADGE = 3.0f;
 // Below this radius the ring's inner chords cross the centre; the segments draw such rings.
 constexpr int32_t SMALLESTSHADEDRING = 6;
@@ -301,41 +310,63 @@ struct SHAPEVERTEX {
 };
 
 std::vector<SHAPEVERTEX> shapes;
+std::vector<SHAPEVERTEX> flats;  // the discs' insides, drawn by the flat program
 
-// The painter's program of the current context, made on first use; null where there are no
-// shaders or it did not build (the segments are drawn then).
-const SHADERPROGRAM* shapeProgram() {
-  static std::unordered_map<uint64_t, SHADERPROGRAM> programs;  // by context
+// The painter's programs of the current context, made on first use; null where there are no
+// shaders or they did not build (the segments are drawn then).
+struct SHAPEPROGRAMS {
+  SHADERPROGRAM shape;
+  SHADERPROGRAM flat;
+};
+const SHAPEPROGRAMS* shapePrograms() {
+  static std::unordered_map<uint64_t, SHAPEPROGRAMS> programs;  // by context
   const uint64_t context = platform::currentGlContextSerial();
   if (context == 0 || GLEXT::shaderSupport == 0) return nullptr;
   auto found = programs.find(context);
   if (found == programs.end()) {
-    SHADERPROGRAM program;
-    SHADER::LINKSTRINGS(program, SHAPEVERTEXSOURCE, SHAPEFRAGMENTSOURCE, "Painter");
-    found = programs.emplace(context, program).first;
+    SHAPEPROGRAMS made;
+    SHADER::LINKSTRINGS(made.shape, SHAPEVERTEXSOURCE, SHAPEFRAGMENTSOURCE, "Painter");
+    SHADER::LINKSTRINGS(made.flat, SHAPEVERTEXSOURCE, FLATFRAGMENTSOURCE, "Painter");
+    found = programs.emplace(context, made).first;
   }
-  return found->second.program != 0 ? &found->second : nullptr;
+  const SHAPEPROGRAMS& made = found->second;
+  return made.shape.program != 0 && made.flat.program != 0 ? &made : nullptr;
 }
 
 void corner(float x, float y, float dx, float dy, const float rgba[4], float layer, float segments) {
   shapes.push_back({x + dx, y + dy, rgba[0], rgba[1], rgba[2], rgba[3], dx, dy, layer, segments});
 }
 
-// A band of SIDES trapezoids around (x, y) between the radii inner and outer of a polygon whose
+// A band of `sides` trapezoids around (x, y) between the radii inner and outer of a polygon whose
 // sides touch the circle of radius outer, so the whole circle lies inside (inner 0: a fan), with
-// corners that know their offset from the centre.
-constexpr int SIDES = 8;
-void shapeBand(float x, float y, float inner, float outer, const float rgba[4], float layer, float segments) {
-  static const auto unit = [] {
-    std::array<std::pair<float, float>, SIDES + 1> u{};
-    for (int k = 0; k <= SIDES; ++k) {
-      const double a = 2.0 * M_PI * (k % SIDES) / SIDES;
+// corners that know their offset from the centre. Large shapes take more sides: the polygon then
+// hugs the circle and the program, which works out every pixel's segment, has fewer pixels to do.
+constexpr int FEWSIDES = 8, MANYSIDES = 32;
+constexpr int32_t MANYSIDESFROM = 40;  // radius
+
+using POLYGON = std::vector<std::pair<float, float>>;
+
+// The polygon's corners on the unit circle, clockwise from straight up, the first again at the end.
+const POLYGON& polygon(int sides) {
+  auto make = [](int n) {
+    POLYGON u(static_cast<size_t>(n) + 1);
+    for (int k = 0; k <= n; ++k) {
+      const double a = 2.0 * M_PI * (k % n) / n;
       u[static_cast<size_t>(k)] = {static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a))};
     }
     return u;
-  }();
-  const float out = outer / static_cast<float>(std::cos(M_PI / SIDES)) + 0.5f;
-  for (int k = 0; k < SIDES; ++k) {
+  };
+  static const POLYGON few = make(FEWSIDES), many = make(MANYSIDES);
+  return sides == MANYSIDES ? many : few;
+}
+
+int sidesFor(float radius) { return radius >= static_cast<float>(MANYSIDESFROM) ? MANYSIDES : FEWSIDES; }
+
+void shapeBand(float x, float y, float inner, float outer, const float rgba[4], float layer, float segments,
+               int sides = FEWSIDES) {
+  const POLYGON& unit = polygon(sides);
+  const float out = outer / static_cast<float>(std::cos(M_PI / sides)) + 0.5f;
+  for (int k = 0; k < sides; ++k) {
     const auto [s0, c0] = unit[static_cast<size_t>(k)];
     const auto [s1, c1] = unit[static_cast<size_t>(k) + 1];
     if (inner > 0.0f) {
@@ -350,6 +381,30 @@ void shapeBand(float x, float y, float inner, float outer, const float rgba[4], 
       corner(x, y, out * s0, out * c0, rgba, layer, segments);
       corner(x, y, out * s1, out * c1, rgba, layer, segments);
     }
+  }
+}
+
+// The disc of radius n. Its inside, a polygon within the circle every segment's chord lies beyond,
+// is flat colour and goes to the flat program, except the last side's triangle next to straight up,
+// where the sliver that belongs to no segment runs to the centre; the rest, out to the band's polygon
+// around the circle, goes to the shape program. Both share the polygon's corners, so they meet edge to edge.
+void discShapes(float x, float y, int32_t n, const float rgba[4]) {
+  const float r = static_cast<float>(n);
+  const double chord = std::cos(0.5 * (360.0 / n) * (3.141 / 180.0));  // as the program works it out
+  const float inside = static_cast<float>(n * chord - 1.0);
+  const int sides = sidesFor(r);
+  if (inside < 4.0f) {
+    shapeBand(x, y, 0.0f, r, rgba, LAYERDISC, r, sides);
+    return;
+  }
+  shapeBand(x, y, inside, r, rgba, LAYERDISC, r, sides);
+  const POLYGON& unit = polygon(sides);
+  for (int k = 0; k < sides; ++k) {
+    const auto [s0, c0] = unit[static_cast<size_t>(k)];
+    const auto [s1, c1] = unit[static_cast<size_t>(k) + 1];
+    std::vector<SHAPEVERTEX>& to = k == sides - 1 ? shapes : flats;  // the last side ends straight up
+    for (const auto& [dx, dy] : {std::pair{0.0f, 0.0f}, std::pair{inside * s0, inside * c0}, std::pair{inside * s1, inside * c1}})
+      to.push_back({x + dx, y + dy, rgba[0], rgba[1], rgba[2], rgba[3], dx, dy, LAYERDISC, r});
   }
 }
 
@@ -381,17 +436,18 @@ bool modelviewIsIdentity() {
 bool paintShapes(const PAINTITEM& item, float p) {
   const int32_t n = item.radius;
   if (item.ringOn == 0 || n < SMALLESTSHADEDRING) return false;
-  const SHADERPROGRAM* program = shapeProgram();
-  if (program == nullptr) return false;
+  const SHAPEPROGRAMS* programs = shapePrograms();
+  if (programs == nullptr) return false;
 
   const float x = static_cast<float>(item.x), y = static_cast<float>(item.y), r = static_cast<float>(n);
   const float alpha = item.alpha;
   shapes.clear();
+  flats.clear();
   const float disc[4] = {1.0f, 1.0f, 1.0f, DISCOPACITY * alpha};
-  shapeBand(x, y, 0.0f, r, disc, LAYERDISC, r);
+  discShapes(x, y, n, disc);
   // The ring's inner chords lie at least (r - 5) cos(pi / 6) from the centre, more than r - 7.
   const float ring[4] = {item.ringColor[0], item.ringColor[1], item.ringColor[2], alpha};
-  shapeBand(x, y, std::max(0.0f, r - RINGHALFWIDTH - 2.0f), r + RINGHALFWIDTH, ring, LAYERRING, r);
+  shapeBand(x, y, std::max(0.0f, r - RINGHALFWIDTH - 2.0f), r + RINGHALFWIDTH, ring, LAYERRING, r, sidesFor(r));
   const float h = alpha * p;
   if (h != 0.0f) {  // a clear halo leaves every pixel as it is
     const double bulge = 2.0 * p - 1.0;
@@ -413,9 +469,19 @@ bool paintShapes(const PAINTITEM& item, float p) {
   glVertexPointer(2, GL_FLOAT, sizeof(SHAPEVERTEX), &shapes[0].x);
   glColorPointer(4, GL_FLOAT, sizeof(SHAPEVERTEX), &shapes[0].r);
   glTexCoordPointer(4, GL_FLOAT, sizeof(SHAPEVERTEX), &shapes[0].s);
-  glBindTexture(GL_TEXTURE_2D, item.texture);
-  SHADER::USE(*program);
   glMatrixMode(GL_MODELVIEW);
+  if (!flats.empty()) {
+    SHADER::USE(programs->flat);
+    glVertexPointer(2, GL_FLOAT, sizeof(SHAPEVERTEX), &flats[0].x);
+    glColorPointer(4, GL_FLOAT, sizeof(SHAPEVERTEX), &flats[0].r);
+    glTexCoordPointer(4, GL_FLOAT, sizeof(SHAPEVERTEX), &flats[0].s);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(flats.size()));
+    glVertexPointer(2, GL_FLOAT, sizeof(SHAPEVERTEX), &shapes[0].x);
+    glColorPointer(4, GL_FLOAT, sizeof(SHAPEVERTEX), &shapes[0].r);
+    glTexCoordPointer(4, GL_FLOAT, sizeof(SHAPEVERTEX), &shapes[0].s);
+  }
+  glBindTexture(GL_TEXTURE_2D, item.texture);
+  SHADER::USE(programs->shape);
   if (identity) {
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(shapes.size()));
   } else {  // the shapes go through the tool's modelview, the badge through its own placing only
