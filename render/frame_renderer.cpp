@@ -41,6 +41,16 @@ int current = 0;
 FBO blurBuffer;
 int32_t bufferWidth = 0;
 int32_t bufferHeight = 0;
+// The next frame's trail, made on the processor with the blur from the scene it read back: when
+// `ready` and the game and the buffer in turn are still the ones it was made for, the next trail
+// pass hands the faded scene to the other scene buffer instead of drawing it.
+struct PREPAREDTRAIL {
+  bool ready = false;
+  int32_t W = 0, H = 0;
+  int current = 0;
+};
+PREPAREDTRAIL preparedTrail;
+std::vector<uint8_t> fadedScene;  // the prepared trail's bytes, W x H x 4
 // Where the frame is composed: 0 for the window, or an off-screen framebuffer while FRAMETO runs,
 // whose margins are black instead of white.
 uint32_t composeTarget = 0;
@@ -91,6 +101,7 @@ void makeBuffers(int32_t side) {
     FBO::UNBIND();
   }
   current = 0;
+  preparedTrail = PREPAREDTRAIL{};
   if (framebuffers()) clearNewBuffers();
   bufferWidth = side;
   bufferHeight = side;
@@ -164,6 +175,16 @@ void sampling(uint32_t texture, GLint filter, GLint wrap) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+// The pixel store as GL starts it (rows packed, 4-byte aligned), whatever the tools set, for the
+// pictures read back and handed over whole.
+void defaultPixelStore() {
+  for (GLenum name : {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_UNPACK_ROW_LENGTH,
+                      GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS})
+    glPixelStorei(name, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
 // The scene with the glow added, in one pass: the glow on a second texture unit, added to the
@@ -323,12 +344,23 @@ bool drawable(int32_t W, int32_t H) { return W > 0 && H > 0 && bufferWidth > 0 &
 // Trail: the previous scene, faded, into the other scene buffer, which stays bound for the
 // particles. Gives the new scene.
 const FBO& trailPass(int32_t W, int32_t H) {
+  const bool prepared = preparedTrail.ready && preparedTrail.W == W && preparedTrail.H == H && preparedTrail.current == current;
+  preparedTrail.ready = false;
   const FBO& previous = sceneBuffers[current];
   current = 1 - current;
   const FBO& scene = sceneBuffers[current];
   FBO::BIND(scene);
   glViewport(0, 0, W, H);
   gameProjection(W, H);
+  if (prepared) {
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    defaultPixelStore();
+    glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(scene, 1));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, fadedScene.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPopClientAttrib();
+    return scene;
+  }
   sampling(FBO::TEXTURE(previous, 1), GL_NEAREST, CLAMP_TO_EDGE);
   sampling(FBO::TEXTURE(scene, 1), GL_NEAREST, CLAMP_TO_EDGE);
   SHADER::USE(trailProgram);
@@ -394,20 +426,71 @@ bool blurOnProcessor() {
   return SOFTWARERENDERER(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
+// What the trail program makes of each byte value (the same for every channel), asked of the
+// driver once per program, so that the processor fades the scene exactly as the trail pass does.
+// Empty when there is no trail program or it treats the channels differently.
+struct FADETABLE {
+  uint32_t program = 0;
+  bool made = false;
+  std::vector<uint8_t> fade;  // 256 entries, or none
+};
+FADETABLE fadeTable;
+
+void makeFadeTable() {
+  fadeTable = FADETABLE{trailProgram.program, true, {}};
+  if (trailProgram.program == 0) return;
+  std::vector<uint8_t> values(256 * 4), faded(256 * 4);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint8_t>(i / 4);
+  GLuint strip = 0;
+  glGenTextures(1, &strip);
+  glBindTexture(GL_TEXTURE_2D, strip);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, values.data());
+  sampling(strip, GL_NEAREST, CLAMP_TO_EDGE);
+  FBO target;
+  FBO::CREATE(target, 256, 1);
+  FBO::NEWTEXTURE(target);
+  glViewport(0, 0, 256, 1);
+  gameProjection(256, 1);
+  SHADER::USE(trailProgram);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, strip);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex2f(0.0f, 0.0f);
+  glTexCoord2f(1.0f, 0.0f);
+  glVertex2f(256.0f, 0.0f);
+  glTexCoord2f(1.0f, 1.0f);
+  glVertex2f(256.0f, 1.0f);
+  glTexCoord2f(0.0f, 1.0f);
+  glVertex2f(0.0f, 1.0f);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+  SHADER::STOP();
+  glReadBuffer(COLOR_ATTACHMENT0);
+  glReadPixels(0, 0, 256, 1, GL_RGBA, GL_UNSIGNED_BYTE, faded.data());
+  FBO::DELETE(target);
+  FBO::UNBIND();
+  glDeleteTextures(1, &strip);
+  for (size_t v = 0; v < 256; ++v)
+    for (size_t c = 1; c < 4; ++c)
+      if (faded[v * 4 + c] != faded[v * 4]) return;
+  fadeTable.fade.resize(256);
+  for (size_t v = 0; v < 256; ++v) fadeTable.fade[v] = faded[v * 4];
+}
+
 // The same blur on the processor: the scene and the tools' glow read back, blurred, and the glow
-// handed back into texture 2. The pixel store is the default while it runs, whatever the tools set.
+// handed back into texture 2; from the scene read back, the next frame's trail too. The pixel store
+// is the default while it runs, whatever the tools set.
 void processorBlur(const FBO& scene, int32_t W, int32_t H) {
   static std::vector<uint8_t> sceneBytes, glowBytes, blurred;  // kept: no allocation per frame
   const size_t bytes = static_cast<size_t>(W) * static_cast<size_t>(H) * 4;
   sceneBytes.resize(bytes);
   glowBytes.resize(bytes);
   blurred.resize(bytes);
+  fadedScene.resize(bytes);
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  for (GLenum name : {GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS, GL_PACK_SKIP_PIXELS, GL_UNPACK_ROW_LENGTH,
-                      GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS})
-    glPixelStorei(name, 0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  defaultPixelStore();
+  if (!fadeTable.made || fadeTable.program != trailProgram.program) makeFadeTable();
   FBO::BIND(scene);
   glReadBuffer(COLOR_ATTACHMENT0);
   glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, sceneBytes.data());
@@ -415,9 +498,12 @@ void processorBlur(const FBO& scene, int32_t W, int32_t H) {
   glReadBuffer(COLOR_ATTACHMENT1);
   glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, glowBytes.data());
   const int32_t threads = static_cast<int32_t>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
-  BLURONPROCESSOR(sceneBytes.data(), glowBytes.data(), W, H, bufferWidth, blurred.data(), threads);
+  const bool trail = !fadeTable.fade.empty();
+  BLURONPROCESSOR(sceneBytes.data(), glowBytes.data(), W, H, bufferWidth, blurred.data(), threads,
+                  trail ? fadeTable.fade.data() : nullptr, fadedScene.data());
   glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(blurBuffer, 2));
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, blurred.data());
+  if (trail) preparedTrail = PREPAREDTRAIL{true, W, H, current};
   glBindTexture(GL_TEXTURE_2D, 0);
   glPopClientAttrib();
 }
@@ -604,6 +690,7 @@ void FRAMETO(uint32_t target, int32_t width, int32_t height) {
 }
 
 void CLEARTRAILS() {
+  preparedTrail = PREPAREDTRAIL{};
   if (framebuffers() && bufferWidth > 0) clearNewBuffers();
 }
 
@@ -614,6 +701,8 @@ void RELEASE() {
   bufferHeight = 0;
   current = 0;
   refusedSide = 0;
+  preparedTrail = PREPAREDTRAIL{};
+  fadeTable = FADETABLE{};
   SHADER::DELETE(blurProgram);
   SHADER::DELETE(trailProgram);
   SHADER::DELETE(blurSceneProgram);

@@ -86,7 +86,7 @@ ROWLOOP void horizontalRow(const float* __restrict row, uint8_t* __restrict out,
 // the vertical pass stores it, then the horizontal sum over that row, padded with what the taps
 // read past its ends. scratch is this part's own memory, kept between frames.
 void blurRows(const uint8_t* scene, const uint8_t* glow, int32_t W, int32_t H, int32_t side, uint8_t* out,
-              int32_t first, int32_t last, std::vector<float>& scratch) {
+              int32_t first, int32_t last, std::vector<float>& scratch, const uint8_t* fade, uint8_t* faded) {
   constexpr int32_t RING = 2 * REACH + 1;
   const int32_t values = W * 4;
   const size_t rowSize = static_cast<size_t>(values);
@@ -119,14 +119,20 @@ void blurRows(const uint8_t* scene, const uint8_t* glow, int32_t W, int32_t H, i
       for (int32_t c = 0; c < 4; ++c) row[values + (k - 1) * 4 + c] = right < 0 ? 0.0f : factor * row[right * 4 + c];
     }
     horizontalRow(row, out + y * rowSize, values);
+    if (fade != nullptr) {
+      const uint8_t* s = scene + y * rowSize;
+      uint8_t* f = faded + y * rowSize;
+      for (int32_t i = 0; i < values; ++i) f[i] = fade[s[i]];
+    }
   }
 }
 
 }  // namespace
 
 void BLURONPROCESSOR(const uint8_t* scene, const uint8_t* glow, int32_t W, int32_t H, int32_t side, uint8_t* out,
-                     int32_t threads) {
+                     int32_t threads, const uint8_t* fade, uint8_t* faded) {
   if (W <= 0 || H <= 0) return;
+  if (faded == nullptr) fade = nullptr;
   const int32_t parts = std::clamp(threads, 1, std::max(1, H / (4 * REACH)));
   // One piece of scratch memory per part, kept between frames; one picture is blurred at a time.
   static std::vector<std::vector<float>> scratch;
@@ -134,9 +140,9 @@ void BLURONPROCESSOR(const uint8_t* scene, const uint8_t* glow, int32_t W, int32
   std::vector<std::thread> helpers;
   for (int32_t part = 1; part < parts; ++part) {
     helpers.emplace_back(blurRows, scene, glow, W, H, side, out, H * part / parts, H * (part + 1) / parts,
-                         std::ref(scratch[static_cast<size_t>(part)]));
+                         std::ref(scratch[static_cast<size_t>(part)]), fade, faded);
   }
-  blurRows(scene, glow, W, H, side, out, 0, H / parts, scratch[0]);
+  blurRows(scene, glow, W, H, side, out, 0, H / parts, scratch[0], fade, faded);
   for (std::thread& helper : helpers) helper.join();
 }
 

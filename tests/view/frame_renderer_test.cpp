@@ -504,6 +504,66 @@ TEST_F(FrameRendererTest, PausedThePictureStandsAndTheToolsOnlyDrawAStepRunsExac
   EXPECT_EQ("10;2 game=400x400;7;8;9", std::string(recording()));
 }
 
+// With the glow blurred on the processor, the next frame's trail is made there too, from the scene
+// it read back, with the trail program's own answer for each byte. The scene buffers hold the same
+// bytes as when the trail pass draws it, frame after frame, across a pause, a smaller and a larger
+// game in the same buffers, cleared trails and frames run without being shown. (Past the game area the buffers
+// keep whatever was there; only the game area is the trail.)
+TEST_F(FrameRendererTest, TheTrailIsTheSameBytesWhereverTheGlowIsBlurred) {
+  TIMER::SETCLOCKFORTESTS(wallClock);
+  auto gameArea = [] {
+    int side = 0, height = 0;
+    const std::vector<uint8_t> all =
+        testsupport::GlTestContext::readTexture(FBO::TEXTURE(RENDER::SCENEBUFFER(), 1), side, height);
+    const int W = TREE::GETINT(APP::document, "width"), H = TREE::GETINT(APP::document, "hight");
+    std::vector<uint8_t> area;
+    for (int y = 0; y < H; ++y) area.insert(area.end(), all.begin() + (y * side) * 4, all.begin() + (y * side + W) * 4);
+    return area;
+  };
+  auto run = [&](RENDER::BLURWAY way) {
+    RENDER::blurWay = way;
+    SIMCLOCK::RESET();
+    PARTICLES::CLEAR();
+    PARTICLES::particleClock = 0.0;
+    wallSeconds = 5000.0;
+    setGameSize(400, 400);
+    RENDER::CLEARTRAILS();
+    std::vector<std::vector<uint8_t>> scenes;
+    auto frames = [&](int count) {
+      for (int k = 0; k < count; ++k) {
+        wallSeconds += 1.0 / 60.0;
+        frame();
+      }
+      scenes.push_back(gameArea());
+    };
+    queueParticle(60, 150.5f, 60, 150.5f, 90.0f, 40.0f, 100.0f, 1.0f, 0.6f, 0.2f);
+    queueParticle(300, 80.5f, 280, 90.5f, -50.0f, 70.0f, 100.0f, 0.2f, 0.9f, 1.0f);
+    queueParticle(392, 200.5f, 384, 200.5f, 0.0f, 0.0f, 100.0f, 1.0f, 1.0f, 1.0f);  // where the game shrinks away
+    frames(6);
+    SIMCLOCK::PAUSE();
+    frames(2);
+    SIMCLOCK::RESUME();
+    frames(3);
+    setGameSize(380, 390);  // the same buffers: 512 on a side
+    frames(3);
+    setGameSize(400, 400);  // and back: the strip it left comes in again as it stood
+    frames(2);
+    RENDER::CLEARTRAILS();
+    frames(2);
+    RENDER::SIMULATE(true);
+    RENDER::SIMULATE(true);
+    scenes.push_back(gameArea());
+    frames(3);
+    RENDER::blurWay = RENDER::BLURWAY::AUTOMATIC;
+    return scenes;
+  };
+  const auto drawn = run(RENDER::BLURWAY::PROGRAMS);
+  const auto prepared = run(RENDER::BLURWAY::PROCESSOR);
+  ASSERT_EQ(drawn.size(), prepared.size());
+  for (size_t step = 0; step < drawn.size(); ++step) EXPECT_TRUE(drawn[step] == prepared[step]) << "after step " << step;
+  EXPECT_NE(drawn.front(), std::vector<uint8_t>(drawn.front().size(), 0)) << "the particles left no trail";
+}
+
 TEST_F(FrameRendererTest, SpeedScalesTheParticlesAndTheClockThatToolsRead) {
   const struct {
     double speed;
