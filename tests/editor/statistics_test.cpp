@@ -95,8 +95,9 @@ TEST_F(StatisticsTest, EachToolIsChargedTheTimeSpentInItsCallsPerFrame) {
     }
     EXPECT_EQ(otherCost, 0.0);
     EXPECT_GT(slowCost, 0.0);
-    if (std::strcmp(c.slow, "recording_tool.so") == 0)
+    if (std::strcmp(c.slow, "recording_tool.so") == 0) {
       EXPECT_NEAR(slowCost, 1000.0 * SLOWCALL * recorderCalls / FRAMES, 1e-6);
+    }
     EXPECT_NEAR(STATISTICS::FRAMEMILLISECONDS(), 100.0, 1e-6);
 
     const std::vector<std::string> pieces = STATISTICS::PIECES();
