@@ -6,6 +6,9 @@
 // threads included), which a busy machine disturbs far less than the wall clock; the wall clock
 // is printed beside them.
 //
+// Under a software rasterizer the renderer blurs the glow on the processor (BM_BlurOnTheProcessor:
+// its loops alone); the five passes above are what a GPU draws instead.
+//
 // The breakdown: the same frames with every pass finished on its own (BM_FrameByPass), each pass's
 // CPU and wall milliseconds per frame as counters, and the page faults per frame (faults_per_frame)
 // of the whole frames: memory the driver takes from the system and gives back again every frame.
@@ -32,6 +35,7 @@
 #include "render/frame_renderer.h"
 #include "render/gl_context.h"
 #include "render/gl_entry_points.h"
+#include "render/processor_blur.h"
 #include "render/shader.h"
 #include "tools/particles.h"
 
@@ -263,6 +267,26 @@ void BM_PassesAlone(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PassesAlone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The glow's blur as the processor does it under a software rasterizer, its vector loops alone on the
+// frame's two 800 x 600 pictures (no reading back, no handing over), on 1 thread and on every core,
+// with the next frame's trail made alongside: its share of the frame's "blur" counter.
+void BM_BlurOnTheProcessor(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(WIDTH) * HEIGHT * 4;
+  std::vector<uint8_t> scene(bytes), glow(bytes), out(bytes), faded(bytes), fade(256);
+  for (size_t i = 0; i < bytes; ++i) {
+    scene[i] = static_cast<uint8_t>((i * 37) >> 3);
+    glow[i] = static_cast<uint8_t>((i * 11) >> 4);
+  }
+  for (size_t v = 0; v < fade.size(); ++v) fade[v] = static_cast<uint8_t>(v * 0.955);
+  const int32_t threads = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    RENDER::BLURONPROCESSOR(scene.data(), glow.data(), WIDTH, HEIGHT, 1024, out.data(), threads, fade.data(), faded.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BlurOnTheProcessor)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // 20,000 lines as long as the particles' steps (2.5 to 4 units), with their colours, drawn into the
 // scene buffer in one call: what the driver alone takes for the particles' lines.
