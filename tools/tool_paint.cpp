@@ -337,36 +337,28 @@ void corner(float x, float y, float dx, float dy, const float rgba[4], float lay
   shapes.push_back({x + dx, y + dy, rgba[0], rgba[1], rgba[2], rgba[3], dx, dy, layer, segments});
 }
 
-// A band of `sides` trapezoids around (x, y) between the radii inner and outer of a polygon whose
+// A band of SIDES trapezoids around (x, y) between the radii inner and outer of a polygon whose
 // sides touch the circle of radius outer, so the whole circle lies inside (inner 0: a fan), with
-// corners that know their offset from the centre. Large shapes take more sides: the polygon then
-// hugs the circle and the program, which works out every pixel's segment, has fewer pixels to do.
-constexpr int FEWSIDES = 8, MANYSIDES = 32;
-constexpr int32_t MANYSIDESFROM = 40;  // radius
+// corners that know their offset from the centre.
+constexpr int SIDES = 8;
 
-using POLYGON = std::vector<std::pair<float, float>>;
-
-// The polygon's corners on the unit circle, clockwise from straight up, the first again at the end.
-const POLYGON& polygon(int sides) {
-  auto make = [](int n) {
-    POLYGON u(static_cast<size_t>(n) + 1);
-    for (int k = 0; k <= n; ++k) {
-      const double a = 2.0 * M_PI * (k % n) / n;
+// The octagon's corners on the unit circle, clockwise from straight up, the first again at the end.
+const std::array<std::pair<float, float>, SIDES + 1>& octagon() {
+  static const auto unit = [] {
+    std::array<std::pair<float, float>, SIDES + 1> u{};
+    for (int k = 0; k <= SIDES; ++k) {
+      const double a = 2.0 * M_PI * (k % SIDES) / SIDES;
       u[static_cast<size_t>(k)] = {static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a))};
     }
     return u;
-  };
-  static const POLYGON few = make(FEWSIDES), many = make(MANYSIDES);
-  return sides == MANYSIDES ? many : few;
+  }();
+  return unit;
 }
 
-int sidesFor(float radius) { return radius >= static_cast<float>(MANYSIDESFROM) ? MANYSIDES : FEWSIDES; }
-
-void shapeBand(float x, float y, float inner, float outer, const float rgba[4], float layer, float segments,
-               int sides = FEWSIDES) {
-  const POLYGON& unit = polygon(sides);
-  const float out = outer / static_cast<float>(std::cos(M_PI / sides)) + 0.5f;
-  for (int k = 0; k < sides; ++k) {
+void shapeBand(float x, float y, float inner, float outer, const float rgba[4], float layer, float segments) {
+  const auto& unit = octagon();
+  const float out = outer / static_cast<float>(std::cos(M_PI / SIDES)) + 0.5f;
+  for (int k = 0; k < SIDES; ++k) {
     const auto [s0, c0] = unit[static_cast<size_t>(k)];
     const auto [s1, c1] = unit[static_cast<size_t>(k) + 1];
     if (inner > 0.0f) {
@@ -384,25 +376,24 @@ void shapeBand(float x, float y, float inner, float outer, const float rgba[4], 
   }
 }
 
-// The disc of radius n. Its inside, a polygon within the circle every segment's chord lies beyond,
-// is flat colour and goes to the flat program, except the last side's triangle next to straight up,
-// where the sliver that belongs to no segment runs to the centre; the rest, out to the band's polygon
-// around the circle, goes to the shape program. Both share the polygon's corners, so they meet edge to edge.
+// The disc of radius n. Its inside, an octagon within the circle every segment's chord lies beyond,
+// is flat colour and goes to the flat program, except the eighth next to straight up, where the
+// sliver that belongs to no segment runs to the centre; the rest, out to the band's octagon around
+// the circle, goes to the shape program. Both share the octagon's corners, so they meet edge to edge.
 void discShapes(float x, float y, int32_t n, const float rgba[4]) {
   const float r = static_cast<float>(n);
   const double chord = std::cos(0.5 * (360.0 / n) * (3.141 / 180.0));  // as the program works it out
   const float inside = static_cast<float>(n * chord - 1.0);
-  const int sides = sidesFor(r);
   if (inside < 4.0f) {
-    shapeBand(x, y, 0.0f, r, rgba, LAYERDISC, r, sides);
+    shapeBand(x, y, 0.0f, r, rgba, LAYERDISC, r);
     return;
   }
-  shapeBand(x, y, inside, r, rgba, LAYERDISC, r, sides);
-  const POLYGON& unit = polygon(sides);
-  for (int k = 0; k < sides; ++k) {
+  shapeBand(x, y, inside, r, rgba, LAYERDISC, r);
+  const auto& unit = octagon();
+  for (int k = 0; k < SIDES; ++k) {
     const auto [s0, c0] = unit[static_cast<size_t>(k)];
     const auto [s1, c1] = unit[static_cast<size_t>(k) + 1];
-    std::vector<SHAPEVERTEX>& to = k == sides - 1 ? shapes : flats;  // the last side ends straight up
+    std::vector<SHAPEVERTEX>& to = k == SIDES - 1 ? shapes : flats;  // the last eighth ends straight up
     for (const auto& [dx, dy] : {std::pair{0.0f, 0.0f}, std::pair{inside * s0, inside * c0}, std::pair{inside * s1, inside * c1}})
       to.push_back({x + dx, y + dy, rgba[0], rgba[1], rgba[2], rgba[3], dx, dy, LAYERDISC, r});
   }
@@ -447,7 +438,7 @@ bool paintShapes(const PAINTITEM& item, float p) {
   discShapes(x, y, n, disc);
   // The ring's inner chords lie at least (r - 5) cos(pi / 6) from the centre, more than r - 7.
   const float ring[4] = {item.ringColor[0], item.ringColor[1], item.ringColor[2], alpha};
-  shapeBand(x, y, std::max(0.0f, r - RINGHALFWIDTH - 2.0f), r + RINGHALFWIDTH, ring, LAYERRING, r, sidesFor(r));
+  shapeBand(x, y, std::max(0.0f, r - RINGHALFWIDTH - 2.0f), r + RINGHALFWIDTH, ring, LAYERRING, r);
   const float h = alpha * p;
   if (h != 0.0f) {  // a clear halo leaves every pixel as it is
     const double bulge = 2.0 * p - 1.0;

@@ -193,7 +193,7 @@ TEST_F(PainterReferenceTest, ARingedInstanceReachesTheDriverAsAFewTriangles) {
     return count;
   };
   SHADER::INIT(testsupport::GlTestContext::lookup());
-  EXPECT_LE(primitives(1), 200u);
+  EXPECT_LE(primitives(1), 60u);
   EXPECT_GE(primitives(0), 120u);
   GLEXT::RESET();
   EXPECT_GE(primitives(1), 360u);
