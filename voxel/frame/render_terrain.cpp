@@ -44,6 +44,15 @@ inline uint32_t fogColour(uint32_t colour, double d, double fogDistance) {
 
 uint32_t FogColour(uint32_t colour, double d, double fogDistance) { return fogColour(colour, d, fogDistance); }
 
+namespace {
+
+inline uint32_t rowFog(uint32_t colour, double d, double fogDistance, double band) {
+  const uint32_t alpha = DetailFogAlpha(d, fogDistance, band);
+  return alpha ? BlendOver((alpha << 24) | 0xFFFFFFu, colour) : colour;
+}
+
+}  // namespace
+
 uint32_t WaterColour(const ViewerState& vs, double px, double py) {
   const Image& water = *vs.textures[TEX_WATER];
   const double t = vs.waterPhase;
@@ -115,6 +124,7 @@ struct FrameConstants {
   double groupWidth;
   double mapW, mapH;
   int32_t waterLevel;
+  double fogBand;     // with level of detail: how far short of the fog distance the fog begins
   int32_t rowLimit;  // rows past this are treated alike by the span logic; it keeps the arithmetic in range
 };
 
@@ -138,6 +148,7 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
   int32_t waterDetail = 0;
   int32_t top = renderHeight;
   int32_t prevRow = -1;
+  double prevD = 0;  // the previous sample's distance
 
   const double ca = std::cos(a), sa = std::sin(a);
   double s = 8, sx = ca * 8, sy = sa * 8;
@@ -238,15 +249,33 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
         if (prevRow < row) {
           if (prevWater) prevColour = DETAIL ? waterColourAt(vs, waterX, waterY, waterDetail) : WaterColour(vs, waterX, waterY);
           prevWater = false;
-          const uint32_t colour = fogColour(prevColour, sample.d, fog);
           const int32_t depthValue = int32_t(RoundToInt(sample.d));
-          for (int32_t r = prevRow; r < row; ++r) {
-            colours[r] = colour;
-            depths[r] = depthValue;
+          if (DETAIL && prevD > fog - f.fogBand) {
+            // The samples sit still on the ground, so one fogged by its own distance fades in
+            // steps as the eyes walk toward it; each row of the span is fogged by its own
+            // distance instead, from the far sample's at the span's top to the near one's at
+            // its foot, and the fog then moves smoothly with the walker.
+            const double slope = (sample.d - prevD) / double(row - prevRow);
+            for (int32_t r = prevRow; r < row; ++r) {
+              colours[r] = rowFog(prevColour, prevD + slope * double(r - prevRow), fog, f.fogBand);
+              depths[r] = depthValue;
+            }
+          } else if (DETAIL) {  // the whole span short of the fog
+            for (int32_t r = prevRow; r < row; ++r) {
+              colours[r] = prevColour;
+              depths[r] = depthValue;
+            }
+          } else {
+            const uint32_t colour = fogColour(prevColour, sample.d, fog);
+            for (int32_t r = prevRow; r < row; ++r) {
+              colours[r] = colour;
+              depths[r] = depthValue;
+            }
           }
         }
       }
       prevRow = row;
+      prevD = sample.d;
       prevWater = sample.water;
       if (sample.water) {
         waterX = sample.px;
@@ -345,6 +374,7 @@ void RenderTerrain(ViewerState& vs) {
   f.mapH = vs.mapHeight;
   f.waterLevel = vs.waterLevel;
   f.rowLimit = f.renderHeight + 1;
+  f.fogBand = FogBand(vs);
 
   // The ray angle grows by angleStep from group to group; a block of groups repeats the additions
   // up to its first group, so every ray has the same angle, bit for bit, whoever draws it.
