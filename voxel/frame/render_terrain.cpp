@@ -297,6 +297,124 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
   }
 }
 
+// The sky of a column group above row top: the panorama's column for the ray's angle.
+inline void drawSky(const FrameConstants& f, uint32_t* colours, int32_t* depths, double a, int32_t top) {
+  const int64_t u = RoundToInt(81.487 * a) & 511;
+  for (int32_t j = 0; j < top; ++j) {
+    const int32_t v = f.skyRows[j];
+    colours[j] = v >= 0 ? PixelAt(*f.sky, int32_t(u), v) : 0xFFFFFFFFu;
+    depths[j] = 0;
+  }
+}
+
+// With level of detail: one column group front to back. The samples sit on the same ground grid
+// as the far-to-near march puts them (steps of 8, 4, 2 and 1 units along the ray from the map's
+// origin, finer toward the eyes), and each pair of neighbours fills the rows between their tops
+// as painting far to near would: the far sample's colour, fogged row by row, down to the highest
+// row a nearer pair has already drawn. Rows once drawn are final, so a sample hidden below them
+// costs only its height, and the column ends once no land left on the ray can reach above them.
+void renderColumnDetail(const FrameConstants& f, uint32_t* colours, int32_t* depths, double a) {
+  const ViewerState& vs = *f.vs;
+  const int32_t renderHeight = f.renderHeight;
+  const double fog = f.fog;
+  const double ca = std::cos(a), sa = std::sin(a);
+  const double corr = std::cos(a - vs.heading);
+  const double along = vs.camX * ca + vs.camY * sa;  // the eyes' place on the ray's line
+  const double horizon = f.halfH + double(vs.horizonShift);
+  const double rowScale = f.heightScale / corr;  // rows per unit of height below the eyes, at distance 1
+  const double camZ = vs.camZ;
+
+  // The grid, in units along the line: the farthest sample within the fog on the coarsest step,
+  // and where each finer step takes over (the last coarse place short of each band's near end).
+  const double steps[4] = {8, 4, 2, 1};
+  double last[4];
+  last[0] = std::floor((along + fog) / 8) * 8;
+  double bandEnd = double(RoundToInt(fog - double(f.quarter)));
+  for (int b = 1; b < 4; ++b) {
+    const double coarse = steps[b - 1];
+    last[b] = std::min(last[b - 1], std::ceil((along + bandEnd) / coarse) * coarse - coarse);
+    bandEnd -= double(f.quarter);
+  }
+  int b = 3;
+  double t = std::floor(along + 0.1) + 1;  // the nearest place more than 0.1 ahead
+  while (b > 0 && t > last[b]) {
+    --b;
+    t = std::ceil(t / steps[b]) * steps[b];
+  }
+
+  // No land on the ray is higher than this, so none lies above its row at any distance.
+  const double reach = (camZ - double(std::max(vs.detailHighest, f.waterLevel))) * rowScale;
+  const double farthest = last[0] - along;
+
+  int32_t hi = -1;  // rows from hi down are drawn (-1: no sample yet)
+  int32_t nearRow = 0;
+  double nearD = 0;
+  for (; t <= last[0]; t += steps[b]) {
+    while (b > 0 && t > last[b]) {
+      --b;
+      t = last[b + 1] + steps[b];
+    }
+    if (t > last[0]) break;
+    const double d = t - along;
+    const double px = vs.camX + d * ca, py = vs.camY + d * sa;
+    const double s = steps[b];
+    const int32_t level = std::min(DetailLevelFor(s, d * f.groupWidth), f.detailLevels);
+    const bool inside = px >= 0 && px < f.mapW && py >= 0 && py < f.mapH;
+    int32_t height = f.waterLevel;
+    DetailSpot spot{};
+    const MapCell* cell = nullptr;
+    if (inside) {
+      if (level == 0) {
+        cell = &f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
+        height = cell->height;
+      } else {
+        spot = FindDetail(f.detail[level], f.mapWidth >> level, level, px, py);
+        height = DetailHeight(spot);
+      }
+    }
+    const bool water = height <= f.waterLevel;
+    if (water) height = f.waterLevel;
+    int32_t row = clampRow(horizon + (camZ - double(height)) * rowScale / d, f.rowLimit);
+    if (row > renderHeight) row = renderHeight;
+    if (hi < 0) {
+      hi = row;
+    } else if (row < hi) {
+      uint32_t colour;
+      if (water) {
+        colour = waterColourAt(vs, px, py, level);
+      } else {
+        colour = level == 0 ? cell->colour : DetailColour(spot);
+      }
+      const int32_t depthValue = int32_t(RoundToInt(nearD));
+      if (d > fog - f.fogBand) {
+        // Each row fogged by its own distance, from this sample's at its top to the nearer one's
+        // at its foot: the samples sit still on the ground, and fog by their own distances
+        // would fade the land in by steps as the eyes walk toward it.
+        const double slope = (nearD - d) / double(nearRow - row);
+        for (int32_t r = row; r < hi; ++r) {
+          colours[r] = rowFog(colour, d + slope * double(r - row), fog, f.fogBand);
+          depths[r] = depthValue;
+        }
+      } else {
+        for (int32_t r = row; r < hi; ++r) {
+          colours[r] = colour;
+          depths[r] = depthValue;
+        }
+      }
+      hi = row;
+      if (hi == 0) return;  // the whole column is land
+    }
+    nearRow = row;
+    nearD = d;
+    // Done once the highest land possible, anywhere farther along the ray, stays below row hi:
+    // above the eyes it comes nearest the horizon at the far end, below them it sinks toward it.
+    const double beyond = reach >= 0 ? reach / farthest : reach / d;
+    if (horizon + beyond > double(hi)) break;
+  }
+  if (hi < 0) hi = renderHeight;
+  if (hi > 0) drawSky(f, colours, depths, a, hi);
+}
+
 // Copies one picture row of a block of column groups two pixels wide, four groups a step: the
 // colours and depths of group i lie at i * stride, and a group whose depth is UNTOUCHED keeps the
 // picture's pixels. Returns the first group left for the plain loop.
@@ -399,7 +517,7 @@ void RenderTerrain(ViewerState& vs) {
     for (int64_t g = 0; g < begin; ++g) a += angleStep;
     for (int64_t g = begin; g < end; ++g) {
       if (detail) {
-        renderColumn<true>(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
+        renderColumnDetail(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
       } else {
         renderColumn<false>(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
       }
