@@ -346,70 +346,98 @@ void renderColumnDetail(const FrameConstants& f, uint32_t* colours, int32_t* dep
   const double reach = (camZ - double(std::max(vs.detailHighest, f.waterLevel))) * rowScale;
   const double farthest = last[0] - along;
 
+  // Where the ray is over the map, a little inside so that no rounding of the place crosses the
+  // edge: samples there skip the exact test.
+  double safeIn = -INFINITY, safeOut = INFINITY;
+  auto slab = [&](double start, double dir, double size) {
+    if (dir == 0) {
+      if (!(start >= 1 && start < size - 1)) safeOut = -INFINITY;
+      return;
+    }
+    const double enter = (0 - start) / dir, leave = (size - start) / dir;
+    safeIn = std::max(safeIn, std::min(enter, leave) + 1);
+    safeOut = std::min(safeOut, std::max(enter, leave) - 1);
+  };
+  slab(vs.camX, ca, f.mapW);
+  slab(vs.camY, sa, f.mapH);
+
+  // Past this the column is done: no land left on the ray can reach above row hi. Above the
+  // eyes the highest land comes nearest the horizon at the far end; below them it sinks toward it.
+  const double boundFar = horizon + reach / farthest;
+
   int32_t hi = -1;  // rows from hi down are drawn (-1: no sample yet)
-  int32_t nearRow = 0;
-  double nearD = 0;
-  for (; t <= last[0]; t += steps[b]) {
-    while (b > 0 && t > last[b]) {
-      --b;
-      t = last[b + 1] + steps[b];
-    }
-    if (t > last[0]) break;
-    const double d = t - along;
-    const double px = vs.camX + d * ca, py = vs.camY + d * sa;
-    const double s = steps[b];
-    const int32_t level = std::min(DetailLevelFor(s, d * f.groupWidth), f.detailLevels);
-    const bool inside = px >= 0 && px < f.mapW && py >= 0 && py < f.mapH;
-    int32_t height = f.waterLevel;
-    DetailSpot spot{};
-    const MapCell* cell = nullptr;
-    if (inside) {
-      if (level == 0) {
-        cell = &f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
-        height = cell->height;
-      } else {
-        spot = FindDetail(f.detail[level], f.mapWidth >> level, level, px, py);
-        height = DetailHeight(spot);
+  double nearRow = 0, nearD = 0;  // the previous (nearer) sample's row, not rounded, and distance
+  for (; b >= 0; --b) {
+    const double s = steps[b], bandLast = last[b];
+    // The level grows with the distance: worked out again only where it may change (a new
+    // step, or past the distance where the group's width reaches the next level's cell).
+    int32_t level = 0;
+    double levelUntil = -1;
+    bool done = false;
+    for (; t <= bandLast; t += s) {
+      const double d = t - along;
+      const double px = vs.camX + d * ca, py = vs.camY + d * sa;
+      if (d >= levelUntil) {
+        level = std::min(DetailLevelFor(s, d * f.groupWidth), f.detailLevels);
+        // DetailLevelFor rounds log2 of the width: the next level begins at 2^(level + 0.5).
+        levelUntil = level >= f.detailLevels ? INFINITY
+                                             : std::max(d, std::exp2(double(level) + 0.5) / f.groupWidth * (1 - 1e-12));
       }
-    }
-    const bool water = height <= f.waterLevel;
-    if (water) height = f.waterLevel;
-    int32_t row = clampRow(horizon + (camZ - double(height)) * rowScale / d, f.rowLimit);
-    if (row > renderHeight) row = renderHeight;
-    if (hi < 0) {
-      hi = row;
-    } else if (row < hi) {
-      uint32_t colour;
-      if (water) {
-        colour = waterColourAt(vs, px, py, level);
-      } else {
-        colour = level == 0 ? cell->colour : DetailColour(spot);
-      }
-      const int32_t depthValue = int32_t(RoundToInt(nearD));
-      if (d > fog - f.fogBand) {
-        // Each row fogged by its own distance, from this sample's at its top to the nearer one's
-        // at its foot: the samples sit still on the ground, and fog by their own distances
-        // would fade the land in by steps as the eyes walk toward it.
-        const double slope = (nearD - d) / double(nearRow - row);
-        for (int32_t r = row; r < hi; ++r) {
-          colours[r] = rowFog(colour, d + slope * double(r - row), fog, f.fogBand);
-          depths[r] = depthValue;
-        }
-      } else {
-        for (int32_t r = row; r < hi; ++r) {
-          colours[r] = colour;
-          depths[r] = depthValue;
+      const bool inside = (d > safeIn && d < safeOut) || (px >= 0 && px < f.mapW && py >= 0 && py < f.mapH);
+      int32_t height = f.waterLevel;
+      DetailSpot spot;
+      const MapCell* cell = nullptr;
+      if (inside) {
+        if (level == 0) {
+          cell = &f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
+          height = cell->height;
+        } else {
+          spot = FindDetail(f.detail[level], f.mapWidth >> level, level, px, py);
+          height = DetailHeight(spot);
         }
       }
-      hi = row;
-      if (hi == 0) return;  // the whole column is land
+      const bool water = height <= f.waterLevel;
+      if (water) height = f.waterLevel;
+      const double rowValue = std::min(horizon + (camZ - double(height)) * rowScale / d, double(f.rowLimit));
+      if (hi < 0) {
+        hi = std::min(clampRow(rowValue, f.rowLimit), renderHeight);
+      } else if (rowValue < double(hi) - 0.5) {  // rounds to a row above those drawn
+        const int32_t row = clampRow(rowValue, f.rowLimit);
+        uint32_t colour;
+        if (water) {
+          colour = waterColourAt(vs, px, py, level);
+        } else {
+          colour = cell ? cell->colour : DetailColour(spot);
+        }
+        const int32_t depthValue = int32_t(RoundToInt(nearD));
+        if (d > fog - f.fogBand) {
+          // Each row fogged by its own distance, from this sample's at its top to the nearer
+          // one's at its foot: the samples sit still on the ground, and fog by their own
+          // distances would fade the land in by steps as the eyes walk toward it.
+          const double top = std::max(rowValue, 0.0);
+          const double slope = (nearD - d) / (nearRow - top);
+          for (int32_t r = row; r < hi; ++r) {
+            colours[r] = rowFog(colour, d + slope * (double(r) - top), fog, f.fogBand);
+            depths[r] = depthValue;
+          }
+        } else {
+          for (int32_t r = row; r < hi; ++r) {
+            colours[r] = colour;
+            depths[r] = depthValue;
+          }
+        }
+        hi = row;
+        if (hi == 0) return;  // the whole column is land
+      }
+      nearRow = std::max(rowValue, 0.0);
+      nearD = d;
+      if (reach < 0 ? reach > (double(hi) - horizon) * d : boundFar > double(hi)) {
+        done = true;
+        break;
+      }
     }
-    nearRow = row;
-    nearD = d;
-    // Done once the highest land possible, anywhere farther along the ray, stays below row hi:
-    // above the eyes it comes nearest the horizon at the far end, below them it sinks toward it.
-    const double beyond = reach >= 0 ? reach / farthest : reach / d;
-    if (horizon + beyond > double(hi)) break;
+    if (done || b == 0) break;
+    t = bandLast + steps[b - 1];  // the next coarser step takes over from the band's last place
   }
   if (hi < 0) hi = renderHeight;
   if (hi > 0) drawSky(f, colours, depths, a, hi);

@@ -53,7 +53,9 @@ struct DetailSpot {
 };
 
 inline DetailSpot FindDetail(const DetailCell* cells, int64_t side, int32_t level, double px, double py) {
-  const double scale = 1.0 / double(int64_t(1) << level);
+  // 1 / 2^level from a table: a division here would cost more than the rest of the address.
+  static constexpr double SCALES[DETAIL_LEVELS + 1] = {1.0, 0.5, 0.25, 0.125, 0.0625, 0.03125, 0.015625};
+  const double scale = SCALES[level];
   const double u = px * scale - 0.5, v = py * scale - 0.5;
   const double fu = u < 0 ? 0 : u, fv = v < 0 ? 0 : v;
   int64_t x0 = int64_t(fu), y0 = int64_t(fv);
