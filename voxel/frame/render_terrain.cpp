@@ -381,7 +381,7 @@ void renderColumnDetail(const FrameConstants& f, uint32_t* colours, int32_t* dep
         level = std::min(DetailLevelFor(s, d * f.groupWidth), f.detailLevels);
         // DetailLevelFor rounds log2 of the width: the next level begins at 2^(level + 0.5).
         levelUntil = level >= f.detailLevels ? INFINITY
-                                             : std::max(d, std::exp2(double(level) + 0.5) / f.groupWidth * (1 - 1e-12));
+                                             : std::max(d, double(int64_t(1) << level) * std::numbers::sqrt2 / f.groupWidth * (1 - 1e-12));
       }
       const bool inside = (d > safeIn && d < safeOut) || (px >= 0 && px < f.mapW && py >= 0 && py < f.mapH);
       int32_t height = f.waterLevel;
