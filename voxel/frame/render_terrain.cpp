@@ -73,7 +73,6 @@ struct RaySample {
   int32_t height;
   uint32_t colour;
   bool water;
-  int32_t level;  // with level of detail: the copy of the map (and of the water) the sample reads
 };
 
 // The water colour from the water texture's copy at level (its texels 2^level texture texels wide),
@@ -128,10 +127,19 @@ struct FrameConstants {
   int32_t rowLimit;  // rows past this are treated alike by the span logic; it keeps the arithmetic in range
 };
 
-// Draws one column group into colours and depths, one entry per picture row; rows it does not
-// reach are left as they are. With DETAIL, each sample reads the copy of the map whose cells are
-// about as large as the ground the sample stands for; without, the map itself as it always has.
-template <bool DETAIL>
+// The sky of a column group above row top: the panorama's column for the ray's angle.
+inline void drawSky(const FrameConstants& f, uint32_t* colours, int32_t* depths, double a, int32_t top) {
+  const int64_t u = RoundToInt(81.487 * a) & 511;
+  for (int32_t j = 0; j < top; ++j) {
+    const int32_t v = f.skyRows[j];
+    colours[j] = v >= 0 ? PixelAt(*f.sky, int32_t(u), v) : 0xFFFFFFFFu;
+    depths[j] = 0;
+  }
+}
+
+// Without level of detail: one column group far to near, in painter's order, into colours and
+// depths, one entry per picture row; rows it does not reach are left as they are. Samples sit at
+// fixed distances from the eyes and read the map itself.
 void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, double a) {
   const ViewerState& vs = *f.vs;
   const int32_t renderHeight = f.renderHeight;
@@ -145,22 +153,12 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
   uint32_t prevColour = 0xFFFFFFFFu;
   bool prevWater = false;  // the previous sample is water at (waterX, waterY); prevColour is then not yet known
   double waterX = 0, waterY = 0;
-  int32_t waterDetail = 0;
   int32_t top = renderHeight;
   int32_t prevRow = -1;
-  double prevD = 0;  // the previous sample's distance
 
   const double ca = std::cos(a), sa = std::sin(a);
   double s = 8, sx = ca * 8, sy = sa * 8;
   double d = fog;
-  if (DETAIL) {
-    // The samples sit at fixed places on the ray's line across the map (multiples of the step from
-    // the map's origin, measured along the ray), not at fixed distances from the eyes: walking
-    // along the ray then moves the eyes over the samples instead of sliding the ground under them,
-    // and far hills keep their outline from frame to frame. Every finer step divides the first.
-    const double along = vs.camX * ca + vs.camY * sa;
-    d = std::floor((along + fog) / s) * s - along;
-  }
   double px = vs.camX + d * ca, py = vs.camY + d * sa;
   const double corr = std::cos(a - vs.heading);
 
@@ -182,23 +180,7 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
       sample.height = f.waterLevel;
       sample.colour = 0;
       sample.water = true;
-      sample.level = DETAIL ? std::min(DetailLevelFor(s, d * f.groupWidth), f.detailLevels) : 0;
-      if (DETAIL && px >= 0 && px < f.mapW && py >= 0 && py < f.mapH) {
-        const int32_t level = sample.level;
-        int32_t height;
-        uint32_t colour;
-        if (level == 0) {
-          const MapCell& cell = f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
-          height = cell.height;
-          colour = cell.colour;
-        } else {
-          SampleDetail(f.detail[level], f.mapWidth >> level, level, px, py, &height, &colour);
-        }
-        const bool land = height > f.waterLevel;
-        sample.height = land ? height : f.waterLevel;
-        sample.colour = colour;
-        sample.water = !land;
-      } else if (!DETAIL && px >= 0 && px < f.mapW && py >= 0 && py < f.mapH) {
+      if (px >= 0 && px < f.mapW && py >= 0 && py < f.mapH) {
         // No branch on the cell read: the loop goes on to the next samples' reads meanwhile.
         const MapCell& cell = f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
         const int32_t height = cell.height;
@@ -247,64 +229,28 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
         if (row > renderHeight) row = renderHeight;
         if (row < top) top = row;
         if (prevRow < row) {
-          if (prevWater) prevColour = DETAIL ? waterColourAt(vs, waterX, waterY, waterDetail) : WaterColour(vs, waterX, waterY);
+          if (prevWater) prevColour = WaterColour(vs, waterX, waterY);
           prevWater = false;
+          const uint32_t colour = fogColour(prevColour, sample.d, fog);
           const int32_t depthValue = int32_t(RoundToInt(sample.d));
-          if (DETAIL && prevD > fog - f.fogBand) {
-            // The samples sit still on the ground, so one fogged by its own distance fades in
-            // steps as the eyes walk toward it; each row of the span is fogged by its own
-            // distance instead, from the far sample's at the span's top to the near one's at
-            // its foot, and the fog then moves smoothly with the walker.
-            const double slope = (sample.d - prevD) / double(row - prevRow);
-            for (int32_t r = prevRow; r < row; ++r) {
-              colours[r] = rowFog(prevColour, prevD + slope * double(r - prevRow), fog, f.fogBand);
-              depths[r] = depthValue;
-            }
-          } else if (DETAIL) {  // the whole span short of the fog
-            for (int32_t r = prevRow; r < row; ++r) {
-              colours[r] = prevColour;
-              depths[r] = depthValue;
-            }
-          } else {
-            const uint32_t colour = fogColour(prevColour, sample.d, fog);
-            for (int32_t r = prevRow; r < row; ++r) {
-              colours[r] = colour;
-              depths[r] = depthValue;
-            }
+          for (int32_t r = prevRow; r < row; ++r) {
+            colours[r] = colour;
+            depths[r] = depthValue;
           }
         }
       }
       prevRow = row;
-      prevD = sample.d;
       prevWater = sample.water;
       if (sample.water) {
         waterX = sample.px;
         waterY = sample.py;
-        waterDetail = sample.level;
       } else {
         prevColour = sample.colour;
       }
     }
   }
 
-  if (top > 0) {
-    const int64_t u = RoundToInt(81.487 * a) & 511;
-    for (int32_t j = 0; j < top; ++j) {
-      const int32_t v = f.skyRows[j];
-      colours[j] = v >= 0 ? PixelAt(*f.sky, int32_t(u), v) : 0xFFFFFFFFu;
-      depths[j] = 0;
-    }
-  }
-}
-
-// The sky of a column group above row top: the panorama's column for the ray's angle.
-inline void drawSky(const FrameConstants& f, uint32_t* colours, int32_t* depths, double a, int32_t top) {
-  const int64_t u = RoundToInt(81.487 * a) & 511;
-  for (int32_t j = 0; j < top; ++j) {
-    const int32_t v = f.skyRows[j];
-    colours[j] = v >= 0 ? PixelAt(*f.sky, int32_t(u), v) : 0xFFFFFFFFu;
-    depths[j] = 0;
-  }
+  if (top > 0) drawSky(f, colours, depths, a, top);
 }
 
 // With level of detail: one column group front to back. The samples sit on the same ground grid
@@ -547,7 +493,7 @@ void RenderTerrain(ViewerState& vs) {
       if (detail) {
         renderColumnDetail(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
       } else {
-        renderColumn<false>(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
+        renderColumn(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
       }
       a += angleStep;
     }

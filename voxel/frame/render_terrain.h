@@ -1,7 +1,9 @@
 #pragma once
-// The column renderer: one ray per group of colStep pixel columns, marched from the fog
-// distance toward the camera with four detail levels; spans in painter's order, animated water,
-// sky panorama and fog toward white (with level of detail, by each picture row's own distance).
+// The column renderer: one ray per group of colStep pixel columns with four steps of sampling,
+// finer toward the eyes; animated water, sky panorama and fog toward white. Without level of
+// detail a ray is marched from the fog distance toward the camera and its spans painted in that
+// order (the 640 x 480 picture as it has always been); with it, front to back over the map's
+// smaller copies, each row fogged by its own distance.
 #include <cstdint>
 
 #include "voxel/viewer_state.h"
