@@ -188,6 +188,7 @@ ShimmerFigures MeasureShimmer(ViewerState& vs, int32_t frames, bool detail) {
     if (frame > 0) {
       total.clear += FarHalfDifference(before.data(), beforeDepth.data(), pixels, depth, count, half, fogStart);
       total.fog += FarHalfDifference(before.data(), beforeDepth.data(), pixels, depth, count, fogStart, vs.fogDistance);
+      total.whole += FarHalfDifference(before.data(), beforeDepth.data(), pixels, depth, count, half, vs.fogDistance);
     }
     std::copy(pixels, pixels + count, before.begin());
     std::copy(depth, depth + count, beforeDepth.begin());
@@ -201,6 +202,7 @@ ShimmerFigures MeasureShimmer(ViewerState& vs, int32_t frames, bool detail) {
   if (frames > 0) {
     total.clear /= frames;
     total.fog /= frames;
+    total.whole /= frames;
   }
   return total;
 }
@@ -240,6 +242,11 @@ std::string FormatBenchmarkReport(const BenchmarkReport& r) {
   std::snprintf(line, sizeof line, "Picture checksum:   %016llx\n", (unsigned long long)r.checksum);
   out += line;
   if (r.shimmerFrames > 0) {
+    std::snprintf(line, sizeof line,
+                  "Shimmer, far half: %.2f with level of detail, %.2f without (beyond half the fog distance, mean change"
+                  " of a channel from frame to frame over %d frames)\n",
+                  r.shimmerWith.whole, r.shimmerWithout.whole, r.shimmerFrames);
+    out += line;
     std::snprintf(line, sizeof line,
                   "Shimmer:            %.2f with level of detail, %.2f without (far half short of the fog, mean change"
                   " of a channel from frame to frame over %d frames)\n",

@@ -35,12 +35,14 @@ uint64_t PictureChecksum(const Image& image, uint64_t previous = 0);
 double FarHalfDifference(const uint32_t* before, const int32_t* beforeDepth, const uint32_t* after,
                          const int32_t* afterDepth, size_t count, double nearest, double farthest);
 
-// The far half of the view in two parts: beyond half the fog distance and short of the fog, where
-// a change from frame to frame is the land's sampling; and the fog band, where the land also fades
-// in as the walker nears it, which a renderer that keeps the ground in place shows as a change.
+// The far half of the view (beyond half the fog distance) as a whole, and in two parts: short of
+// the fog, where a change from frame to frame is the land's sampling; and the fog band, where the
+// land also fades in as the walker nears it, which a renderer that keeps the ground in place shows
+// as a change.
 struct ShimmerFigures {
   double clear = 0;
   double fog = 0;
+  double whole = 0;
 };
 
 // Walks `frames` steps of the benchmark walk's pace from the map centre straight toward its first

@@ -101,6 +101,7 @@ struct ViewerState {
   bool lodChosen = false;
   DetailCell* detail[DETAIL_LEVELS + 1] = {};  // [1] to [DETAIL_LEVELS]; [0] stays empty (the cells)
   int32_t detailLevels = 0;                     // how many are made (0 when memory was short)
+  int32_t detailHighest = 0;  // no cell is higher (made with the levels, raised by edits): far land above it cannot show
   uint32_t* waterDetail[DETAIL_LEVELS + 1] = {};  // the water texture likewise, (256 >> level) texels a side
 };
 

@@ -525,6 +525,9 @@ TEST(DunmarkBenchmark, AnySizeReportsItsPictureAndTheShimmerWithAndWithoutDetail
   EXPECT_EQ(run.code, 0) << run.err;
   std::smatch m;
   EXPECT_TRUE(std::regex_search(run.out, m, std::regex(R"(\nPicture: +1280 x 720 \(terrain 640 x 360\), level of detail on\n)"))) << run.out;
+  ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(\nShimmer, far half: +([0-9.]+) with level of detail, ([0-9.]+) without)")))
+      << run.out;
+  EXPECT_LT(std::stod(m[1]), std::stod(m[2])) << "the whole far half";
   ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(\nShimmer: +([0-9.]+) with level of detail, ([0-9.]+) without)"))) << run.out;
   EXPECT_LT(std::stod(m[1]), std::stod(m[2]));
   // The fog band apart, where the land also fades in as the walk nears it.

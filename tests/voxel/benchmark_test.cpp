@@ -92,8 +92,8 @@ TEST(BenchmarkReport, NamesTheGenerationTimeRatesAndPasses) {
   r.renderHeight = 540;
   r.detailOn = true;
   r.shimmerFrames = 120;
-  r.shimmerWith = {2.125, 1.0};
-  r.shimmerWithout = {6.5, 1.375};
+  r.shimmerWith = {2.125, 1.0, 1.5};
+  r.shimmerWithout = {6.5, 1.375, 4.0};
   const std::string text = FormatBenchmarkReport(r);
   EXPECT_EQ(text,
             "dunmark benchmark: seed 1, 2 threads, headless\n"
@@ -103,6 +103,7 @@ TEST(BenchmarkReport, NamesTheGenerationTimeRatesAndPasses) {
             "Frames per second:  min 100.0, median 225.0, mean 190.5, max 500.0\n"
             "Frame passes:       terrain 1000 us, sprites 200 us, depth of field 100 us, doubling 300 us (all four 1600 us, mean per frame)\n"
             "Picture checksum:   0000000000abcdef\n"
+            "Shimmer, far half: 1.50 with level of detail, 4.00 without (beyond half the fog distance, mean change of a channel from frame to frame over 120 frames)\n"
             "Shimmer:            2.12 with level of detail, 6.50 without (far half short of the fog, mean change of a channel from frame to frame over 120 frames)\n"
             "Shimmer in the fog: 1.00 with level of detail, 1.38 without (the same in the fog band, where the land also fades in as the walk nears it)\n");
   r.frameSeconds.clear();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "voxel/benchmark.h"
@@ -13,6 +14,7 @@
 #include "voxel/frame/blend.h"
 #include "voxel/frame/frame.h"
 #include "voxel/frame/overlay.h"
+#include "voxel/frame/render_terrain.h"
 #include "voxel/frame/vector_units.h"
 #include "voxel/frame/workers.h"
 #include "voxel/image/font8x8.h"
@@ -267,6 +269,52 @@ TEST(DetailLevels, EachLevelAveragesTwoByTwoOfTheOneBelowAndFollowsEdits) {
   }
 }
 
+// With level of detail a column ends once no land farther on can rise above what it has drawn;
+// the highest land is kept with the levels, so an edit that raises land far away must show at once.
+TEST(DetailLevels, ATowerRaisedFarBehindANearRidgeShowsAboveIt) {
+  FlatWorld world(512);
+  ViewerState& vs = world.vs;
+  ASSERT_TRUE(ResizeViewerPicture(vs, 1920, 1080));
+  vs.lodOn = 1;
+  vs.camX = 64.5;
+  vs.camY = 256.5;
+  vs.heading = 0;  // along the rows, toward the tower
+  vs.camZ = 100 + vs.eyeHeight;
+  RecomputeAngleStep(vs);
+  // The ridge, 30 ahead, rises 10 above the eyes and hides the flat land behind it.
+  for (int64_t y = 0; y < 512; ++y)
+    for (int64_t x = 94; x < 98; ++x) world.cell(x, y).height = 100 + vs.eyeHeight + 10;
+  ASSERT_TRUE(BuildDetailLevels(vs));
+  for (int64_t y = 248; y < 264; ++y)
+    for (int64_t x = 400; x < 416; ++x) world.cell(x, y).height = 700;
+  UpdateDetailLevels(vs, 400, 248, 415, 263);
+
+  const int64_t width = vs.renderWidth, height = vs.renderHeight, middle = width / 2;
+  auto draw = [&] {
+    FillImage(*vs.renderImage, 0xFF102030u);
+    FillImage(*vs.depthImage, 0);
+    RenderTerrain(vs);
+    return std::make_pair(std::vector<uint32_t>(vs.renderImage->pixels, vs.renderImage->pixels + width * height),
+                          std::vector<int32_t>(DepthBuffer(vs), DepthBuffer(vs) + width * height));
+  };
+  const auto edited = draw();
+  // The ridge's top in the middle column, then the tower above it.
+  int64_t ridgeTop = height, towerTop = height;
+  for (int64_t r = height - 1; r >= 0; --r) {
+    const int32_t depth = edited.second[size_t(r * width + middle)];
+    if (depth > 0 && depth < 40) ridgeTop = r;
+    if (depth > 300) towerTop = r;
+  }
+  ASSERT_LT(ridgeTop, height) << "the ridge is drawn";
+  EXPECT_LT(ridgeTop, int64_t(vs.halfRenderHeight + vs.horizonShift)) << "above the horizon";
+  EXPECT_LT(towerTop, ridgeTop) << "the tower shows above the ridge";
+  // And the picture is the one the levels made afresh give.
+  ASSERT_TRUE(BuildDetailLevels(vs));
+  const auto rebuilt = draw();
+  EXPECT_TRUE(edited.first == rebuilt.first);
+  EXPECT_TRUE(edited.second == rebuilt.second);
+}
+
 TEST(DetailLevels, ALevelCellCoversTheLongerSideOfASample) {
   const struct {
     double step, width;
@@ -461,10 +509,14 @@ TEST(DetailLevels, TheBenchmarkWorldsShimmerLessThanHalfAsMuchWithThem) {
     StartFrameClock(vs, 1000.0);
     const ShimmerFigures with = MeasureShimmer(vs, SHIMMER_FRAMES, true);
     const ShimmerFigures without = MeasureShimmer(vs, SHIMMER_FRAMES, false);
-    std::printf("world %d, far half short of the fog: %.3f with level of detail, %.3f without; in the fog %.3f and %.3f\n",
-                int(seed), with.clear, without.clear, with.fog, without.fog);
-    EXPECT_GT(without.clear, 0.2) << "world " << seed << ": the walk sees far land that changes";
-    EXPECT_LE(with.clear, without.clear / 2) << "world " << seed;
+    std::printf("world %d, far half: %.3f with level of detail, %.3f without; short of the fog %.3f and %.3f;"
+                " in the fog %.3f and %.3f\n",
+                int(seed), with.whole, without.whole, with.clear, without.clear, with.fog, without.fog);
+    EXPECT_GT(without.whole, 0.2) << "world " << seed << ": the walk sees far land that changes";
+    EXPECT_LE(with.whole, without.whole / 2) << "world " << seed << ": the whole far half, fog band and all";
+    // The fog that fades the land in as the walker nears it begins nearer with level of detail,
+    // so short of the last FOG_BAND the land changes more than the sampling alone would make it.
+    EXPECT_LT(with.clear, without.clear) << "world " << seed << ": short of the fog";
     ShutdownViewer(vs);
   }
 }

@@ -95,7 +95,7 @@ bool placeSprite(const ViewerState& vs, const Sprite& sprite, SpriteDraw& out) {
   }
   if (y1 > renderHeight - 1) y1 = renderHeight - 1;
 
-  out = SpriteDraw{image, x0, x1, y0, y1, uStart, vStart, t, d, int32_t(RoundToInt(d)), d > fog - 128};
+  out = SpriteDraw{image, x0, x1, y0, y1, uStart, vStart, t, d, int32_t(RoundToInt(d)), d > fog - FogBand(vs)};
   return true;
 }
 
@@ -142,8 +142,12 @@ void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t
   }
   // depth > d for a whole depth and 1 < d: the same as depth > trunc(d).
   const int32_t nearer = int32_t(s.d);
-  // The fog of a sprite depends only on its distance (see FogColour).
-  const uint32_t fogWord = s.fogged ? (uint32_t(2 * RoundToInt(128 - vs.fogDistance + s.d)) << 24) | 0xFFFFFFu : 0;
+  // The fog of a sprite depends only on its distance, as the land's does (see FogColour and FogBand).
+  const double band = FogBand(vs);
+  const uint32_t fogAlpha = !s.fogged                ? 0u
+                            : band == FOG_BAND ? uint32_t(2 * RoundToInt(128 - vs.fogDistance + s.d))
+                                               : DetailFogAlpha(s.d, vs.fogDistance, band);
+  const uint32_t fogWord = s.fogged ? (fogAlpha << 24) | 0xFFFFFFu : 0;
   double v = s.vStart;
   for (int64_t r = s.y0; r <= s.y1; ++r) {
     const uint32_t* texRow = image->pixels + int64_t(v) * w;

@@ -44,6 +44,15 @@ inline uint32_t fogColour(uint32_t colour, double d, double fogDistance) {
 
 uint32_t FogColour(uint32_t colour, double d, double fogDistance) { return fogColour(colour, d, fogDistance); }
 
+namespace {
+
+inline uint32_t rowFog(uint32_t colour, double d, double fogDistance, double band) {
+  const uint32_t alpha = DetailFogAlpha(d, fogDistance, band);
+  return alpha ? BlendOver((alpha << 24) | 0xFFFFFFu, colour) : colour;
+}
+
+}  // namespace
+
 uint32_t WaterColour(const ViewerState& vs, double px, double py) {
   const Image& water = *vs.textures[TEX_WATER];
   const double t = vs.waterPhase;
@@ -64,7 +73,6 @@ struct RaySample {
   int32_t height;
   uint32_t colour;
   bool water;
-  int32_t level;  // with level of detail: the copy of the map (and of the water) the sample reads
 };
 
 // The water colour from the water texture's copy at level (its texels 2^level texture texels wide),
@@ -115,13 +123,23 @@ struct FrameConstants {
   double groupWidth;
   double mapW, mapH;
   int32_t waterLevel;
+  double fogBand;     // with level of detail: how far short of the fog distance the fog begins
   int32_t rowLimit;  // rows past this are treated alike by the span logic; it keeps the arithmetic in range
 };
 
-// Draws one column group into colours and depths, one entry per picture row; rows it does not
-// reach are left as they are. With DETAIL, each sample reads the copy of the map whose cells are
-// about as large as the ground the sample stands for; without, the map itself as it always has.
-template <bool DETAIL>
+// The sky of a column group above row top: the panorama's column for the ray's angle.
+inline void drawSky(const FrameConstants& f, uint32_t* colours, int32_t* depths, double a, int32_t top) {
+  const int64_t u = RoundToInt(81.487 * a) & 511;
+  for (int32_t j = 0; j < top; ++j) {
+    const int32_t v = f.skyRows[j];
+    colours[j] = v >= 0 ? PixelAt(*f.sky, int32_t(u), v) : 0xFFFFFFFFu;
+    depths[j] = 0;
+  }
+}
+
+// Without level of detail: one column group far to near, in painter's order, into colours and
+// depths, one entry per picture row; rows it does not reach are left as they are. Samples sit at
+// fixed distances from the eyes and read the map itself.
 void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, double a) {
   const ViewerState& vs = *f.vs;
   const int32_t renderHeight = f.renderHeight;
@@ -135,21 +153,12 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
   uint32_t prevColour = 0xFFFFFFFFu;
   bool prevWater = false;  // the previous sample is water at (waterX, waterY); prevColour is then not yet known
   double waterX = 0, waterY = 0;
-  int32_t waterDetail = 0;
   int32_t top = renderHeight;
   int32_t prevRow = -1;
 
   const double ca = std::cos(a), sa = std::sin(a);
   double s = 8, sx = ca * 8, sy = sa * 8;
   double d = fog;
-  if (DETAIL) {
-    // The samples sit at fixed places on the ray's line across the map (multiples of the step from
-    // the map's origin, measured along the ray), not at fixed distances from the eyes: walking
-    // along the ray then moves the eyes over the samples instead of sliding the ground under them,
-    // and far hills keep their outline from frame to frame. Every finer step divides the first.
-    const double along = vs.camX * ca + vs.camY * sa;
-    d = std::floor((along + fog) / s) * s - along;
-  }
   double px = vs.camX + d * ca, py = vs.camY + d * sa;
   const double corr = std::cos(a - vs.heading);
 
@@ -171,23 +180,7 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
       sample.height = f.waterLevel;
       sample.colour = 0;
       sample.water = true;
-      sample.level = DETAIL ? std::min(DetailLevelFor(s, d * f.groupWidth), f.detailLevels) : 0;
-      if (DETAIL && px >= 0 && px < f.mapW && py >= 0 && py < f.mapH) {
-        const int32_t level = sample.level;
-        int32_t height;
-        uint32_t colour;
-        if (level == 0) {
-          const MapCell& cell = f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
-          height = cell.height;
-          colour = cell.colour;
-        } else {
-          SampleDetail(f.detail[level], f.mapWidth >> level, level, px, py, &height, &colour);
-        }
-        const bool land = height > f.waterLevel;
-        sample.height = land ? height : f.waterLevel;
-        sample.colour = colour;
-        sample.water = !land;
-      } else if (!DETAIL && px >= 0 && px < f.mapW && py >= 0 && py < f.mapH) {
+      if (px >= 0 && px < f.mapW && py >= 0 && py < f.mapH) {
         // No branch on the cell read: the loop goes on to the next samples' reads meanwhile.
         const MapCell& cell = f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
         const int32_t height = cell.height;
@@ -236,7 +229,7 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
         if (row > renderHeight) row = renderHeight;
         if (row < top) top = row;
         if (prevRow < row) {
-          if (prevWater) prevColour = DETAIL ? waterColourAt(vs, waterX, waterY, waterDetail) : WaterColour(vs, waterX, waterY);
+          if (prevWater) prevColour = WaterColour(vs, waterX, waterY);
           prevWater = false;
           const uint32_t colour = fogColour(prevColour, sample.d, fog);
           const int32_t depthValue = int32_t(RoundToInt(sample.d));
@@ -251,21 +244,149 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
       if (sample.water) {
         waterX = sample.px;
         waterY = sample.py;
-        waterDetail = sample.level;
       } else {
         prevColour = sample.colour;
       }
     }
   }
 
-  if (top > 0) {
-    const int64_t u = RoundToInt(81.487 * a) & 511;
-    for (int32_t j = 0; j < top; ++j) {
-      const int32_t v = f.skyRows[j];
-      colours[j] = v >= 0 ? PixelAt(*f.sky, int32_t(u), v) : 0xFFFFFFFFu;
-      depths[j] = 0;
-    }
+  if (top > 0) drawSky(f, colours, depths, a, top);
+}
+
+// With level of detail: one column group front to back. The samples sit on the same ground grid
+// as the far-to-near march puts them (steps of 8, 4, 2 and 1 units along the ray from the map's
+// origin, finer toward the eyes), and each pair of neighbours fills the rows between their tops
+// as painting far to near would: the far sample's colour, fogged row by row, down to the highest
+// row a nearer pair has already drawn. Rows once drawn are final, so a sample hidden below them
+// costs only its height, and the column ends once no land left on the ray can reach above them.
+void renderColumnDetail(const FrameConstants& f, uint32_t* colours, int32_t* depths, double a) {
+  const ViewerState& vs = *f.vs;
+  const int32_t renderHeight = f.renderHeight;
+  const double fog = f.fog;
+  const double ca = std::cos(a), sa = std::sin(a);
+  const double corr = std::cos(a - vs.heading);
+  const double along = vs.camX * ca + vs.camY * sa;  // the eyes' place on the ray's line
+  const double horizon = f.halfH + double(vs.horizonShift);
+  const double rowScale = f.heightScale / corr;  // rows per unit of height below the eyes, at distance 1
+  const double camZ = vs.camZ;
+
+  // The grid, in units along the line: the farthest sample within the fog on the coarsest step,
+  // and where each finer step takes over (the last coarse place short of each band's near end).
+  const double steps[4] = {8, 4, 2, 1};
+  double last[4];
+  last[0] = std::floor((along + fog) / 8) * 8;
+  double bandEnd = double(RoundToInt(fog - double(f.quarter)));
+  for (int b = 1; b < 4; ++b) {
+    const double coarse = steps[b - 1];
+    last[b] = std::min(last[b - 1], std::ceil((along + bandEnd) / coarse) * coarse - coarse);
+    bandEnd -= double(f.quarter);
   }
+  int b = 3;
+  double t = std::floor(along + 0.1) + 1;  // the nearest place more than 0.1 ahead
+  while (b > 0 && t > last[b]) {
+    --b;
+    t = std::ceil(t / steps[b]) * steps[b];
+  }
+
+  // No land on the ray is higher than this, so none lies above its row at any distance.
+  const double reach = (camZ - double(std::max(vs.detailHighest, f.waterLevel))) * rowScale;
+  const double farthest = last[0] - along;
+
+  // Where the ray is over the map, a little inside so that no rounding of the place crosses the
+  // edge: samples there skip the exact test.
+  double safeIn = -INFINITY, safeOut = INFINITY;
+  auto slab = [&](double start, double dir, double size) {
+    if (dir == 0) {
+      if (!(start >= 1 && start < size - 1)) safeOut = -INFINITY;
+      return;
+    }
+    const double enter = (0 - start) / dir, leave = (size - start) / dir;
+    safeIn = std::max(safeIn, std::min(enter, leave) + 1);
+    safeOut = std::min(safeOut, std::max(enter, leave) - 1);
+  };
+  slab(vs.camX, ca, f.mapW);
+  slab(vs.camY, sa, f.mapH);
+
+  // Past this the column is done: no land left on the ray can reach above row hi. Above the
+  // eyes the highest land comes nearest the horizon at the far end; below them it sinks toward it.
+  const double boundFar = horizon + reach / farthest;
+
+  int32_t hi = -1;  // rows from hi down are drawn (-1: no sample yet)
+  double nearRow = 0, nearD = 0;  // the previous (nearer) sample's row, not rounded, and distance
+  for (; b >= 0; --b) {
+    const double s = steps[b], bandLast = last[b];
+    // The level grows with the distance: worked out again only where it may change (a new
+    // step, or past the distance where the group's width reaches the next level's cell).
+    int32_t level = 0;
+    double levelUntil = -1;
+    bool done = false;
+    for (; t <= bandLast; t += s) {
+      const double d = t - along;
+      const double px = vs.camX + d * ca, py = vs.camY + d * sa;
+      if (d >= levelUntil) {
+        level = std::min(DetailLevelFor(s, d * f.groupWidth), f.detailLevels);
+        // DetailLevelFor rounds log2 of the width: the next level begins at 2^(level + 0.5).
+        levelUntil = level >= f.detailLevels ? INFINITY
+                                             : std::max(d, double(int64_t(1) << level) * std::numbers::sqrt2 / f.groupWidth * (1 - 1e-12));
+      }
+      const bool inside = (d > safeIn && d < safeOut) || (px >= 0 && px < f.mapW && py >= 0 && py < f.mapH);
+      int32_t height = f.waterLevel;
+      DetailSpot spot;
+      const MapCell* cell = nullptr;
+      if (inside) {
+        if (level == 0) {
+          cell = &f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
+          height = cell->height;
+        } else {
+          spot = FindDetail(f.detail[level], f.mapWidth >> level, level, px, py);
+          height = DetailHeight(spot);
+        }
+      }
+      const bool water = height <= f.waterLevel;
+      if (water) height = f.waterLevel;
+      const double rowValue = std::min(horizon + (camZ - double(height)) * rowScale / d, double(f.rowLimit));
+      if (hi < 0) {
+        hi = std::min(clampRow(rowValue, f.rowLimit), renderHeight);
+      } else if (rowValue < double(hi) - 0.5) {  // rounds to a row above those drawn
+        const int32_t row = clampRow(rowValue, f.rowLimit);
+        uint32_t colour;
+        if (water) {
+          colour = waterColourAt(vs, px, py, level);
+        } else {
+          colour = cell ? cell->colour : DetailColour(spot);
+        }
+        const int32_t depthValue = int32_t(RoundToInt(nearD));
+        if (d > fog - f.fogBand) {
+          // Each row fogged by its own distance, from this sample's at its top to the nearer
+          // one's at its foot: the samples sit still on the ground, and fog by their own
+          // distances would fade the land in by steps as the eyes walk toward it.
+          const double top = std::max(rowValue, 0.0);
+          const double slope = (nearD - d) / (nearRow - top);
+          for (int32_t r = row; r < hi; ++r) {
+            colours[r] = rowFog(colour, d + slope * (double(r) - top), fog, f.fogBand);
+            depths[r] = depthValue;
+          }
+        } else {
+          for (int32_t r = row; r < hi; ++r) {
+            colours[r] = colour;
+            depths[r] = depthValue;
+          }
+        }
+        hi = row;
+        if (hi == 0) return;  // the whole column is land
+      }
+      nearRow = std::max(rowValue, 0.0);
+      nearD = d;
+      if (reach < 0 ? reach > (double(hi) - horizon) * d : boundFar > double(hi)) {
+        done = true;
+        break;
+      }
+    }
+    if (done || b == 0) break;
+    t = bandLast + steps[b - 1];  // the next coarser step takes over from the band's last place
+  }
+  if (hi < 0) hi = renderHeight;
+  if (hi > 0) drawSky(f, colours, depths, a, hi);
 }
 
 // Copies one picture row of a block of column groups two pixels wide, four groups a step: the
@@ -345,6 +466,7 @@ void RenderTerrain(ViewerState& vs) {
   f.mapH = vs.mapHeight;
   f.waterLevel = vs.waterLevel;
   f.rowLimit = f.renderHeight + 1;
+  f.fogBand = FogBand(vs);
 
   // The ray angle grows by angleStep from group to group; a block of groups repeats the additions
   // up to its first group, so every ray has the same angle, bit for bit, whoever draws it.
@@ -369,9 +491,9 @@ void RenderTerrain(ViewerState& vs) {
     for (int64_t g = 0; g < begin; ++g) a += angleStep;
     for (int64_t g = begin; g < end; ++g) {
       if (detail) {
-        renderColumn<true>(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
+        renderColumnDetail(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
       } else {
-        renderColumn<false>(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
+        renderColumn(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
       }
       a += angleStep;
     }

@@ -1,7 +1,9 @@
 #include "voxel/world/detail_levels.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "voxel/frame/workers.h"
 
@@ -22,10 +24,12 @@ int32_t averageHeight(int32_t a, int32_t b, int32_t c, int32_t d) {
   return int32_t((int64_t(a) + b + c + d + 2) >> 2);
 }
 
-// Level `level` cells in rows y0 to y1 and columns x0 to x1 (its own coordinates) from the level below.
-void fillRows(ViewerState& vs, int32_t level, int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+// Level `level` cells in rows y0 to y1 and columns x0 to x1 (its own coordinates) from the level
+// below. Gives the highest map cell read for level 1 (INT32_MIN otherwise).
+int32_t fillRows(ViewerState& vs, int32_t level, int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
   const int64_t side = int64_t(vs.mapWidth) >> level, below = side * 2;
   DetailCell* out = vs.detail[level];
+  int32_t highest = INT32_MIN;
   if (level == 1) {
     const MapCell* cells = vs.cells;
     for (int64_t y = y0; y <= y1; ++y) {
@@ -34,9 +38,10 @@ void fillRows(ViewerState& vs, int32_t level, int64_t x0, int64_t x1, int64_t y0
       for (int64_t x = x0; x <= x1; ++x) {
         const MapCell &a = upper[2 * x], &b = upper[2 * x + 1], &c = lower[2 * x], &d = lower[2 * x + 1];
         out[y * side + x] = {average4(a.colour, b.colour, c.colour, d.colour), averageHeight(a.height, b.height, c.height, d.height)};
+        highest = std::max({highest, a.height, b.height, c.height, d.height});
       }
     }
-    return;
+    return highest;
   }
   const DetailCell* in = vs.detail[level - 1];
   for (int64_t y = y0; y <= y1; ++y) {
@@ -47,6 +52,7 @@ void fillRows(ViewerState& vs, int32_t level, int64_t x0, int64_t x1, int64_t y0
       out[y * side + x] = {average4(a.colour, b.colour, c.colour, d.colour), averageHeight(a.height, b.height, c.height, d.height)};
     }
   }
+  return highest;
 }
 
 }  // namespace
@@ -90,11 +96,22 @@ bool BuildDetailLevels(ViewerState& vs) {
     }
   }
   vs.detailLevels = DETAIL_LEVELS;
+  // Level 1 reads every cell: the highest of each of its rows, then of them all.
+  std::vector<int32_t> highest(size_t(vs.mapWidth >> 1), INT32_MIN);
   for (int32_t level = 1; level <= DETAIL_LEVELS; ++level) {
     const int64_t side = int64_t(vs.mapWidth) >> level;
     ParallelFor(side, std::max<int64_t>(1, 16384 / side), [&](int64_t begin, int64_t end) {
-      fillRows(vs, level, 0, side - 1, begin, end - 1);
+      for (int64_t y = begin; y < end; ++y) {
+        const int32_t rowHighest = fillRows(vs, level, 0, side - 1, y, y);
+        if (level == 1) highest[size_t(y)] = rowHighest;
+      }
     });
+  }
+  vs.detailHighest = *std::max_element(highest.begin(), highest.end());
+  if (vs.mapWidth % 2) {  // the last row and column, which level 1 leaves out
+    const int64_t last = int64_t(vs.mapWidth) - 1;
+    for (int64_t k = 0; k <= last; ++k)
+      vs.detailHighest = std::max({vs.detailHighest, vs.cells[last * vs.mapWidth + k].height, vs.cells[k * vs.mapWidth + last].height});
   }
   return true;
 }
@@ -107,6 +124,8 @@ void UpdateDetailLevels(ViewerState& vs, int64_t x0, int64_t y0, int64_t x1, int
   x1 = std::min(last, x1);
   y1 = std::min(last, y1);
   if (x0 > x1 || y0 > y1) return;
+  for (int64_t y = y0; y <= y1; ++y)
+    for (int64_t x = x0; x <= x1; ++x) vs.detailHighest = std::max(vs.detailHighest, vs.cells[y * vs.mapWidth + x].height);
   for (int32_t level = 1; level <= vs.detailLevels; ++level) {
     x0 >>= 1;
     y0 >>= 1;

@@ -44,12 +44,18 @@ inline int32_t DetailLevelFor(double step, double width) {
   return exponent >> 1;
 }
 
-// The height and colour of a level at map position (px, py), blended between the four level cells
-// around it by how near their centres are, so that the far land changes smoothly as the walker
-// moves instead of jumping from cell to cell. Integer weights in 1/256 steps.
-inline void SampleDetail(const DetailCell* cells, int64_t side, int32_t level, double px, double py, int32_t* height,
-                         uint32_t* colour) {
-  const double scale = 1.0 / double(int64_t(1) << level);
+// Where a level is read at map position (px, py): the four level cells around it and their
+// weights by how near their centres are (integer weights in 1/256 steps each way, 65536 in all),
+// so that the far land changes smoothly as the walker moves instead of jumping from cell to cell.
+struct DetailSpot {
+  const DetailCell *a, *b, *c, *d;
+  uint32_t wa, wb, wc, wd;
+};
+
+inline DetailSpot FindDetail(const DetailCell* cells, int64_t side, int32_t level, double px, double py) {
+  // 1 / 2^level from a table: a division here would cost more than the rest of the address.
+  static constexpr double SCALES[DETAIL_LEVELS + 1] = {1.0, 0.5, 0.25, 0.125, 0.0625, 0.03125, 0.015625};
+  const double scale = SCALES[level];
   const double u = px * scale - 0.5, v = py * scale - 0.5;
   const double fu = u < 0 ? 0 : u, fv = v < 0 ? 0 : v;
   int64_t x0 = int64_t(fu), y0 = int64_t(fv);
@@ -57,35 +63,48 @@ inline void SampleDetail(const DetailCell* cells, int64_t side, int32_t level, d
   if (x0 > side - 1) x0 = side - 1;
   if (y0 > side - 1) y0 = side - 1;
   const int64_t x1 = x0 + 1 < side ? x0 + 1 : x0, y1 = y0 + 1 < side ? y0 + 1 : y0;
-  const DetailCell& a = cells[y0 * side + x0];
-  const DetailCell& b = cells[y0 * side + x1];
-  const DetailCell& c = cells[y1 * side + x0];
-  const DetailCell& d = cells[y1 * side + x1];
-  const uint32_t wa = (256 - wx) * (256 - wy), wb = wx * (256 - wy), wc = (256 - wx) * wy, wd = wx * wy;  // sum 65536
-  *height = int32_t((int64_t(a.height) * wa + int64_t(b.height) * wb + int64_t(c.height) * wc + int64_t(d.height) * wd + 32768) >> 16);
+  return {cells + y0 * side + x0, cells + y0 * side + x1, cells + y1 * side + x0, cells + y1 * side + x1,
+          (256 - wx) * (256 - wy), wx * (256 - wy), (256 - wx) * wy, wx * wy};
+}
+
+inline int32_t DetailHeight(const DetailSpot& s) {
+  return int32_t((int64_t(s.a->height) * s.wa + int64_t(s.b->height) * s.wb + int64_t(s.c->height) * s.wc +
+                  int64_t(s.d->height) * s.wd + 32768) >> 16);
+}
+
+inline uint32_t DetailColour(const DetailSpot& s) {
 #ifdef __SSE2__
   // All four channels at once in single floats: a channel times a weight is below 2^24, and so is
   // every partial sum with the rounding half, so each is exact and the result the same bits.
   const __m128i zero = _mm_setzero_si128();
-  const __m128i four = _mm_set_epi32(int32_t(d.colour), int32_t(c.colour), int32_t(b.colour), int32_t(a.colour));
+  const __m128i four = _mm_set_epi32(int32_t(s.d->colour), int32_t(s.c->colour), int32_t(s.b->colour), int32_t(s.a->colour));
   const __m128i ab = _mm_unpacklo_epi8(four, zero), cd = _mm_unpackhi_epi8(four, zero);
   const __m128 fa = _mm_cvtepi32_ps(_mm_unpacklo_epi16(ab, zero)), fb = _mm_cvtepi32_ps(_mm_unpackhi_epi16(ab, zero));
   const __m128 fc = _mm_cvtepi32_ps(_mm_unpacklo_epi16(cd, zero)), fd = _mm_cvtepi32_ps(_mm_unpackhi_epi16(cd, zero));
-  __m128 sum = _mm_add_ps(_mm_mul_ps(fa, _mm_set1_ps(float(wa))), _mm_mul_ps(fb, _mm_set1_ps(float(wb))));
-  sum = _mm_add_ps(sum, _mm_mul_ps(fc, _mm_set1_ps(float(wc))));
-  sum = _mm_add_ps(sum, _mm_mul_ps(fd, _mm_set1_ps(float(wd))));
+  __m128 sum = _mm_add_ps(_mm_mul_ps(fa, _mm_set1_ps(float(s.wa))), _mm_mul_ps(fb, _mm_set1_ps(float(s.wb))));
+  sum = _mm_add_ps(sum, _mm_mul_ps(fc, _mm_set1_ps(float(s.wc))));
+  sum = _mm_add_ps(sum, _mm_mul_ps(fd, _mm_set1_ps(float(s.wd))));
   const __m128i whole = _mm_srli_epi32(_mm_cvttps_epi32(_mm_add_ps(sum, _mm_set1_ps(32768.0f))), 16);
   const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(whole, zero), zero);
-  *colour = 0xFF000000u | uint32_t(_mm_cvtsi128_si32(bytes));
+  return 0xFF000000u | uint32_t(_mm_cvtsi128_si32(bytes));
 #else
   uint32_t out = 0xFF000000u;
   for (int shift = 0; shift < 24; shift += 8) {
-    const uint32_t channel = ((a.colour >> shift) & 255) * wa + ((b.colour >> shift) & 255) * wb +
-                             ((c.colour >> shift) & 255) * wc + ((d.colour >> shift) & 255) * wd;
+    const uint32_t channel = ((s.a->colour >> shift) & 255) * s.wa + ((s.b->colour >> shift) & 255) * s.wb +
+                             ((s.c->colour >> shift) & 255) * s.wc + ((s.d->colour >> shift) & 255) * s.wd;
     out |= ((channel + 32768) >> 16) << shift;
   }
-  *colour = out;
+  return out;
 #endif
+}
+
+// The height and colour of a level at map position (px, py), blended between the four level cells
+// around it (see FindDetail).
+inline void SampleDetail(const DetailCell* cells, int64_t side, int32_t level, double px, double py, int32_t* height,
+                         uint32_t* colour) {
+  const DetailSpot spot = FindDetail(cells, side, level, px, py);
+  *height = DetailHeight(spot);
+  *colour = DetailColour(spot);
 }
 
 }  // namespace voxel
