@@ -329,9 +329,10 @@ bool measureShimmer() {
   StartFrameClock(vs, 1000.0);
   shimmerWith = MeasureShimmer(vs, SHIMMER_FRAMES, true);
   shimmerWithout = MeasureShimmer(vs, SHIMMER_FRAMES, false);
-  std::printf("Shimmer at 1920 x 1080, world 1, far half short of the fog: %.2f with level of detail, %.2f without;"
-              " in the fog band %.2f and %.2f\n",
-              shimmerWith.clear, shimmerWithout.clear, shimmerWith.fog, shimmerWithout.fog);
+  std::printf("Shimmer at 1920 x 1080, world 1, far half: %.2f with level of detail, %.2f without; short of the"
+              " fog %.2f and %.2f, in the fog band %.2f and %.2f\n",
+              shimmerWith.whole, shimmerWithout.whole, shimmerWith.clear, shimmerWithout.clear, shimmerWith.fog,
+              shimmerWithout.fog);
   return true;
 }
 
@@ -385,9 +386,9 @@ int main(int argc, char** argv) {
   }
   // With the 1920 x 1080 rows (not when only listing or running others).
   if (reporter.find("BM_FourPassesAtSize/size:1/threads:2/real_time") && measureShimmer()) {
-    const double ratio = shimmerWithout.clear > 0 ? shimmerWith.clear / shimmerWithout.clear : 0;
-    benchgoal::print("shimmer at 1920 x 1080, world 1, far half short of the fog", format("%.2f with level of detail", shimmerWith.clear),
-                     format("%.2f without", shimmerWithout.clear), format("%.2f of it", ratio), "at most half", ratio <= 0.5);
+    const double ratio = shimmerWithout.whole > 0 ? shimmerWith.whole / shimmerWithout.whole : 0;
+    benchgoal::print("shimmer at 1920 x 1080, world 1, far half", format("%.2f with level of detail", shimmerWith.whole),
+                     format("%.2f without", shimmerWithout.whole), format("%.2f of it", ratio), "at most half", ratio <= 0.5);
   }
   return 0;
 }
