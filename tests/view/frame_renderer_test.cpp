@@ -461,6 +461,13 @@ std::vector<uint8_t> sceneTexels() {
 }
 
 TEST_F(FrameRendererTest, PausedThePictureStandsAndTheToolsOnlyDrawAStepRunsExactlyOneFrame) {
+  // Frames 1/60 s apart on the test's clock, however long the machine takes to draw them.
+  TIMER::SETCLOCKFORTESTS(wallClock);
+  wallSeconds = 100.0;
+  auto frame = [] {
+    wallSeconds += 1.0 / 60.0;
+    FrameRendererTest::frame();
+  };
   queueParticle(100, 200.5f, 100, 200.5f, 30.0f, 0.0f, 100.0f, 1.0f, 0.6f, 0.2f);
   setOverlay(1, 50, 350, 10, 0.0f, 0.0f, 1.0f);
   for (int k = 0; k < 5; ++k) frame();
