@@ -439,6 +439,9 @@ FADETABLE fadeTable;
 void makeFadeTable() {
   fadeTable = FADETABLE{trailProgram.program, true, {}};
   if (trailProgram.program == 0) return;
+  // Made after the tools drew their glow: what they left switched on must not reach the strip.
+  plainState();
+  glActiveTexture(GL_TEXTURE0);
   std::vector<uint8_t> values(256 * 4), faded(256 * 4);
   for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint8_t>(i / 4);
   GLuint strip = 0;
