@@ -33,6 +33,18 @@ int savedHue(const std::string& game) {
   return hue;
 }
 
+// The view once its particles are mostly of one primary rather than another: the old colour's
+// trails fade frame by frame, so a slow build (the sanitizers) takes longer to lose them. Gives the
+// last picture looked at, after 20 s at most.
+Picture viewOnceMostly(const std::string& display, const std::string& window, int primary, int other) {
+  Picture picture;
+  testsupport::waitUntil(20.0, [&] {
+    picture = screenshot(display, window);
+    return primaryPixels(picture, primary) > 10 * std::max(1, primaryPixels(picture, other));
+  }, 0.5);
+  return picture;
+}
+
 TEST_F(EditorEndToEnd, AValueDraggedInTheInspectorRecoloursTheViewAndCtrlZBringsItBack) {
   const std::string game = dir.file("values.hlv");
   testsupport::writeFile(game, BLUE_GAME);
@@ -64,8 +76,8 @@ TEST_F(EditorEndToEnd, AValueDraggedInTheInspectorRecoloursTheViewAndCtrlZBrings
   // The pointer rests in a corner of the view, where no tooltip covers the particles.
   run(x.display(), "xdotool mousemove --window " + window + " 10 " + std::to_string(BAR + unitsY(14) + 10));
   ASSERT_TRUE(waitForName(x.display(), window, title + " *", 20.0)) << "the drag changed nothing";
-  pause(2.5);  // the blue particles die out (2 seconds at most)
-  const Picture green = screenshot(x.display(), window);
+  pause(2.0);  // the blue particles die out (2 seconds at most)
+  const Picture green = viewOnceMostly(x.display(), window, 1, 2);
   EXPECT_GT(primaryPixels(green, 1), 10 * std::max(1, primaryPixels(green, 2))) << "the view did not turn green";
 
   run(x.display(), "xdotool key --window " + window + " ctrl+s");
@@ -75,8 +87,8 @@ TEST_F(EditorEndToEnd, AValueDraggedInTheInspectorRecoloursTheViewAndCtrlZBrings
   // Ctrl+Z: the drag was one step, and undoing it gives the blue back.
   run(x.display(), "xdotool key --window " + window + " ctrl+z");
   ASSERT_TRUE(waitForName(x.display(), window, title + " *", 20.0));
-  pause(2.5);
-  const Picture again = screenshot(x.display(), window);
+  pause(2.0);
+  const Picture again = viewOnceMostly(x.display(), window, 2, 1);
   EXPECT_GT(primaryPixels(again, 2), 10 * std::max(1, primaryPixels(again, 1))) << "the view did not turn blue again";
   run(x.display(), "xdotool key --window " + window + " ctrl+s");
   ASSERT_TRUE(waitForName(x.display(), window, title, 20.0));
