@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <vector>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 #include <numbers>
 
@@ -253,6 +254,152 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
   if (top > 0) drawSky(f, colours, depths, a, top);
 }
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VOXEL_HAVE_AVX2_COLUMNS 1
+constexpr int LANES = 4;
+
+// renderColumn for four column groups at once, one in each lane. All four march the same
+// distances, so their samples are worked out side by side: positions, cell reads and rows, with
+// the same operations in the same order as one column and no fused multiply-adds, so the same
+// bits. Painting far to near, a sample draws only where its row lies below the previous sample's
+// (rows clamped to the picture's foot), the rows between the two in the previous sample's colour
+// fogged by its own distance; the sky reaches down to the highest row of a sample that is not
+// above the previous one. Both follow from neighbouring rows alone, so they are found side by
+// side too, and each lane then paints its drawing samples in order. Needs cell indices (three
+// words a cell) within 32 bits.
+__attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, uint32_t* const* colours,
+                                                     int32_t* const* depths, const double* angles) {
+  const ViewerState& vs = *f.vs;
+  const int32_t renderHeight = f.renderHeight;
+  const double fog = f.fog;
+  alignas(32) double startX[LANES], startY[LANES], stepX[LANES], stepY[LANES], corrs[LANES];
+  for (int l = 0; l < LANES; ++l) {
+    const double ca = std::cos(angles[l]), sa = std::sin(angles[l]);
+    stepX[l] = ca * 8;
+    stepY[l] = sa * 8;
+    startX[l] = vs.camX + fog * ca;
+    startY[l] = vs.camY + fog * sa;
+    corrs[l] = std::cos(angles[l] - vs.heading);
+  }
+  __m256d px = _mm256_load_pd(startX), py = _mm256_load_pd(startY);
+  __m256d sx = _mm256_load_pd(stepX), sy = _mm256_load_pd(stepY);
+  const __m256d corr = _mm256_load_pd(corrs);
+  const __m256d zero = _mm256_setzero_pd(), mapW = _mm256_set1_pd(f.mapW), mapH = _mm256_set1_pd(f.mapH);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d halfH = _mm256_set1_pd(f.halfH), camZ = _mm256_set1_pd(vs.camZ), scale = _mm256_set1_pd(f.heightScale);
+  const __m256d shift = _mm256_set1_pd(double(vs.horizonShift)), limit = _mm256_set1_pd(double(f.rowLimit));
+  const __m256d magic = _mm256_set1_pd(6755399441055744.0), ahead = _mm256_set1_pd(16);
+  const __m128i mapWidth = _mm_set1_epi32(int32_t(f.mapWidth)), water = _mm_set1_epi32(f.waterLevel);
+  const __m128i foot = _mm_set1_epi32(renderHeight);
+  const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const auto* words = reinterpret_cast<const int*>(f.cells);
+
+  // Sample j of a batch at index j + 1; index 0 holds the last sample of the batch before.
+  alignas(32) double dAt[BATCH + 1];
+  alignas(32) double xAt[BATCH + 1][LANES], yAt[BATCH + 1][LANES];
+  alignas(16) int32_t rowAt[BATCH + 1][LANES], waterAt[BATCH + 1][LANES];
+  alignas(16) uint32_t colourAt[BATCH + 1][LANES];
+  int32_t drawing[LANES][BATCH];  // each lane's drawing samples in the batch, by index
+  __m128i prevRow = _mm_setzero_si128(), top = foot;
+  bool first = true;
+
+  int32_t lod = 0;
+  double nextLod = double(RoundToInt(fog - double(f.quarter)));
+  double s = 8, d = fog;
+  while (d > 0.1) {
+    int count = 0;
+    int32_t drawn[LANES] = {};
+    for (; count < BATCH && d > 0.1; ++count) {
+      if (lod < 3 && d < nextLod) {
+        ++lod;
+        sx = _mm256_mul_pd(sx, half);
+        sy = _mm256_mul_pd(sy, half);
+        s *= 0.5;
+        nextLod -= double(f.quarter);
+      }
+      if (lod < 3) {  // the far cells a few steps ahead, fetched meanwhile (the near ones are in the cache)
+        const __m256d ax = _mm256_sub_pd(px, _mm256_mul_pd(sx, ahead)), ay = _mm256_sub_pd(py, _mm256_mul_pd(sy, ahead));
+        const __m256d on = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ax, zero, _CMP_GE_OQ), _mm256_cmp_pd(ax, mapW, _CMP_LT_OQ)),
+                                         _mm256_and_pd(_mm256_cmp_pd(ay, zero, _CMP_GE_OQ), _mm256_cmp_pd(ay, mapH, _CMP_LT_OQ)));
+        alignas(16) int32_t soon[LANES];
+        _mm_store_si128(reinterpret_cast<__m128i*>(soon),
+                        _mm_and_si128(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(on), lowWords)),
+                                      _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(ay), mapWidth), _mm256_cvttpd_epi32(ax))));
+        for (int l = 0; l < LANES; ++l) _mm_prefetch(reinterpret_cast<const char*>(f.cells + soon[l]), _MM_HINT_T0);
+      }
+      const int at = count + 1;
+      dAt[at] = d;
+      _mm256_store_pd(xAt[at], px);
+      _mm256_store_pd(yAt[at], py);
+      const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, zero, _CMP_GE_OQ), _mm256_cmp_pd(px, mapW, _CMP_LT_OQ)),
+                                       _mm256_and_pd(_mm256_cmp_pd(py, zero, _CMP_GE_OQ), _mm256_cmp_pd(py, mapH, _CMP_LT_OQ)));
+      const __m128i inside = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), lowWords));
+      // Lanes off the map read nothing: their index is held at 0 and masked off.
+      const __m128i cell = _mm_and_si128(inside, _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(py), mapWidth),
+                                                               _mm256_cvttpd_epi32(px)));
+      const __m128i word = _mm_add_epi32(_mm_add_epi32(cell, cell), cell);
+      const __m128i height = _mm_mask_i32gather_epi32(_mm_setzero_si128(), words + 2, word, inside, 4);
+      const __m128i colour = _mm_mask_i32gather_epi32(_mm_setzero_si128(), words + (lod == 3 ? 0 : 1), word, inside, 4);
+      // Low ground, and all outside the map, is water.
+      const __m128i land = _mm_and_si128(inside, _mm_cmpgt_epi32(height, water));
+      const __m128i shown = _mm_or_si128(_mm_and_si128(land, height), _mm_andnot_si128(land, water));
+      _mm_store_si128(reinterpret_cast<__m128i*>(colourAt[at]), colour);
+      _mm_store_si128(reinterpret_cast<__m128i*>(waterAt[at]), _mm_andnot_si128(land, _mm_set1_epi32(-1)));
+      // The row as clampRow works it out, then held to the picture's foot.
+      const __m256d row = _mm256_add_pd(
+          _mm256_add_pd(halfH, _mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(camZ, _mm256_cvtepi32_pd(shown)), scale),
+                                             _mm256_mul_pd(corr, _mm256_set1_pd(d)))),
+          shift);
+      const __m256d rounded = _mm256_sub_pd(_mm256_add_pd(row, magic), magic);
+      const __m256d held = _mm256_and_pd(_mm256_cmp_pd(row, zero, _CMP_GT_OQ),
+                                         _mm256_blendv_pd(rounded, limit, _mm256_cmp_pd(row, limit, _CMP_GT_OQ)));
+      const __m128i rowHere = _mm_min_epi32(_mm256_cvttpd_epi32(held), foot);
+      _mm_store_si128(reinterpret_cast<__m128i*>(rowAt[at]), rowHere);
+      if (first) {  // the farthest sample draws nothing, and the sky reaches at most down to it
+        prevRow = rowHere;
+        first = false;
+      }
+      const __m128i above = _mm_cmpgt_epi32(prevRow, rowHere);
+      top = _mm_min_epi32(top, _mm_blendv_epi8(rowHere, top, above));
+      const int draws = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(rowHere, prevRow)));
+      for (int l = 0; l < LANES; ++l) {
+        drawing[l][drawn[l]] = at;
+        drawn[l] += (draws >> l) & 1;
+      }
+      prevRow = rowHere;
+      d -= s;
+      px = _mm256_sub_pd(px, sx);
+      py = _mm256_sub_pd(py, sy);
+    }
+
+    for (int l = 0; l < LANES; ++l) {
+      uint32_t* column = colours[l];
+      int32_t* depth = depths[l];
+      for (int n = 0; n < drawn[l]; ++n) {
+        const int at = drawing[l][n];
+        const uint32_t behind = waterAt[at - 1][l] ? WaterColour(vs, xAt[at - 1][l], yAt[at - 1][l]) : colourAt[at - 1][l];
+        const uint32_t painted = fogColour(behind, dAt[at], fog);
+        const int32_t depthValue = int32_t(RoundToInt(dAt[at]));
+        for (int32_t r = rowAt[at - 1][l]; r < rowAt[at][l]; ++r) {
+          column[r] = painted;
+          depth[r] = depthValue;
+        }
+      }
+    }
+    // The batch's last sample is the one before the next batch's first.
+    std::memcpy(xAt[0], xAt[count], sizeof xAt[0]);
+    std::memcpy(yAt[0], yAt[count], sizeof yAt[0]);
+    std::memcpy(rowAt[0], rowAt[count], sizeof rowAt[0]);
+    std::memcpy(waterAt[0], waterAt[count], sizeof waterAt[0]);
+    std::memcpy(colourAt[0], colourAt[count], sizeof colourAt[0]);
+  }
+  alignas(16) int32_t tops[LANES];
+  _mm_store_si128(reinterpret_cast<__m128i*>(tops), top);
+  for (int l = 0; l < LANES; ++l)
+    if (tops[l] > 0) drawSky(f, colours[l], depths[l], angles[l], tops[l]);
+}
+#endif
+
 // With level of detail: one column group front to back. The samples sit on the same ground grid
 // as the far-to-near march puts them (steps of 8, 4, 2 and 1 units along the ray from the map's
 // origin, finer toward the eyes), and each pair of neighbours fills the rows between their tops
@@ -479,6 +626,9 @@ void RenderTerrain(ViewerState& vs) {
   const int64_t height = f.renderHeight;
   const int64_t grain = std::max<int64_t>(1, (CHUNK_COLUMNS + colStep - 1) / colStep);
   const bool pairs = colStep == 2 && ActiveVectorUnits() != VectorUnits::PORTABLE;
+  // Four columns at once without level of detail, where the cell indices fit in 32 bits.
+  [[maybe_unused]] const bool fourAtOnce = !detail && ActiveVectorUnits() == VectorUnits::AVX2 &&
+                                           f.mapWidth * int64_t(vs.mapHeight) * 3 < int64_t(INT32_MAX) - 3;
   ParallelForSplit(groups, grain, [&](int64_t begin, int64_t end) {
     static thread_local std::vector<uint32_t> colourStore;
     static thread_local std::vector<int32_t> depthStore;
@@ -490,6 +640,22 @@ void RenderTerrain(ViewerState& vs) {
     double a = a0;
     for (int64_t g = 0; g < begin; ++g) a += angleStep;
     for (int64_t g = begin; g < end; ++g) {
+#ifdef VOXEL_HAVE_AVX2_COLUMNS
+      if (fourAtOnce && g + LANES <= end) {
+        double angles[LANES];
+        uint32_t* columnColours[LANES];
+        int32_t* columnDepths[LANES];
+        for (int l = 0; l < LANES; ++l) {
+          angles[l] = a;
+          a += angleStep;
+          columnColours[l] = colours + (g + l - begin) * height;
+          columnDepths[l] = depths + (g + l - begin) * height;
+        }
+        renderColumnsAvx2(f, columnColours, columnDepths, angles);
+        g += LANES - 1;
+        continue;
+      }
+#endif
       if (detail) {
         renderColumnDetail(f, colours + (g - begin) * height, depths + (g - begin) * height, a);
       } else {
