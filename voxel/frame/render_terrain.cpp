@@ -299,7 +299,7 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
   alignas(32) double xAt[BATCH + 1][LANES], yAt[BATCH + 1][LANES];
   alignas(16) int32_t rowAt[BATCH + 1][LANES], waterAt[BATCH + 1][LANES];
   alignas(16) uint32_t colourAt[BATCH + 1][LANES];
-  int32_t drawing[LANES][BATCH];  // each lane's drawing samples in the batch, by index
+  alignas(32) uint8_t draws[BATCH + 32] = {};  // per sample, bit l: lane l draws
   __m128i prevRow = _mm_setzero_si128(), top = foot;
   bool first = true;
 
@@ -308,7 +308,6 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
   double s = 8, d = fog;
   while (d > 0.1) {
     int count = 0;
-    int32_t drawn[LANES] = {};
     for (; count < BATCH && d > 0.1; ++count) {
       if (lod < 3 && d < nextLod) {
         ++lod;
@@ -361,11 +360,7 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
       }
       const __m128i above = _mm_cmpgt_epi32(prevRow, rowHere);
       top = _mm_min_epi32(top, _mm_blendv_epi8(rowHere, top, above));
-      const int draws = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(rowHere, prevRow)));
-      for (int l = 0; l < LANES; ++l) {
-        drawing[l][drawn[l]] = at;
-        drawn[l] += (draws >> l) & 1;
-      }
+      draws[count] = uint8_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(rowHere, prevRow))));
       prevRow = rowHere;
       d -= s;
       px = _mm256_sub_pd(px, sx);
@@ -375,14 +370,20 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
     for (int l = 0; l < LANES; ++l) {
       uint32_t* column = colours[l];
       int32_t* depth = depths[l];
-      for (int n = 0; n < drawn[l]; ++n) {
-        const int at = drawing[l][n];
-        const uint32_t behind = waterAt[at - 1][l] ? WaterColour(vs, xAt[at - 1][l], yAt[at - 1][l]) : colourAt[at - 1][l];
-        const uint32_t painted = fogColour(behind, dAt[at], fog);
-        const int32_t depthValue = int32_t(RoundToInt(dAt[at]));
-        for (int32_t r = rowAt[at - 1][l]; r < rowAt[at][l]; ++r) {
-          column[r] = painted;
-          depth[r] = depthValue;
+      // The lane's bits of 32 samples at a time: bit l of each byte shifted up to the byte's top.
+      for (int from = 0; from < count; from += 32) {
+        const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(draws + from));
+        uint32_t bits = uint32_t(_mm256_movemask_epi8(_mm256_slli_epi16(bytes, 7 - l)));
+        if (count - from < 32) bits &= (1u << (count - from)) - 1;
+        for (; bits != 0; bits &= bits - 1) {
+          const int at = from + __builtin_ctz(bits) + 1;
+          const uint32_t behind = waterAt[at - 1][l] ? WaterColour(vs, xAt[at - 1][l], yAt[at - 1][l]) : colourAt[at - 1][l];
+          const uint32_t painted = fogColour(behind, dAt[at], fog);
+          const int32_t depthValue = int32_t(RoundToInt(dAt[at]));
+          for (int32_t r = rowAt[at - 1][l]; r < rowAt[at][l]; ++r) {
+            column[r] = painted;
+            depth[r] = depthValue;
+          }
         }
       }
     }
