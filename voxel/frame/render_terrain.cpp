@@ -288,7 +288,7 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
   const __m256d half = _mm256_set1_pd(0.5);
   const __m256d halfH = _mm256_set1_pd(f.halfH), camZ = _mm256_set1_pd(vs.camZ), scale = _mm256_set1_pd(f.heightScale);
   const __m256d shift = _mm256_set1_pd(double(vs.horizonShift)), limit = _mm256_set1_pd(double(f.rowLimit));
-  const __m256d magic = _mm256_set1_pd(6755399441055744.0), ahead = _mm256_set1_pd(16);
+  const __m256d magic = _mm256_set1_pd(6755399441055744.0);
   const __m128i mapWidth = _mm_set1_epi32(int32_t(f.mapWidth)), water = _mm_set1_epi32(f.waterLevel);
   const __m128i foot = _mm_set1_epi32(renderHeight);
   const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
@@ -316,16 +316,6 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
         s *= 0.5;
         nextLod -= double(f.quarter);
       }
-      if (lod < 3) {  // the far cells a few steps ahead, fetched meanwhile (the near ones are in the cache)
-        const __m256d ax = _mm256_sub_pd(px, _mm256_mul_pd(sx, ahead)), ay = _mm256_sub_pd(py, _mm256_mul_pd(sy, ahead));
-        const __m256d on = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ax, zero, _CMP_GE_OQ), _mm256_cmp_pd(ax, mapW, _CMP_LT_OQ)),
-                                         _mm256_and_pd(_mm256_cmp_pd(ay, zero, _CMP_GE_OQ), _mm256_cmp_pd(ay, mapH, _CMP_LT_OQ)));
-        alignas(16) int32_t soon[LANES];
-        _mm_store_si128(reinterpret_cast<__m128i*>(soon),
-                        _mm_and_si128(_mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(on), lowWords)),
-                                      _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(ay), mapWidth), _mm256_cvttpd_epi32(ax))));
-        for (int l = 0; l < LANES; ++l) _mm_prefetch(reinterpret_cast<const char*>(f.cells + soon[l]), _MM_HINT_T0);
-      }
       const int at = count + 1;
       dAt[at] = d;
       _mm256_store_pd(xAt[at], px);
@@ -333,12 +323,17 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
       const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, zero, _CMP_GE_OQ), _mm256_cmp_pd(px, mapW, _CMP_LT_OQ)),
                                        _mm256_and_pd(_mm256_cmp_pd(py, zero, _CMP_GE_OQ), _mm256_cmp_pd(py, mapH, _CMP_LT_OQ)));
       const __m128i inside = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), lowWords));
-      // Lanes off the map read nothing: their index is held at 0 and masked off.
+      // Lanes off the map read the first cell, and their samples are water whatever it holds.
       const __m128i cell = _mm_and_si128(inside, _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(py), mapWidth),
                                                                _mm256_cvttpd_epi32(px)));
       const __m128i word = _mm_add_epi32(_mm_add_epi32(cell, cell), cell);
-      const __m128i height = _mm_mask_i32gather_epi32(_mm_setzero_si128(), words + 2, word, inside, 4);
-      const __m128i colour = _mm_mask_i32gather_epi32(_mm_setzero_si128(), words + (lod == 3 ? 0 : 1), word, inside, 4);
+      // One load a lane: faster than the gather instructions on some processors, and never slower here.
+      alignas(16) int32_t at4[LANES];
+      _mm_store_si128(reinterpret_cast<__m128i*>(at4), word);
+      const int* heights = words + 2;
+      const int* shades = words + (lod == 3 ? 0 : 1);
+      const __m128i height = _mm_setr_epi32(heights[at4[0]], heights[at4[1]], heights[at4[2]], heights[at4[3]]);
+      const __m128i colour = _mm_setr_epi32(shades[at4[0]], shades[at4[1]], shades[at4[2]], shades[at4[3]]);
       // Low ground, and all outside the map, is water.
       const __m128i land = _mm_and_si128(inside, _mm_cmpgt_epi32(height, water));
       const __m128i shown = _mm_or_si128(_mm_and_si128(land, height), _mm_andnot_si128(land, water));
