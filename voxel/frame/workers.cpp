@@ -101,8 +101,11 @@ class Pool {
     }
   }
 
-  // Thread self works through its own block first, then helps with the others'.
+  // Thread self works through its own block first, then helps with the others'. Its chunks are
+  // counted as done once it finds no more: one write to the shared count a thread, not one a
+  // chunk, which would pass that count's cache line from core to core all through the loop.
   void work(int32_t self) {
+    int64_t finished = 0;
     for (int32_t k = 0; k < blockCount_; ++k) {
       Block& block = blocks_[(self + k) % blockCount_];
       for (;;) {
@@ -110,9 +113,10 @@ class Pool {
         if (chunk >= block.end) break;
         const int64_t begin = chunk * grain_;
         (*body_)(begin, std::min(count_, begin + grain_));
-        done_.fetch_add(1, std::memory_order_release);
+        ++finished;
       }
     }
+    if (finished > 0) done_.fetch_add(finished, std::memory_order_release);
   }
 
   // The next state word with a generation other than seen: watched for about SPIN first, then slept for.
