@@ -287,17 +287,32 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
   const __m256d zero = _mm256_setzero_pd(), mapW = _mm256_set1_pd(f.mapW), mapH = _mm256_set1_pd(f.mapH);
   const __m256d half = _mm256_set1_pd(0.5);
   const __m256d halfH = _mm256_set1_pd(f.halfH), camZ = _mm256_set1_pd(vs.camZ), scale = _mm256_set1_pd(f.heightScale);
-  const __m256d shift = _mm256_set1_pd(double(vs.horizonShift)), limit = _mm256_set1_pd(double(f.rowLimit));
-  const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+  const __m256d shift = _mm256_set1_pd(double(vs.horizonShift)), footRow = _mm256_set1_pd(double(renderHeight));
   const __m128i mapWidth = _mm_set1_epi32(int32_t(f.mapWidth)), water = _mm_set1_epi32(f.waterLevel);
-  const __m128i foot = _mm_set1_epi32(renderHeight);
+  const __m128i foot = _mm_set1_epi32(renderHeight), everyLane = _mm_set1_epi32(-1);
+  // The distances at which every lane is over the map, a cell inside its edges so that no rounding
+  // of the places crosses them: there the test per sample is left out.
+  double safeIn = -INFINITY, safeOut = INFINITY;
+  auto slab = [&](double start, double dir, double size) {
+    if (dir == 0) {
+      if (!(start >= 1 && start < size - 1)) safeOut = -INFINITY;
+      return;
+    }
+    const double enter = (1 - start) / dir, leave = (size - 1 - start) / dir;
+    safeIn = std::max(safeIn, std::min(enter, leave));
+    safeOut = std::min(safeOut, std::max(enter, leave));
+  };
+  for (int l = 0; l < LANES; ++l) {
+    slab(vs.camX, stepX[l] / 8, f.mapW);
+    slab(vs.camY, stepY[l] / 8, f.mapH);
+  }
   const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   const auto* words = reinterpret_cast<const int*>(f.cells);
 
   // Sample j of a batch at index j + 1; index 0 holds the last sample of the batch before.
   alignas(32) double dAt[BATCH + 1];
   alignas(32) double xAt[BATCH + 1][LANES], yAt[BATCH + 1][LANES];
-  alignas(16) int32_t rowAt[BATCH + 1][LANES], waterAt[BATCH + 1][LANES];
+  alignas(16) int32_t rowAt[BATCH + 1][LANES], landAt[BATCH + 1][LANES];
   alignas(16) uint32_t colourAt[BATCH + 1][LANES];
   alignas(32) uint8_t draws[BATCH + 32] = {};  // per sample, bit l: lane l draws
   __m128i prevRow = _mm_setzero_si128(), top = foot;
@@ -320,9 +335,12 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
       dAt[at] = d;
       _mm256_store_pd(xAt[at], px);
       _mm256_store_pd(yAt[at], py);
-      const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, zero, _CMP_GE_OQ), _mm256_cmp_pd(px, mapW, _CMP_LT_OQ)),
-                                       _mm256_and_pd(_mm256_cmp_pd(py, zero, _CMP_GE_OQ), _mm256_cmp_pd(py, mapH, _CMP_LT_OQ)));
-      const __m128i inside = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), lowWords));
+      __m128i inside = everyLane;
+      if (!(d > safeIn && d < safeOut)) {
+        const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, zero, _CMP_GE_OQ), _mm256_cmp_pd(px, mapW, _CMP_LT_OQ)),
+                                         _mm256_and_pd(_mm256_cmp_pd(py, zero, _CMP_GE_OQ), _mm256_cmp_pd(py, mapH, _CMP_LT_OQ)));
+        inside = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), lowWords));
+      }
       // Lanes off the map read the first cell, and their samples are water whatever it holds.
       const __m128i cell = _mm_and_si128(inside, _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(py), mapWidth),
                                                                _mm256_cvttpd_epi32(px)));
@@ -338,16 +356,15 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
       const __m128i land = _mm_and_si128(inside, _mm_cmpgt_epi32(height, water));
       const __m128i shown = _mm_or_si128(_mm_and_si128(land, height), _mm_andnot_si128(land, water));
       _mm_store_si128(reinterpret_cast<__m128i*>(colourAt[at]), colour);
-      _mm_store_si128(reinterpret_cast<__m128i*>(waterAt[at]), _mm_andnot_si128(land, _mm_set1_epi32(-1)));
-      // The row as clampRow works it out, then held to the picture's foot.
+      _mm_store_si128(reinterpret_cast<__m128i*>(landAt[at]), land);
+      // The row as clampRow works it out (its rounding is to the nearest, halves to even), held to
+      // the picture's foot: rows past the foot behave alike.
       const __m256d row = _mm256_add_pd(
           _mm256_add_pd(halfH, _mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(camZ, _mm256_cvtepi32_pd(shown)), scale),
                                              _mm256_mul_pd(corr, _mm256_set1_pd(d)))),
           shift);
-      const __m256d rounded = _mm256_sub_pd(_mm256_add_pd(row, magic), magic);
-      const __m256d held = _mm256_and_pd(_mm256_cmp_pd(row, zero, _CMP_GT_OQ),
-                                         _mm256_blendv_pd(rounded, limit, _mm256_cmp_pd(row, limit, _CMP_GT_OQ)));
-      const __m128i rowHere = _mm_min_epi32(_mm256_cvttpd_epi32(held), foot);
+      const __m256d rounded = _mm256_round_pd(row, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+      const __m128i rowHere = _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(row, zero, _CMP_GT_OQ), _mm256_min_pd(rounded, footRow)));
       _mm_store_si128(reinterpret_cast<__m128i*>(rowAt[at]), rowHere);
       if (first) {  // the farthest sample draws nothing, and the sky reaches at most down to it
         prevRow = rowHere;
@@ -372,7 +389,7 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
         if (count - from < 32) bits &= (1u << (count - from)) - 1;
         for (; bits != 0; bits &= bits - 1) {
           const int at = from + __builtin_ctz(bits) + 1;
-          const uint32_t behind = waterAt[at - 1][l] ? WaterColour(vs, xAt[at - 1][l], yAt[at - 1][l]) : colourAt[at - 1][l];
+          const uint32_t behind = landAt[at - 1][l] ? colourAt[at - 1][l] : WaterColour(vs, xAt[at - 1][l], yAt[at - 1][l]);
           const uint32_t painted = fogColour(behind, dAt[at], fog);
           const int32_t depthValue = int32_t(RoundToInt(dAt[at]));
           for (int32_t r = rowAt[at - 1][l]; r < rowAt[at][l]; ++r) {
@@ -386,7 +403,7 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
     std::memcpy(xAt[0], xAt[count], sizeof xAt[0]);
     std::memcpy(yAt[0], yAt[count], sizeof yAt[0]);
     std::memcpy(rowAt[0], rowAt[count], sizeof rowAt[0]);
-    std::memcpy(waterAt[0], waterAt[count], sizeof waterAt[0]);
+    std::memcpy(landAt[0], landAt[count], sizeof landAt[0]);
     std::memcpy(colourAt[0], colourAt[count], sizeof colourAt[0]);
   }
   alignas(16) int32_t tops[LANES];
