@@ -34,7 +34,12 @@ struct SpriteDraw {
   bool fogged;
 };
 
-bool placeSprite(const ViewerState& vs, const Sprite& sprite, SpriteDraw& out) {
+// The direction of view, for a first test of each sprite's bearing.
+struct Facing {
+  double x, y;
+};
+
+bool placeSprite(const ViewerState& vs, const Facing& facing, const Sprite& sprite, SpriteDraw& out) {
   const Image* image = sprite.spriteImage;
   if (!image || !image->pixels) return false;
   const int64_t w = image->width, h = image->height;
@@ -47,6 +52,9 @@ bool placeSprite(const ViewerState& vs, const Sprite& sprite, SpriteDraw& out) {
   const double q = dx * dx + dy * dy;
   if (!(1 < q && q < fog * fog - 1000)) return false;
   const double d = std::sqrt(q);
+  // More than 60 degrees off the view (cos 60 = 0.5) is outside the window below (54 degrees)
+  // by any reckoning of the angles, so the arc tangent is left out for most sprites.
+  if (!(dx * facing.x + dy * facing.y > 0.5 * d)) return false;
 
   double theta = std::atan2(dy, dx);
   if (dy < 0) theta += 2 * PI;
@@ -285,8 +293,9 @@ void RenderSprites(ViewerState& vs) {
   // Each sprite placed into its own slot, on all threads; the seen ones are then kept in list order.
   slots.resize(vs.spriteCount);
   seen.resize(vs.spriteCount);
+  const Facing facing{std::cos(vs.heading), std::sin(vs.heading)};
   ParallelFor(vs.spriteCount, 256, [&](int64_t begin, int64_t end) {
-    for (int64_t k = begin; k < end; ++k) seen[size_t(k)] = placeSprite(vs, vs.sprites[k], slots[size_t(k)]);
+    for (int64_t k = begin; k < end; ++k) seen[size_t(k)] = placeSprite(vs, facing, vs.sprites[k], slots[size_t(k)]);
   });
   placed.clear();
   for (uint32_t k = 0; k < vs.spriteCount; ++k)
