@@ -256,17 +256,45 @@ void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, d
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define VOXEL_HAVE_AVX2_COLUMNS 1
-constexpr int LANES = 4;
+constexpr int LANES = 8;
+constexpr int LANE_BATCH = 128;  // samples a batch: the batch's figures stay in the first-level cache
 
-// renderColumn for four column groups at once, one in each lane. All four march the same
+// Four lanes' tests (all bits set or clear a lane) as four words.
+__attribute__((target("avx2"))) inline __m128i laneWords(__m256d test, __m256i lowWords) {
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(test), lowWords));
+}
+
+// Whether four places lie on the map.
+__attribute__((target("avx2"))) inline __m256d overMap(__m256d x, __m256d y, __m256d mapW, __m256d mapH) {
+  const __m256d zero = _mm256_setzero_pd();
+  return _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GE_OQ), _mm256_cmp_pd(x, mapW, _CMP_LT_OQ)),
+                       _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GE_OQ), _mm256_cmp_pd(y, mapH, _CMP_LT_OQ)));
+}
+
+struct RowFigures {
+  __m256d zero, halfH, camZ, scale, shift, footRow;
+};
+
+// Four lanes' rows as clampRow works them out (its rounding is to the nearest, halves to even),
+// held to the picture's foot: rows past the foot behave alike.
+__attribute__((target("avx2"))) inline __m128i rowsOf(__m128i height, __m256d corr, __m256d dv, const RowFigures& f) {
+  const __m256d row = _mm256_add_pd(
+      _mm256_add_pd(f.halfH, _mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(f.camZ, _mm256_cvtepi32_pd(height)), f.scale),
+                                           _mm256_mul_pd(corr, dv))),
+      f.shift);
+  const __m256d rounded = _mm256_round_pd(row, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  return _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(row, f.zero, _CMP_GT_OQ), _mm256_min_pd(rounded, f.footRow)));
+}
+
+// renderColumn for eight column groups at once, one in each lane. All eight march the same
 // distances, so their samples are worked out side by side: positions, cell reads and rows, with
 // the same operations in the same order as one column and no fused multiply-adds, so the same
 // bits. Painting far to near, a sample draws only where its row lies below the previous sample's
 // (rows clamped to the picture's foot), the rows between the two in the previous sample's colour
 // fogged by its own distance; the sky reaches down to the highest row of a sample that is not
 // above the previous one. Both follow from neighbouring rows alone, so they are found side by
-// side too, and each lane then paints its drawing samples in order. Needs cell indices (three
-// words a cell) within 32 bits.
+// side too, and each lane then paints its drawing samples in order. The places are held in two
+// halves of four lanes. Needs cell indices (three words a cell) within 32 bits.
 __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, uint32_t* const* colours,
                                                      int32_t* const* depths, const double* angles) {
   const ViewerState& vs = *f.vs;
@@ -281,15 +309,17 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
     startY[l] = vs.camY + fog * sa;
     corrs[l] = std::cos(angles[l] - vs.heading);
   }
-  __m256d px = _mm256_load_pd(startX), py = _mm256_load_pd(startY);
-  __m256d sx = _mm256_load_pd(stepX), sy = _mm256_load_pd(stepY);
-  const __m256d corr = _mm256_load_pd(corrs);
+  __m256d pxLow = _mm256_load_pd(startX), pxHigh = _mm256_load_pd(startX + 4);
+  __m256d pyLow = _mm256_load_pd(startY), pyHigh = _mm256_load_pd(startY + 4);
+  __m256d sxLow = _mm256_load_pd(stepX), sxHigh = _mm256_load_pd(stepX + 4);
+  __m256d syLow = _mm256_load_pd(stepY), syHigh = _mm256_load_pd(stepY + 4);
+  const __m256d corrLow = _mm256_load_pd(corrs), corrHigh = _mm256_load_pd(corrs + 4);
   const __m256d zero = _mm256_setzero_pd(), mapW = _mm256_set1_pd(f.mapW), mapH = _mm256_set1_pd(f.mapH);
   const __m256d half = _mm256_set1_pd(0.5);
   const __m256d halfH = _mm256_set1_pd(f.halfH), camZ = _mm256_set1_pd(vs.camZ), scale = _mm256_set1_pd(f.heightScale);
   const __m256d shift = _mm256_set1_pd(double(vs.horizonShift)), footRow = _mm256_set1_pd(double(renderHeight));
-  const __m128i mapWidth = _mm_set1_epi32(int32_t(f.mapWidth)), water = _mm_set1_epi32(f.waterLevel);
-  const __m128i foot = _mm_set1_epi32(renderHeight), everyLane = _mm_set1_epi32(-1);
+  const __m256i mapWidth = _mm256_set1_epi32(int32_t(f.mapWidth)), water = _mm256_set1_epi32(f.waterLevel);
+  const __m256i foot = _mm256_set1_epi32(renderHeight), everyLane = _mm256_set1_epi32(-1);
   // The distances at which every lane is over the map, a cell inside its edges so that no rounding
   // of the places crosses them: there the test per sample is left out.
   double safeIn = -INFINITY, safeOut = INFINITY;
@@ -307,15 +337,16 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
     slab(vs.camY, stepY[l] / 8, f.mapH);
   }
   const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const RowFigures rows{zero, halfH, camZ, scale, shift, footRow};
   const auto* words = reinterpret_cast<const int*>(f.cells);
 
   // Sample j of a batch at index j + 1; index 0 holds the last sample of the batch before.
-  alignas(32) double dAt[BATCH + 1];
-  alignas(32) double xAt[BATCH + 1][LANES], yAt[BATCH + 1][LANES];
-  alignas(16) int32_t rowAt[BATCH + 1][LANES], landAt[BATCH + 1][LANES];
-  alignas(16) uint32_t colourAt[BATCH + 1][LANES];
-  alignas(32) uint8_t draws[BATCH + 32] = {};  // per sample, bit l: lane l draws
-  __m128i prevRow = _mm_setzero_si128(), top = foot;
+  alignas(32) double dAt[LANE_BATCH + 1];
+  alignas(32) double xAt[LANE_BATCH + 1][LANES], yAt[LANE_BATCH + 1][LANES];
+  alignas(32) int32_t rowAt[LANE_BATCH + 1][LANES], landAt[LANE_BATCH + 1][LANES];
+  alignas(32) uint32_t colourAt[LANE_BATCH + 1][LANES];
+  alignas(32) uint8_t draws[LANE_BATCH] = {};  // per sample, bit l: lane l draws
+  __m256i prevRow = _mm256_setzero_si256(), top = foot;
   bool first = true;
 
   int32_t lod = 0;
@@ -323,60 +354,63 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
   double s = 8, d = fog;
   while (d > 0.1) {
     int count = 0;
-    for (; count < BATCH && d > 0.1; ++count) {
+    for (; count < LANE_BATCH && d > 0.1; ++count) {
       if (lod < 3 && d < nextLod) {
         ++lod;
-        sx = _mm256_mul_pd(sx, half);
-        sy = _mm256_mul_pd(sy, half);
+        sxLow = _mm256_mul_pd(sxLow, half);
+        sxHigh = _mm256_mul_pd(sxHigh, half);
+        syLow = _mm256_mul_pd(syLow, half);
+        syHigh = _mm256_mul_pd(syHigh, half);
         s *= 0.5;
         nextLod -= double(f.quarter);
       }
       const int at = count + 1;
       dAt[at] = d;
-      _mm256_store_pd(xAt[at], px);
-      _mm256_store_pd(yAt[at], py);
-      __m128i inside = everyLane;
+      _mm256_store_pd(xAt[at], pxLow);
+      _mm256_store_pd(xAt[at] + 4, pxHigh);
+      _mm256_store_pd(yAt[at], pyLow);
+      _mm256_store_pd(yAt[at] + 4, pyHigh);
+      __m256i inside = everyLane;
       if (!(d > safeIn && d < safeOut)) {
-        const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, zero, _CMP_GE_OQ), _mm256_cmp_pd(px, mapW, _CMP_LT_OQ)),
-                                         _mm256_and_pd(_mm256_cmp_pd(py, zero, _CMP_GE_OQ), _mm256_cmp_pd(py, mapH, _CMP_LT_OQ)));
-        inside = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(in), lowWords));
+        inside = _mm256_set_m128i(laneWords(overMap(pxHigh, pyHigh, mapW, mapH), lowWords),
+                                  laneWords(overMap(pxLow, pyLow, mapW, mapH), lowWords));
       }
       // Lanes off the map read the first cell, and their samples are water whatever it holds.
-      const __m128i cell = _mm_and_si128(inside, _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(py), mapWidth),
-                                                               _mm256_cvttpd_epi32(px)));
-      const __m128i word = _mm_add_epi32(_mm_add_epi32(cell, cell), cell);
+      const __m256i cx = _mm256_set_m128i(_mm256_cvttpd_epi32(pxHigh), _mm256_cvttpd_epi32(pxLow));
+      const __m256i cy = _mm256_set_m128i(_mm256_cvttpd_epi32(pyHigh), _mm256_cvttpd_epi32(pyLow));
+      const __m256i cell = _mm256_and_si256(inside, _mm256_add_epi32(_mm256_mullo_epi32(cy, mapWidth), cx));
+      const __m256i word = _mm256_add_epi32(_mm256_add_epi32(cell, cell), cell);
       // One load a lane: faster than the gather instructions on some processors, and never slower here.
-      alignas(16) int32_t at4[LANES];
-      _mm_store_si128(reinterpret_cast<__m128i*>(at4), word);
+      alignas(32) int32_t at8[LANES];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(at8), word);
       const int* heights = words + 2;
       const int* shades = words + (lod == 3 ? 0 : 1);
-      const __m128i height = _mm_setr_epi32(heights[at4[0]], heights[at4[1]], heights[at4[2]], heights[at4[3]]);
-      const __m128i colour = _mm_setr_epi32(shades[at4[0]], shades[at4[1]], shades[at4[2]], shades[at4[3]]);
+      const __m256i height = _mm256_setr_epi32(heights[at8[0]], heights[at8[1]], heights[at8[2]], heights[at8[3]],
+                                               heights[at8[4]], heights[at8[5]], heights[at8[6]], heights[at8[7]]);
+      const __m256i colour = _mm256_setr_epi32(shades[at8[0]], shades[at8[1]], shades[at8[2]], shades[at8[3]],
+                                               shades[at8[4]], shades[at8[5]], shades[at8[6]], shades[at8[7]]);
       // Low ground, and all outside the map, is water.
-      const __m128i land = _mm_and_si128(inside, _mm_cmpgt_epi32(height, water));
-      const __m128i shown = _mm_or_si128(_mm_and_si128(land, height), _mm_andnot_si128(land, water));
-      _mm_store_si128(reinterpret_cast<__m128i*>(colourAt[at]), colour);
-      _mm_store_si128(reinterpret_cast<__m128i*>(landAt[at]), land);
-      // The row as clampRow works it out (its rounding is to the nearest, halves to even), held to
-      // the picture's foot: rows past the foot behave alike.
-      const __m256d row = _mm256_add_pd(
-          _mm256_add_pd(halfH, _mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(camZ, _mm256_cvtepi32_pd(shown)), scale),
-                                             _mm256_mul_pd(corr, _mm256_set1_pd(d)))),
-          shift);
-      const __m256d rounded = _mm256_round_pd(row, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-      const __m128i rowHere = _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(row, zero, _CMP_GT_OQ), _mm256_min_pd(rounded, footRow)));
-      _mm_store_si128(reinterpret_cast<__m128i*>(rowAt[at]), rowHere);
+      const __m256i land = _mm256_and_si256(inside, _mm256_cmpgt_epi32(height, water));
+      const __m256i shown = _mm256_or_si256(_mm256_and_si256(land, height), _mm256_andnot_si256(land, water));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(colourAt[at]), colour);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(landAt[at]), land);
+      const __m256d dv = _mm256_set1_pd(d);
+      const __m256i rowHere = _mm256_set_m128i(rowsOf(_mm256_extracti128_si256(shown, 1), corrHigh, dv, rows),
+                                               rowsOf(_mm256_castsi256_si128(shown), corrLow, dv, rows));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(rowAt[at]), rowHere);
       if (first) {  // the farthest sample draws nothing, and the sky reaches at most down to it
         prevRow = rowHere;
         first = false;
       }
-      const __m128i above = _mm_cmpgt_epi32(prevRow, rowHere);
-      top = _mm_min_epi32(top, _mm_blendv_epi8(rowHere, top, above));
-      draws[count] = uint8_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(rowHere, prevRow))));
+      const __m256i above = _mm256_cmpgt_epi32(prevRow, rowHere);
+      top = _mm256_min_epi32(top, _mm256_blendv_epi8(rowHere, top, above));
+      draws[count] = uint8_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(rowHere, prevRow))));
       prevRow = rowHere;
       d -= s;
-      px = _mm256_sub_pd(px, sx);
-      py = _mm256_sub_pd(py, sy);
+      pxLow = _mm256_sub_pd(pxLow, sxLow);
+      pxHigh = _mm256_sub_pd(pxHigh, sxHigh);
+      pyLow = _mm256_sub_pd(pyLow, syLow);
+      pyHigh = _mm256_sub_pd(pyHigh, syHigh);
     }
 
     for (int l = 0; l < LANES; ++l) {
@@ -406,8 +440,8 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
     std::memcpy(landAt[0], landAt[count], sizeof landAt[0]);
     std::memcpy(colourAt[0], colourAt[count], sizeof colourAt[0]);
   }
-  alignas(16) int32_t tops[LANES];
-  _mm_store_si128(reinterpret_cast<__m128i*>(tops), top);
+  alignas(32) int32_t tops[LANES];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(tops), top);
   for (int l = 0; l < LANES; ++l)
     if (tops[l] > 0) drawSky(f, colours[l], depths[l], angles[l], tops[l]);
 }
@@ -639,8 +673,8 @@ void RenderTerrain(ViewerState& vs) {
   const int64_t height = f.renderHeight;
   const int64_t grain = std::max<int64_t>(1, (CHUNK_COLUMNS + colStep - 1) / colStep);
   const bool pairs = colStep == 2 && ActiveVectorUnits() != VectorUnits::PORTABLE;
-  // Four columns at once without level of detail, where the cell indices fit in 32 bits.
-  [[maybe_unused]] const bool fourAtOnce = !detail && ActiveVectorUnits() == VectorUnits::AVX2 &&
+  // Eight columns at once without level of detail, where the cell indices fit in 32 bits.
+  [[maybe_unused]] const bool lanesAtOnce = !detail && ActiveVectorUnits() == VectorUnits::AVX2 &&
                                            f.mapWidth * int64_t(vs.mapHeight) * 3 < int64_t(INT32_MAX) - 3;
   ParallelForSplit(groups, grain, [&](int64_t begin, int64_t end) {
     static thread_local std::vector<uint32_t> colourStore;
@@ -654,18 +688,27 @@ void RenderTerrain(ViewerState& vs) {
     for (int64_t g = 0; g < begin; ++g) a += angleStep;
     for (int64_t g = begin; g < end; ++g) {
 #ifdef VOXEL_HAVE_AVX2_COLUMNS
-      if (fourAtOnce && g + LANES <= end) {
+      if (lanesAtOnce) {
+        // Up to eight groups; lanes past the block's end repeat its last group (the same figures,
+        // written twice).
+        const int64_t real = std::min<int64_t>(LANES, end - g);
         double angles[LANES];
         uint32_t* columnColours[LANES];
         int32_t* columnDepths[LANES];
         for (int l = 0; l < LANES; ++l) {
-          angles[l] = a;
-          a += angleStep;
-          columnColours[l] = colours + (g + l - begin) * height;
-          columnDepths[l] = depths + (g + l - begin) * height;
+          if (l < real) {
+            angles[l] = a;
+            if (l + 1 < real) a += angleStep;
+          } else {
+            angles[l] = angles[real - 1];
+          }
+          const int64_t group = g + std::min<int64_t>(l, real - 1);
+          columnColours[l] = colours + (group - begin) * height;
+          columnDepths[l] = depths + (group - begin) * height;
         }
         renderColumnsAvx2(f, columnColours, columnDepths, angles);
-        g += LANES - 1;
+        a += angleStep;
+        g += real - 1;
         continue;
       }
 #endif
