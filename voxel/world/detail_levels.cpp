@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "voxel/frame/workers.h"
+#include "voxel/world/terrain_gen.h"
 
 namespace voxel {
 
@@ -76,6 +77,7 @@ bool BuildDetailLevels(ViewerState& vs) {
       FreeDetailLevels(vs);
       return false;
     }
+    AdviseLargePages(vs.detail[level], side * side * sizeof(DetailCell));
   }
   // The water texture's own smaller copies: far water is as grainy as far land would be.
   const Image* water = vs.textures[TEX_WATER];

@@ -8,6 +8,11 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "voxel/frame/blend.h"
 #include "voxel/frame/workers.h"
 
@@ -62,6 +67,16 @@ uint64_t MapMemoryNeed(uint32_t mapWidth, uint32_t mapHeight) {
 }
 
 void SetMapAllocator(void* (*allocator)(size_t, size_t)) { gAllocator = allocator ? allocator : std::calloc; }
+
+void AdviseLargePages(void* block, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = (uintptr_t(block) + page - 1) / page * page, end = (uintptr_t(block) + bytes) / page * page;
+  if (block && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);  // a hint: failure is harmless
+#else
+  (void)block, (void)bytes;
+#endif
+}
 
 void RefineHeights(int32_t* h, int32_t side, int32_t step, const WorldRandom& random) {
   const int64_t n = side;
@@ -180,6 +195,8 @@ bool GenerateWorld(ViewerState& vs, const WorldRandom& random, const ConsoleFn& 
                   std::to_string(vs.mapHeight) + " cells need " + std::to_string(need >> 20) + " MiB.");
   }
   vs.cells = cells;
+  AdviseLargePages(cells, cellCount * sizeof(MapCell));
+  AdviseLargePages(heights, cellCount * sizeof(int32_t));
 
   const int32_t n = int32_t(vs.mapWidth);
   GenerateHeights(heights, n, random);

@@ -21,6 +21,12 @@ uint64_t MapMemoryNeed(uint32_t mapWidth, uint32_t mapHeight);
 // one that fails here; nullptr restores calloc.
 void SetMapAllocator(void* (*allocator)(size_t count, size_t size));
 
+// Asks the system to back the whole pages of a large block with large pages, where it has them
+// (nothing happens elsewhere). The map and its copies are read all over by every frame and written
+// all over once: with 2 MiB pages the processor finds a place's page without walking the page
+// tables, and the first writes fault once per 2 MiB instead of once per 4 KiB.
+void AdviseLargePages(void* block, size_t bytes);
+
 // Fills the N x N heights (all 0 at entry) in place. Edges stay 0.
 void GenerateHeights(int32_t* heights, int32_t side, const WorldRandom& random);
 // One refinement pass of GenerateHeights at the given step (256 is the first pass). A cell's new
