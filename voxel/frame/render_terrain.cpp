@@ -128,6 +128,18 @@ struct FrameConstants {
   int32_t rowLimit;  // rows past this are treated alike by the span logic; it keeps the arithmetic in range
 };
 
+// Narrows [in, out] to the distances along a ray at which its place on one axis, start + d * dir,
+// lies at least a cell inside [0, size): there no rounding of the place crosses the map's edge.
+inline void keepOverMap(double start, double dir, double size, double& in, double& out) {
+  if (dir == 0) {
+    if (!(start >= 1 && start < size - 1)) out = -INFINITY;
+    return;
+  }
+  const double enter = (1 - start) / dir, leave = (size - 1 - start) / dir;
+  in = std::max(in, std::min(enter, leave));
+  out = std::min(out, std::max(enter, leave));
+}
+
 // The sky of a column group above row top: the panorama's column for the ray's angle.
 inline void drawSky(const FrameConstants& f, uint32_t* colours, int32_t* depths, double a, int32_t top) {
   const int64_t u = RoundToInt(81.487 * a) & 511;
@@ -320,21 +332,11 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
   const __m256d shift = _mm256_set1_pd(double(vs.horizonShift)), footRow = _mm256_set1_pd(double(renderHeight));
   const __m256i mapWidth = _mm256_set1_epi32(int32_t(f.mapWidth)), water = _mm256_set1_epi32(f.waterLevel);
   const __m256i foot = _mm256_set1_epi32(renderHeight), everyLane = _mm256_set1_epi32(-1);
-  // The distances at which every lane is over the map, a cell inside its edges so that no rounding
-  // of the places crosses them: there the test per sample is left out.
+  // The distances at which every lane is over the map: there the test per sample is left out.
   double safeIn = -INFINITY, safeOut = INFINITY;
-  auto slab = [&](double start, double dir, double size) {
-    if (dir == 0) {
-      if (!(start >= 1 && start < size - 1)) safeOut = -INFINITY;
-      return;
-    }
-    const double enter = (1 - start) / dir, leave = (size - 1 - start) / dir;
-    safeIn = std::max(safeIn, std::min(enter, leave));
-    safeOut = std::min(safeOut, std::max(enter, leave));
-  };
   for (int l = 0; l < LANES; ++l) {
-    slab(vs.camX, stepX[l] / 8, f.mapW);
-    slab(vs.camY, stepY[l] / 8, f.mapH);
+    keepOverMap(vs.camX, stepX[l] / 8, f.mapW, safeIn, safeOut);
+    keepOverMap(vs.camY, stepY[l] / 8, f.mapH, safeIn, safeOut);
   }
   const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   const RowFigures rows{zero, halfH, camZ, scale, shift, footRow};
@@ -486,20 +488,10 @@ void renderColumnDetail(const FrameConstants& f, uint32_t* colours, int32_t* dep
   const double reach = (camZ - double(std::max(vs.detailHighest, f.waterLevel))) * rowScale;
   const double farthest = last[0] - along;
 
-  // Where the ray is over the map, a little inside so that no rounding of the place crosses the
-  // edge: samples there skip the exact test.
+  // Where the ray is over the map: samples there skip the exact test.
   double safeIn = -INFINITY, safeOut = INFINITY;
-  auto slab = [&](double start, double dir, double size) {
-    if (dir == 0) {
-      if (!(start >= 1 && start < size - 1)) safeOut = -INFINITY;
-      return;
-    }
-    const double enter = (0 - start) / dir, leave = (size - start) / dir;
-    safeIn = std::max(safeIn, std::min(enter, leave) + 1);
-    safeOut = std::min(safeOut, std::max(enter, leave) - 1);
-  };
-  slab(vs.camX, ca, f.mapW);
-  slab(vs.camY, sa, f.mapH);
+  keepOverMap(vs.camX, ca, f.mapW, safeIn, safeOut);
+  keepOverMap(vs.camY, sa, f.mapH, safeIn, safeOut);
 
   // Past this the column is done: no land left on the ray can reach above row hi. Above the
   // eyes the highest land comes nearest the horizon at the far end; below them it sinks toward it.
