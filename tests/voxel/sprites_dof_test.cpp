@@ -58,6 +58,9 @@ TEST(Sprites, OnlyThoseWithinFiftyFourDegreesOfTheViewAreDrawn) {
       {0, 50, 1}, {0, -50, -1}, {0, 53, 1}, {0, 60, 0}, {0, -60, 0}, {0, 55, 0}, {0, 180, 0},
       // Across the wrap of the heading: 6.2 rad looks just below 2 pi.
       {6.2, 0.1 * 180 / PI, 1}, {0.1, -0.1 * 180 / PI, -1},
+      // The arrow keys turn without wrapping the heading: whole turns either way change nothing.
+      {0.3 - 4 * PI, 40, 1}, {0.3 + 4 * PI, 0, -1}, {-7, 330, 1}, {-7, 300, -1}, {-7, 180, 0}, {13, 0, -1}, {13, 90, 0},
+      {0.3 + 6 * PI, 60, 1},
   };
   for (const auto& c : cases) {
     SpriteScene scene;

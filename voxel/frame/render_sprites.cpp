@@ -46,7 +46,13 @@ bool placeSprite(const ViewerState& vs, const Facing& facing, const Sprite& spri
   const double fog = vs.fogDistance;
   const int64_t renderWidth = vs.renderWidth, renderHeight = vs.renderHeight;
 
+  // The angles below are compared within one turn; the arrow keys turn without wrapping the
+  // heading, so it is taken into [0, 2 pi] here (headings already there are used as they are).
   double cam = vs.heading;
+  if (!(cam >= 0 && cam <= 2 * PI)) {
+    cam = std::fmod(cam, 2 * PI);
+    if (cam < 0) cam += 2 * PI;
+  }
   const double dx = sprite.spriteX - vs.camX, dy = sprite.spriteY - vs.camY;
   if (!(-fog < dx && dx < fog && -fog < dy && dy < fog)) return false;
   const double q = dx * dx + dy * dy;
