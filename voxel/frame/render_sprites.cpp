@@ -113,6 +113,10 @@ bool placeSprite(const ViewerState& vs, const Facing& facing, const Sprite& spri
   return true;
 }
 
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define VOXEL_HAVE_AVX2_KERNELS 1
+#endif
+
 constexpr int64_t BAND = 16;  // picture columns drawn as one piece of work
 constexpr double ENDED = -1;  // no texture column left: the sprite ends before the band
 
@@ -141,7 +145,85 @@ void bandStarts(const SpriteDraw& s, int64_t bands, double* uAt) {
 // first drawn column starts at texture column u. Texture columns advance per picture column and
 // texture rows per picture row independently of each other, so the rectangle is drawn row by row
 // (picture and texture memory in order) with the same texels, tests and writes as column by column.
-void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t bandEnd, double u) {
+#ifdef VOXEL_HAVE_AVX2_KERNELS
+// An unfogged sprite over one whole band, as two halves of eight columns. The texture columns of a
+// half rise from its first one; where they span at most eight texels (the sprite at least as wide
+// as its texture), each row's texels come from one load and a shuffle instead of eight loads.
+// Columns of the band the sprite does not cover are written back unchanged: the band is this
+// thread's alone while it draws.
+__attribute__((target("avx2"))) void drawBandAvx2(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin,
+                                                   const int32_t* texColumn, int64_t offset, int64_t columns) {
+  const Image* image = s.image;
+  const int64_t w = image->width, h = image->height;
+  alignas(32) int32_t lane[BAND];  // each band column's texture column; the sprite's edge ones repeated outside it
+  alignas(32) int32_t inside[BAND];
+  for (int64_t k = 0; k < BAND; ++k) {
+    lane[k] = texColumn[std::clamp<int64_t>(k - offset, 0, columns - 1)];
+    inside[k] = k >= offset && k < offset + columns ? -1 : 0;
+  }
+  enum Fetch { NONE, SHUFFLE, SHUFFLE_AT_EDGE, EACH };  // EACH: eight separate loads
+  struct Half {
+    Fetch fetch;
+    int32_t base;
+    __m256i valid, index, loadable;
+  } halves[2];
+  for (int half = 0; half < 2; ++half) {
+    Half& hf = halves[half];
+    const int32_t* at = lane + 8 * half;
+    hf.valid = _mm256_load_si256(reinterpret_cast<const __m256i*>(inside + 8 * half));
+    hf.base = at[0];
+    hf.index = _mm256_load_si256(reinterpret_cast<const __m256i*>(at));
+    hf.loadable = _mm256_setzero_si256();
+    if (_mm256_testz_si256(hf.valid, hf.valid)) {
+      hf.fetch = NONE;
+    } else if (at[7] - at[0] < 8) {
+      hf.index = _mm256_sub_epi32(hf.index, _mm256_set1_epi32(hf.base));
+      // Near the texture's right edge the load stops at the row's end (the last row ends the image).
+      hf.fetch = hf.base + 8 <= w ? SHUFFLE : SHUFFLE_AT_EDGE;
+      hf.loadable = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(w - hf.base)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    } else {
+      hf.fetch = EACH;
+    }
+  }
+  const __m256i mask = _mm256_set1_epi32(int32_t(MASK_COLOUR)), limit = _mm256_set1_epi32(int32_t(s.d));
+  const __m256i newDepth = _mm256_set1_epi32(s.depthValue), zero = _mm256_setzero_si256();
+  const int64_t renderWidth = vs.renderWidth;
+  double v = s.vStart;
+  for (int64_t r = s.y0; r <= s.y1; ++r) {
+    const uint32_t* texRow = image->pixels + int64_t(v) * w;
+    uint32_t* pixels = vs.renderImage->pixels + r * renderWidth + bandBegin;
+    int32_t* depth = DepthBuffer(vs) + r * renderWidth + bandBegin;
+    for (int half = 0; half < 2; ++half) {
+      const Half& hf = halves[half];
+      if (hf.fetch == NONE) continue;
+      auto* pixelAt = reinterpret_cast<__m256i*>(pixels + 8 * half);
+      auto* depthAt = reinterpret_cast<__m256i*>(depth + 8 * half);
+      const __m256i oldDepth = _mm256_loadu_si256(depthAt);
+      const __m256i behind =
+          _mm256_and_si256(hf.valid, _mm256_or_si256(_mm256_cmpeq_epi32(oldDepth, zero), _mm256_cmpgt_epi32(oldDepth, limit)));
+      if (_mm256_testz_si256(behind, behind)) continue;  // hidden by nearer land: no texel needed
+      __m256i texel;
+      const int32_t* from = reinterpret_cast<const int32_t*>(texRow);
+      if (hf.fetch == SHUFFLE) {
+        texel = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + hf.base)), hf.index);
+      } else if (hf.fetch == SHUFFLE_AT_EDGE) {
+        texel = _mm256_permutevar8x32_epi32(_mm256_maskload_epi32(from + hf.base, hf.loadable), hf.index);
+      } else {
+        const int32_t* at = lane + 8 * half;
+        texel = _mm256_setr_epi32(from[at[0]], from[at[1]], from[at[2]], from[at[3]], from[at[4]], from[at[5]], from[at[6]], from[at[7]]);
+      }
+      const __m256i draw = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, mask), behind);
+      if (_mm256_testz_si256(draw, draw)) continue;
+      _mm256_storeu_si256(pixelAt, _mm256_blendv_epi8(_mm256_loadu_si256(pixelAt), texel, draw));
+      _mm256_storeu_si256(depthAt, _mm256_blendv_epi8(oldDepth, newDepth, draw));
+    }
+    v += s.t;
+    if (int64_t(v) > h - 1) break;
+  }
+}
+#endif
+
+void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t bandEnd, double u, VectorUnits units) {
   if (u == ENDED || s.x1 < bandBegin || s.x0 >= bandEnd) return;
   const Image* image = s.image;
   const int64_t w = image->width, h = image->height;
@@ -154,6 +236,12 @@ void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t
     u += s.t;
     if (int64_t(u) > w - 1) break;
   }
+#ifdef VOXEL_HAVE_AVX2_KERNELS
+  if (units == VectorUnits::AVX2 && !s.fogged && bandEnd - bandBegin == BAND && columns > 0) {
+    drawBandAvx2(vs, s, bandBegin, texColumn, first - bandBegin, columns);
+    return;
+  }
+#endif
   // depth > d for a whole depth and 1 < d: the same as depth > trunc(d).
   const int32_t nearer = int32_t(s.d);
   // The fog of a sprite depends only on its distance, as the land's does (see FogColour and FogBand).
@@ -169,7 +257,7 @@ void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t
     int32_t* depth = DepthBuffer(vs) + r * renderWidth + first;
     int64_t k = 0;
 #ifdef __SSE2__
-    if (!s.fogged) {  // four pixels at a time: the tests become masks, the writes blends
+    if (!s.fogged && units != VectorUnits::PORTABLE) {  // four pixels at a time: the tests become masks, the writes blends
       const __m128i mask = _mm_set1_epi32(int32_t(MASK_COLOUR)), limit = _mm_set1_epi32(nearer);
       const __m128i newDepth = _mm_set1_epi32(s.depthValue), zero = _mm_setzero_si128();
       for (; k + 4 <= columns; k += 4) {
@@ -241,8 +329,7 @@ int64_t softenPairsSse2(const PairSoftening& p, int64_t g, int64_t last) {
 }
 #endif
 
-#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define VOXEL_HAVE_AVX2_KERNELS 1
+#ifdef VOXEL_HAVE_AVX2_KERNELS
 __attribute__((target("avx2"))) int64_t softenPairsAvx2(const PairSoftening& p, int64_t g, int64_t last) {
   const __m256i zero = _mm256_setzero_si256(), nearV = _mm256_set1_epi32(p.near), farV = _mm256_set1_epi32(p.far);
   const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
@@ -291,20 +378,39 @@ void RenderSprites(ViewerState& vs) {
   // order, so each pixel sees the same sequence of depth tests as with one thread.
   static thread_local std::vector<SpriteDraw> placedStore, slotStore;
   static thread_local std::vector<uint8_t> seenStore;
+  static thread_local std::vector<uint32_t> candidateStore;
   static thread_local std::vector<double> bandStore;
   std::vector<SpriteDraw>& placed = placedStore;  // the workers must see this thread's lists, not their own
   std::vector<SpriteDraw>& slots = slotStore;
   std::vector<uint8_t>& seen = seenStore;
+  std::vector<uint32_t>& candidates = candidateStore;
   std::vector<double>& uAt = bandStore;
-  // Each sprite placed into its own slot, on all threads; the seen ones are then kept in list order.
-  slots.resize(vs.spriteCount);
-  seen.resize(vs.spriteCount);
   const Facing facing{std::cos(vs.heading), std::sin(vs.heading)};
-  ParallelFor(vs.spriteCount, 256, [&](int64_t begin, int64_t end) {
-    for (int64_t k = begin; k < end; ++k) seen[size_t(k)] = placeSprite(vs, facing, vs.sprites[k], slots[size_t(k)]);
+  // Most sprites lie outside the fog or behind the camera. Those few ahead are picked out first
+  // without a branch per sprite (a random yes or no mispredicted costs more than the tests);
+  // the tests are placeSprite's first ones or looser (margins for rounding), so it still decides
+  // every sprite kept.
+  candidates.resize(vs.spriteCount);
+  size_t nearCount = 0;
+  {
+    const double fog = vs.fogDistance, camX = vs.camX, camY = vs.camY, reach = fog * fog - 1000;
+    for (uint32_t k = 0; k < vs.spriteCount; ++k) {
+      const double dx = vs.sprites[k].spriteX - camX, dy = vs.sprites[k].spriteY - camY;
+      const double q = dx * dx + dy * dy;
+      const bool ahead = (-fog < dx) & (dx < fog) & (-fog < dy) & (dy < fog) & (0.5 < q) & (q < reach + 1) &
+                         (dx * facing.x + dy * facing.y > 0);
+      candidates[nearCount] = k;
+      nearCount += ahead;
+    }
+  }
+  // Each near sprite placed into its own slot, on all threads; the seen ones are then kept in list order.
+  slots.resize(nearCount);
+  seen.resize(nearCount);
+  ParallelFor(int64_t(nearCount), 64, [&](int64_t begin, int64_t end) {
+    for (int64_t k = begin; k < end; ++k) seen[size_t(k)] = placeSprite(vs, facing, vs.sprites[candidates[size_t(k)]], slots[size_t(k)]);
   });
   placed.clear();
-  for (uint32_t k = 0; k < vs.spriteCount; ++k)
+  for (size_t k = 0; k < nearCount; ++k)
     if (seen[k]) placed.push_back(slots[k]);
   if (placed.empty()) return;
   const int64_t width = vs.renderWidth;
@@ -313,10 +419,11 @@ void RenderSprites(ViewerState& vs) {
   ParallelFor(int64_t(placed.size()), 16, [&](int64_t begin, int64_t end) {
     for (int64_t k = begin; k < end; ++k) bandStarts(placed[size_t(k)], bands, &uAt[size_t(k * bands)]);
   });
+  const VectorUnits units = ActiveVectorUnits();
   ParallelForSplit(bands, 1, [&](int64_t begin, int64_t end) {
     for (int64_t band = begin; band < end; ++band) {
       for (size_t k = 0; k < placed.size(); ++k) {
-        drawSprite(vs, placed[k], band * BAND, std::min(width, (band + 1) * BAND), uAt[k * size_t(bands) + size_t(band)]);
+        drawSprite(vs, placed[k], band * BAND, std::min(width, (band + 1) * BAND), uAt[k * size_t(bands) + size_t(band)], units);
       }
     }
   });
