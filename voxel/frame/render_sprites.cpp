@@ -377,41 +377,43 @@ void RenderSprites(ViewerState& vs) {
   // Placed in list order first; then each band of picture columns draws every sprite in list
   // order, so each pixel sees the same sequence of depth tests as with one thread.
   static thread_local std::vector<SpriteDraw> placedStore, slotStore;
-  static thread_local std::vector<uint8_t> seenStore;
-  static thread_local std::vector<uint32_t> candidateStore;
+  static thread_local std::vector<uint32_t> candidateStore, keptStore;
   static thread_local std::vector<double> bandStore;
   std::vector<SpriteDraw>& placed = placedStore;  // the workers must see this thread's lists, not their own
   std::vector<SpriteDraw>& slots = slotStore;
-  std::vector<uint8_t>& seen = seenStore;
   std::vector<uint32_t>& candidates = candidateStore;
+  std::vector<uint32_t>& kept = keptStore;
   std::vector<double>& uAt = bandStore;
   const Facing facing{std::cos(vs.heading), std::sin(vs.heading)};
-  // Most sprites lie outside the fog or behind the camera. Those few ahead are picked out first
-  // without a branch per sprite (a random yes or no mispredicted costs more than the tests);
-  // the tests are placeSprite's first ones or looser (margins for rounding), so it still decides
-  // every sprite kept.
-  candidates.resize(vs.spriteCount);
-  size_t nearCount = 0;
-  {
-    const double fog = vs.fogDistance, camX = vs.camX, camY = vs.camY, reach = fog * fog - 1000;
-    for (uint32_t k = 0; k < vs.spriteCount; ++k) {
+  // Each piece of the list on any thread: most sprites lie outside the fog or behind the camera,
+  // so those ahead are picked out first without a branch per sprite (a random yes or no
+  // mispredicted costs more than the tests). The tests are placeSprite's first ones or looser
+  // (margins for rounding), so it still decides every sprite kept. The piece's placed sprites
+  // then go into their own slots, their numbers in order at the piece's start of candidates.
+  constexpr int64_t PIECE = 512;
+  const int64_t count = vs.spriteCount;
+  candidates.resize(size_t(count));
+  slots.resize(size_t(count));
+  kept.assign(size_t((count + PIECE - 1) / PIECE), 0);
+  const double fog = vs.fogDistance, camX = vs.camX, camY = vs.camY, reach = fog * fog - 1000;
+  ParallelFor(count, PIECE, [&](int64_t begin, int64_t end) {
+    uint32_t* ahead = candidates.data() + begin;
+    size_t n = 0;
+    for (int64_t k = begin; k < end; ++k) {
       const double dx = vs.sprites[k].spriteX - camX, dy = vs.sprites[k].spriteY - camY;
       const double q = dx * dx + dy * dy;
-      const bool ahead = (-fog < dx) & (dx < fog) & (-fog < dy) & (dy < fog) & (0.5 < q) & (q < reach + 1) &
-                         (dx * facing.x + dy * facing.y > 0);
-      candidates[nearCount] = k;
-      nearCount += ahead;
+      ahead[n] = uint32_t(k);
+      n += (-fog < dx) & (dx < fog) & (-fog < dy) & (dy < fog) & (0.5 < q) & (q < reach + 1) &
+           (dx * facing.x + dy * facing.y > 0);
     }
-  }
-  // Each near sprite placed into its own slot, on all threads; the seen ones are then kept in list order.
-  slots.resize(nearCount);
-  seen.resize(nearCount);
-  ParallelFor(int64_t(nearCount), 64, [&](int64_t begin, int64_t end) {
-    for (int64_t k = begin; k < end; ++k) seen[size_t(k)] = placeSprite(vs, facing, vs.sprites[candidates[size_t(k)]], slots[size_t(k)]);
+    uint32_t placedHere = 0;
+    for (size_t i = 0; i < n; ++i)
+      if (placeSprite(vs, facing, vs.sprites[ahead[i]], slots[ahead[i]])) ahead[placedHere++] = ahead[i];
+    kept[size_t(begin / PIECE)] = placedHere;
   });
   placed.clear();
-  for (size_t k = 0; k < nearCount; ++k)
-    if (seen[k]) placed.push_back(slots[k]);
+  for (size_t piece = 0; piece < kept.size(); ++piece)
+    for (uint32_t i = 0; i < kept[piece]; ++i) placed.push_back(slots[candidates[piece * PIECE + i]]);
   if (placed.empty()) return;
   const int64_t width = vs.renderWidth;
   const int64_t bands = (width + BAND - 1) / BAND;
