@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "voxel/controls.h"
+#include "voxel/frame/blend.h"
 #include "voxel/frame/frame.h"
+#include "voxel/frame/render_sprites.h"
+#include "voxel/frame/render_terrain.h"
 #include "voxel/world/terrain_gen.h"
 #include "voxel/viewer_setup.h"
 #include "voxel/frame/vector_units.h"
@@ -255,6 +258,50 @@ TEST(ParallelFrame, ThePicturesAreTheSameAsThoseOfTheSimpleRenderer) {
         EXPECT_EQ(got.screen, expected[k].screen) << where;
       }
     }
+  }
+}
+
+// Where the land's blocks and the sprites' bands are the same columns, a frame draws each band's
+// sprites right after its land; elsewhere pass after pass. Either way the picture is the one the
+// passes give one after the other, whatever the picture's width and the column groups.
+TEST(ParallelFrame, LandAndSpritesTogetherDrawWhatThePassesDrawInTurn) {
+  Threads restore(2);
+  FrameScene scene;
+  ViewerState& vs = scene.world.vs;
+  const struct {
+    int32_t width, height, colStep;
+  } cases[] = {
+      {640, 480, 2}, {640, 480, 1}, {640, 480, 16}, {660, 480, 16}, {672, 480, 8}, {1366, 768, 2}, {1366, 768, 4},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ResizeViewerPicture(vs, c.width, c.height));
+    View v = VIEWS[0];
+    v.colStep = c.colStep;
+    std::vector<uint32_t> pictures[2], screens[2];
+    std::vector<int32_t> depths[2];
+    for (int inTurn = 0; inTurn < 2; ++inTurn) {
+      if (inTurn == 0) {
+        drawView(vs, v);
+      } else {
+        drawView(vs, v);  // the same settings; then again pass by pass over the same start
+        FillImage(*vs.renderImage, 0xFF102030u);
+        FillImage(*vs.spareImage, MASK_COLOUR);
+        FillImage(*vs.depthImage, 0);
+        RenderTerrain(vs);
+        RenderSprites(vs);
+        ApplyDepthOfField(vs);
+        if (!DoubleImage(vs.screenImage, vs.renderImage)) EnlargeImage(vs.screenImage, vs.renderImage);
+      }
+      const size_t pixels = size_t(vs.renderWidth) * vs.renderHeight;
+      pictures[inTurn].assign(vs.renderImage->pixels, vs.renderImage->pixels + pixels);
+      depths[inTurn].assign(DepthBuffer(vs), DepthBuffer(vs) + pixels);
+      screens[inTurn].assign(vs.screenImage->pixels, vs.screenImage->pixels + size_t(c.width) * c.height);
+    }
+    const std::string where = std::to_string(c.width) + " x " + std::to_string(c.height) + ", groups of " + std::to_string(c.colStep);
+    EXPECT_TRUE(pictures[0] == pictures[1]) << where;
+    EXPECT_TRUE(depths[0] == depths[1]) << where;
+    EXPECT_TRUE(screens[0] == screens[1]) << where;
+    EXPECT_NE(pictures[0], std::vector<uint32_t>(pictures[0].size(), 0xFF102030u)) << where;
   }
 }
 

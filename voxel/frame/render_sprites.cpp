@@ -6,6 +6,7 @@
 #include <numbers>
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -117,7 +118,7 @@ bool placeSprite(const ViewerState& vs, const Facing& facing, const Sprite& spri
 #define VOXEL_HAVE_AVX2_KERNELS 1
 #endif
 
-constexpr int64_t BAND = 16;  // picture columns drawn as one piece of work
+constexpr int64_t BAND = SpriteBands::BAND;
 constexpr double ENDED = -1;  // no texture column left: the sprite ends before the band
 
 // The texture column at the first column of each band the sprite reaches: u advances by t per
@@ -373,17 +374,26 @@ int64_t softenPairs(const PairSoftening& p, int64_t g, int64_t last) {
 
 }  // namespace
 
-void RenderSprites(ViewerState& vs) {
-  // Placed in list order first; then each band of picture columns draws every sprite in list
-  // order, so each pixel sees the same sequence of depth tests as with one thread.
-  static thread_local std::vector<SpriteDraw> placedStore, slotStore;
-  static thread_local std::vector<uint32_t> candidateStore, keptStore;
-  static thread_local std::vector<double> bandStore;
-  std::vector<SpriteDraw>& placed = placedStore;  // the workers must see this thread's lists, not their own
-  std::vector<SpriteDraw>& slots = slotStore;
-  std::vector<uint32_t>& candidates = candidateStore;
-  std::vector<uint32_t>& kept = keptStore;
-  std::vector<double>& uAt = bandStore;
+// The frame's placed sprites in list order, each with the texture column it starts at in every
+// band. Kept per calling thread and reused from frame to frame.
+struct SpriteBands::Plan {
+  std::vector<SpriteDraw> slots;       // one a sprite; filled for the placed ones
+  std::vector<uint32_t> candidates;    // per piece of the list: its placed sprites' numbers first
+  std::vector<uint32_t> kept;          // per piece: how many it placed
+  std::unique_ptr<double[]> starts;    // per sprite: its start in each band (filled for the placed ones)
+  size_t startsSize = 0;
+  std::vector<uint32_t> order;         // the placed sprites' numbers in list order
+};
+
+SpriteBands::SpriteBands(ViewerState& vs)
+    : vs_(vs), plan_([]() -> Plan& {
+        static thread_local Plan plan;  // the workers must see this thread's plan, not their own
+        return plan;
+      }()) {
+  Plan& plan = plan_;
+  width_ = vs.renderWidth;
+  bands_ = (width_ + BAND - 1) / BAND;
+  units_ = ActiveVectorUnits();
   const Facing facing{std::cos(vs.heading), std::sin(vs.heading)};
   // Each piece of the list on any thread: most sprites lie outside the fog or behind the camera,
   // so those ahead are picked out first without a branch per sprite (a random yes or no
@@ -392,12 +402,18 @@ void RenderSprites(ViewerState& vs) {
   // then go into their own slots, their numbers in order at the piece's start of candidates.
   constexpr int64_t PIECE = 512;
   const int64_t count = vs.spriteCount;
-  candidates.resize(size_t(count));
-  slots.resize(size_t(count));
-  kept.assign(size_t((count + PIECE - 1) / PIECE), 0);
+  plan.candidates.resize(size_t(count));
+  plan.slots.resize(size_t(count));
+  plan.kept.assign(size_t((count + PIECE - 1) / PIECE), 0);
+  const size_t startsWanted = size_t(count) * size_t(bands_);
+  if (plan.startsSize < startsWanted) {
+    plan.starts.reset(new double[startsWanted]);  // left unset: only placed sprites' rows are written
+    plan.startsSize = startsWanted;
+  }
   const double fog = vs.fogDistance, camX = vs.camX, camY = vs.camY, reach = fog * fog - 1000;
+  const int64_t bands = bands_;
   ParallelFor(count, PIECE, [&](int64_t begin, int64_t end) {
-    uint32_t* ahead = candidates.data() + begin;
+    uint32_t* ahead = plan.candidates.data() + begin;
     size_t n = 0;
     for (int64_t k = begin; k < end; ++k) {
       const double dx = vs.sprites[k].spriteX - camX, dy = vs.sprites[k].spriteY - camY;
@@ -407,27 +423,34 @@ void RenderSprites(ViewerState& vs) {
            (dx * facing.x + dy * facing.y > 0);
     }
     uint32_t placedHere = 0;
-    for (size_t i = 0; i < n; ++i)
-      if (placeSprite(vs, facing, vs.sprites[ahead[i]], slots[ahead[i]])) ahead[placedHere++] = ahead[i];
-    kept[size_t(begin / PIECE)] = placedHere;
-  });
-  placed.clear();
-  for (size_t piece = 0; piece < kept.size(); ++piece)
-    for (uint32_t i = 0; i < kept[piece]; ++i) placed.push_back(slots[candidates[piece * PIECE + i]]);
-  if (placed.empty()) return;
-  const int64_t width = vs.renderWidth;
-  const int64_t bands = (width + BAND - 1) / BAND;
-  uAt.resize(placed.size() * size_t(bands));
-  ParallelFor(int64_t(placed.size()), 16, [&](int64_t begin, int64_t end) {
-    for (int64_t k = begin; k < end; ++k) bandStarts(placed[size_t(k)], bands, &uAt[size_t(k * bands)]);
-  });
-  const VectorUnits units = ActiveVectorUnits();
-  ParallelForSplit(bands, 1, [&](int64_t begin, int64_t end) {
-    for (int64_t band = begin; band < end; ++band) {
-      for (size_t k = 0; k < placed.size(); ++k) {
-        drawSprite(vs, placed[k], band * BAND, std::min(width, (band + 1) * BAND), uAt[k * size_t(bands) + size_t(band)], units);
-      }
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t k = ahead[i];
+      if (!placeSprite(vs, facing, vs.sprites[k], plan.slots[k])) continue;
+      bandStarts(plan.slots[k], bands, &plan.starts[size_t(k) * size_t(bands)]);
+      ahead[placedHere++] = k;
     }
+    plan.kept[size_t(begin / PIECE)] = placedHere;
+  });
+  plan.order.clear();
+  for (size_t piece = 0; piece < plan.kept.size(); ++piece)
+    plan.order.insert(plan.order.end(), plan.candidates.begin() + int64_t(piece * PIECE),
+                      plan.candidates.begin() + int64_t(piece * PIECE + plan.kept[piece]));
+}
+
+bool SpriteBands::empty() const { return plan_.order.empty(); }
+
+void SpriteBands::draw(int64_t band) const {
+  const Plan& plan = plan_;
+  const int64_t begin = band * BAND, end = std::min(width_, begin + BAND);
+  for (const uint32_t k : plan.order)
+    drawSprite(vs_, plan.slots[k], begin, end, plan.starts[size_t(k) * size_t(bands_) + size_t(band)], units_);
+}
+
+void RenderSprites(ViewerState& vs) {
+  const SpriteBands sprites(vs);
+  if (sprites.empty()) return;
+  ParallelForSplit(sprites.count(), 1, [&](int64_t begin, int64_t end) {
+    for (int64_t band = begin; band < end; ++band) sprites.draw(band);
   });
 }
 
@@ -461,7 +484,7 @@ void ApplyDepthOfField(ViewerState& vs) {
                       int32_t(std::clamp<int64_t>(focus + root, INT32_MIN, INT32_MAX)), across, down};
   // Groups whose neighbours all lie in 0 ... count - 2 (down is the farthest of them).
   const int64_t firstInside = (down + step - 1) / step, lastInside = count - 2 - down >= 0 ? (count - 2 - down) / step + 1 : 0;
-  ParallelForSplit(groups, 2048 / step + 1, [&](int64_t begin, int64_t end) {
+  auto soften = [&](int64_t begin, int64_t end) {
     for (int64_t g = begin; g < end; ++g) {
       if (step == 2 && g >= firstInside && g < lastInside) {
         const int64_t next = softenPairs(pairs, g, std::min(end, lastInside));
@@ -487,7 +510,8 @@ void ApplyDepthOfField(ViewerState& vs) {
         for (int64_t k = 0; k < step; ++k) out[i + k] = old[i + k];
       }
     }
-  });
+  };
+  ParallelForSplit(groups, 2048 / step + 1, soften);
   // Pixels past the last whole group are not part of the new picture.
   for (int64_t i = groups * step; i < count; ++i) out[i] = MASK_COLOUR;
   std::swap(vs.renderImage, vs.spareImage);

@@ -96,6 +96,9 @@ uint32_t waterColourAt(const ViewerState& vs, double px, double py, int32_t leve
 constexpr int BATCH = 256;
 
 constexpr int64_t CHUNK_COLUMNS = 16;  // one cache line of picture per row
+
+// Column groups a piece of work: at least CHUNK_COLUMNS pixel columns.
+int64_t blockGroups(int64_t colStep) { return std::max<int64_t>(1, (CHUNK_COLUMNS + colStep - 1) / colStep); }
 constexpr int32_t UNTOUCHED = INT32_MIN;  // no distance or sky: the row keeps its picture
 
 }  // namespace
@@ -615,7 +618,9 @@ int64_t copyPairs(const uint32_t* colours, const int32_t* depths, int64_t stride
 
 }  // namespace
 
-void RenderTerrain(ViewerState& vs) {
+int64_t TerrainBlockColumns(const ViewerState& vs) { return vs.colStep < 1 ? 0 : blockGroups(vs.colStep) * vs.colStep; }
+
+void RenderTerrain(ViewerState& vs, const TerrainBlockDone& blockDone) {
   const int64_t renderWidth = vs.renderWidth;
   const int64_t colStep = vs.colStep;
   if (colStep < 1 || colStep > renderWidth) return;  // no whole group: the picture stays as it was
@@ -663,7 +668,7 @@ void RenderTerrain(ViewerState& vs) {
   // into buffers with one entry per row, then copied into the picture row by row: the picture's
   // rows lie a fixed stride apart, and writing it column by column misses the cache at every row.
   const int64_t height = f.renderHeight;
-  const int64_t grain = std::max<int64_t>(1, (CHUNK_COLUMNS + colStep - 1) / colStep);
+  const int64_t grain = blockGroups(colStep);
   const bool pairs = colStep == 2 && ActiveVectorUnits() != VectorUnits::PORTABLE;
   // Eight columns at once without level of detail, where the cell indices fit in 32 bits.
   [[maybe_unused]] const bool lanesAtOnce = !detail && ActiveVectorUnits() == VectorUnits::AVX2 &&
@@ -733,6 +738,7 @@ void RenderTerrain(ViewerState& vs) {
         }
       }
     }
+    if (blockDone) blockDone(begin * colStep, end * colStep);
   });
 }
 

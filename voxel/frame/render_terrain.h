@@ -5,6 +5,7 @@
 // order (the 640 x 480 picture as it has always been); with it, front to back over the map's
 // smaller copies, each row fogged by its own distance.
 #include <cstdint>
+#include <functional>
 
 #include "voxel/viewer_state.h"
 
@@ -13,8 +14,13 @@ namespace voxel {
 // The animated water colour at map position (px, py).
 uint32_t WaterColour(const ViewerState& vs, double px, double py);
 
-// Draws the landscape and sky into renderImage and the distances into the depth buffer.
-void RenderTerrain(ViewerState& vs);
+// Called on the drawing thread once the picture columns [first, end) of a block are drawn.
+using TerrainBlockDone = std::function<void(int64_t first, int64_t end)>;
+
+// Draws the landscape and sky into renderImage and the distances into the depth buffer, in blocks
+// of TerrainBlockColumns columns (the last one narrower), each starting at a multiple of it.
+void RenderTerrain(ViewerState& vs, const TerrainBlockDone& blockDone = {});
+int64_t TerrainBlockColumns(const ViewerState& vs);
 
 // How far short of the fog distance the fog begins without level of detail.
 constexpr double FOG_BAND = 128;
