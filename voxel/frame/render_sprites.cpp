@@ -6,7 +6,6 @@
 #include <numbers>
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -377,12 +376,15 @@ int64_t softenPairs(const PairSoftening& p, int64_t g, int64_t last) {
 // The frame's placed sprites in list order, each with the texture column it starts at in every
 // band. Kept per calling thread and reused from frame to frame.
 struct SpriteBands::Plan {
-  std::vector<SpriteDraw> slots;       // one a sprite; filled for the placed ones
-  std::vector<uint32_t> candidates;    // per piece of the list: its placed sprites' numbers first
-  std::vector<uint32_t> kept;          // per piece: how many it placed
-  std::unique_ptr<double[]> starts;    // per sprite: its start in each band (filled for the placed ones)
-  size_t startsSize = 0;
-  std::vector<uint32_t> order;         // the placed sprites' numbers in list order
+  std::vector<SpriteDraw> slots;                // one a sprite; filled for the placed ones
+  std::vector<uint32_t> candidates;             // per piece of the list: its placed sprites' numbers first
+  std::vector<uint32_t> kept;                   // per piece: how many it placed
+  std::vector<std::vector<double>> pieceStarts;  // per piece: each placed sprite's start in every band
+  struct Placed {
+    uint32_t sprite;
+    const double* starts;
+  };
+  std::vector<Placed> order;  // the placed sprites in list order
 };
 
 SpriteBands::SpriteBands(ViewerState& vs)
@@ -405,11 +407,7 @@ SpriteBands::SpriteBands(ViewerState& vs)
   plan.candidates.resize(size_t(count));
   plan.slots.resize(size_t(count));
   plan.kept.assign(size_t((count + PIECE - 1) / PIECE), 0);
-  const size_t startsWanted = size_t(count) * size_t(bands_);
-  if (plan.startsSize < startsWanted) {
-    plan.starts.reset(new double[startsWanted]);  // left unset: only placed sprites' rows are written
-    plan.startsSize = startsWanted;
-  }
+  plan.pieceStarts.resize(plan.kept.size());
   const double fog = vs.fogDistance, camX = vs.camX, camY = vs.camY, reach = fog * fog - 1000;
   const int64_t bands = bands_;
   ParallelFor(count, PIECE, [&](int64_t begin, int64_t end) {
@@ -423,18 +421,18 @@ SpriteBands::SpriteBands(ViewerState& vs)
            (dx * facing.x + dy * facing.y > 0);
     }
     uint32_t placedHere = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t k = ahead[i];
-      if (!placeSprite(vs, facing, vs.sprites[k], plan.slots[k])) continue;
-      bandStarts(plan.slots[k], bands, &plan.starts[size_t(k) * size_t(bands)]);
-      ahead[placedHere++] = k;
-    }
-    plan.kept[size_t(begin / PIECE)] = placedHere;
+    for (size_t i = 0; i < n; ++i)
+      if (placeSprite(vs, facing, vs.sprites[ahead[i]], plan.slots[ahead[i]])) ahead[placedHere++] = ahead[i];
+    const size_t piece = size_t(begin / PIECE);
+    std::vector<double>& starts = plan.pieceStarts[piece];
+    starts.resize(size_t(placedHere) * size_t(bands));
+    for (uint32_t i = 0; i < placedHere; ++i) bandStarts(plan.slots[ahead[i]], bands, &starts[size_t(i) * size_t(bands)]);
+    plan.kept[piece] = placedHere;
   });
   plan.order.clear();
   for (size_t piece = 0; piece < plan.kept.size(); ++piece)
-    plan.order.insert(plan.order.end(), plan.candidates.begin() + int64_t(piece * PIECE),
-                      plan.candidates.begin() + int64_t(piece * PIECE + plan.kept[piece]));
+    for (uint32_t i = 0; i < plan.kept[piece]; ++i)
+      plan.order.push_back({plan.candidates[piece * PIECE + i], &plan.pieceStarts[piece][size_t(i) * size_t(bands)]});
 }
 
 bool SpriteBands::empty() const { return plan_.order.empty(); }
@@ -442,8 +440,8 @@ bool SpriteBands::empty() const { return plan_.order.empty(); }
 void SpriteBands::draw(int64_t band) const {
   const Plan& plan = plan_;
   const int64_t begin = band * BAND, end = std::min(width_, begin + BAND);
-  for (const uint32_t k : plan.order)
-    drawSprite(vs_, plan.slots[k], begin, end, plan.starts[size_t(k) * size_t(bands_) + size_t(band)], units_);
+  for (const Plan::Placed& placed : plan.order)
+    drawSprite(vs_, plan.slots[placed.sprite], begin, end, placed.starts[band], units_);
 }
 
 void RenderSprites(ViewerState& vs) {
