@@ -141,10 +141,6 @@ void bandStarts(const SpriteDraw& s, int64_t bands, double* uAt) {
   }
 }
 
-// Draws the part of a placed sprite that falls in the picture columns [bandBegin, bandEnd), whose
-// first drawn column starts at texture column u. Texture columns advance per picture column and
-// texture rows per picture row independently of each other, so the rectangle is drawn row by row
-// (picture and texture memory in order) with the same texels, tests and writes as column by column.
 #ifdef VOXEL_HAVE_AVX2_KERNELS
 // An unfogged sprite over one whole band, as two halves of eight columns. The texture columns of a
 // half rise from its first one; where they span at most eight texels (the sprite at least as wide
@@ -223,6 +219,10 @@ __attribute__((target("avx2"))) void drawBandAvx2(ViewerState& vs, const SpriteD
 }
 #endif
 
+// Draws the part of a placed sprite that falls in the picture columns [bandBegin, bandEnd), whose
+// first drawn column starts at texture column u. Texture columns advance per picture column and
+// texture rows per picture row independently of each other, so the rectangle is drawn row by row
+// (picture and texture memory in order) with the same texels, tests and writes as column by column.
 void drawSprite(ViewerState& vs, const SpriteDraw& s, int64_t bandBegin, int64_t bandEnd, double u, VectorUnits units) {
   if (u == ENDED || s.x1 < bandBegin || s.x0 >= bandEnd) return;
   const Image* image = s.image;

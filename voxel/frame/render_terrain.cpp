@@ -96,10 +96,10 @@ uint32_t waterColourAt(const ViewerState& vs, double px, double py, int32_t leve
 constexpr int BATCH = 256;
 
 constexpr int64_t CHUNK_COLUMNS = 16;  // one cache line of picture per row
+constexpr int32_t UNTOUCHED = INT32_MIN;  // no distance or sky: the row keeps its picture
 
 // Column groups a piece of work: at least CHUNK_COLUMNS pixel columns.
 int64_t blockGroups(int64_t colStep) { return std::max<int64_t>(1, (CHUNK_COLUMNS + colStep - 1) / colStep); }
-constexpr int32_t UNTOUCHED = INT32_MIN;  // no distance or sky: the row keeps its picture
 
 }  // namespace
 
