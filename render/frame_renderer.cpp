@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -484,8 +485,15 @@ void makeFadeTable() {
 // The same blur on the processor: the scene and the tools' glow read back, blurred, and the glow
 // handed back into texture 2; from the scene read back, the next frame's trail too. The pixel store
 // is the default while it runs, whatever the tools set.
+// Its threads and the pictures read back, kept from the first blur on the processor until RELEASE:
+// no thread started and no allocation made per frame.
+std::unique_ptr<ProcessorBlur> blurWorkers;
+std::vector<uint8_t> sceneBytes, glowBytes, blurred;
+
 void processorBlur(const FBO& scene, int32_t W, int32_t H) {
-  static std::vector<uint8_t> sceneBytes, glowBytes, blurred;  // kept: no allocation per frame
+  if (blurWorkers == nullptr)
+    blurWorkers = std::make_unique<ProcessorBlur>(
+        static_cast<int32_t>(std::min(8u, std::max(1u, std::thread::hardware_concurrency()))));
   const size_t bytes = static_cast<size_t>(W) * static_cast<size_t>(H) * 4;
   sceneBytes.resize(bytes);
   glowBytes.resize(bytes);
@@ -500,10 +508,9 @@ void processorBlur(const FBO& scene, int32_t W, int32_t H) {
   FBO::BIND(blurBuffer);
   glReadBuffer(COLOR_ATTACHMENT1);
   glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, glowBytes.data());
-  const int32_t threads = static_cast<int32_t>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
   const bool trail = !fadeTable.fade.empty();
-  BLURONPROCESSOR(sceneBytes.data(), glowBytes.data(), W, H, bufferWidth, blurred.data(), threads,
-                  trail ? fadeTable.fade.data() : nullptr, fadedScene.data());
+  blurWorkers->BLUR(sceneBytes.data(), glowBytes.data(), W, H, bufferWidth, blurred.data(),
+                    trail ? fadeTable.fade.data() : nullptr, fadedScene.data());
   glBindTexture(GL_TEXTURE_2D, FBO::TEXTURE(blurBuffer, 2));
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, blurred.data());
   if (trail) preparedTrail = PREPAREDTRAIL{true, W, H, current};
@@ -706,6 +713,8 @@ void RELEASE() {
   refusedSide = 0;
   preparedTrail = PREPAREDTRAIL{};
   fadeTable = FADETABLE{};
+  blurWorkers.reset();
+  for (std::vector<uint8_t>* bytes : {&sceneBytes, &glowBytes, &blurred}) std::vector<uint8_t>().swap(*bytes);
   SHADER::DELETE(blurProgram);
   SHADER::DELETE(trailProgram);
   SHADER::DELETE(blurSceneProgram);

@@ -1,7 +1,6 @@
 #include "render/processor_blur.h"
 
 #include <algorithm>
-#include <functional>
 #include <thread>
 #include <vector>
 
@@ -129,21 +128,63 @@ void blurRows(const uint8_t* scene, const uint8_t* glow, int32_t W, int32_t H, i
 
 }  // namespace
 
-void BLURONPROCESSOR(const uint8_t* scene, const uint8_t* glow, int32_t W, int32_t H, int32_t side, uint8_t* out,
-                     int32_t threads, const uint8_t* fade, uint8_t* faded) {
+ProcessorBlur::ProcessorBlur(int32_t threads) : scratch_(static_cast<size_t>(std::max(1, threads))) {
+  for (int32_t part = 1; part < this->threads(); ++part) workers_.emplace_back(&ProcessorBlur::work, this, part);
+}
+
+ProcessorBlur::~ProcessorBlur() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ending_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void ProcessorBlur::runPart(int32_t part) {
+  const JOB& j = job_;
+  if (part >= j.parts) return;
+  blurRows(j.scene, j.glow, j.W, j.H, j.side, j.out, j.H * part / j.parts, j.H * (part + 1) / j.parts,
+           scratch_[static_cast<size_t>(part)], j.fade, j.faded);
+}
+
+// A worker: waits for each new picture, does its part (if the picture has one for it), says so.
+void ProcessorBlur::work(int32_t part) {
+  uint64_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return ending_ || generation_ != seen; });
+      if (ending_) return;
+      seen = generation_;
+    }
+    runPart(part);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+}
+
+void ProcessorBlur::BLUR(const uint8_t* scene, const uint8_t* glow, int32_t W, int32_t H, int32_t side, uint8_t* out,
+                         const uint8_t* fade, uint8_t* faded) {
   if (W <= 0 || H <= 0) return;
   if (faded == nullptr) fade = nullptr;
-  const int32_t parts = std::clamp(threads, 1, std::max(1, H / (4 * REACH)));
-  // One piece of scratch memory per part, kept between frames; one picture is blurred at a time.
-  static std::vector<std::vector<float>> scratch;
-  if (scratch.size() < static_cast<size_t>(parts)) scratch.resize(static_cast<size_t>(parts));
-  std::vector<std::thread> helpers;
-  for (int32_t part = 1; part < parts; ++part) {
-    helpers.emplace_back(blurRows, scene, glow, W, H, side, out, H * part / parts, H * (part + 1) / parts,
-                         std::ref(scratch[static_cast<size_t>(part)]), fade, faded);
+  const int32_t parts = std::clamp(threads(), 1, std::max(1, H / (4 * REACH)));
+  if (parts == 1) {
+    blurRows(scene, glow, W, H, side, out, 0, H, scratch_[0], fade, faded);
+    return;
   }
-  blurRows(scene, glow, W, H, side, out, 0, H / parts, scratch[0], fade, faded);
-  for (std::thread& helper : helpers) helper.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    job_ = JOB{scene, glow, W, H, side, out, fade, faded, parts};
+    busy_ = static_cast<int32_t>(workers_.size());
+    ++generation_;
+  }
+  wake_.notify_all();
+  runPart(0);
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return busy_ == 0; });
 }
 
 }  // namespace RENDER

@@ -279,9 +279,9 @@ void BM_BlurOnTheProcessor(benchmark::State& state) {
     glow[i] = static_cast<uint8_t>((i * 11) >> 4);
   }
   for (size_t v = 0; v < fade.size(); ++v) fade[v] = static_cast<uint8_t>(v * 0.955);
-  const int32_t threads = static_cast<int32_t>(state.range(0));
+  RENDER::ProcessorBlur workers(static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
-    RENDER::BLURONPROCESSOR(scene.data(), glow.data(), WIDTH, HEIGHT, 1024, out.data(), threads, fade.data(), faded.data());
+    workers.BLUR(scene.data(), glow.data(), WIDTH, HEIGHT, 1024, out.data(), fade.data(), faded.data());
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations());

@@ -1,6 +1,7 @@
 // The glow's blur on the processor: the kernel and the edge rule at the points where they matter,
 // the scene laid over the glow by its alpha, and the same bytes however the rows are split over
-// threads. (Whole frames against the frame as it was drawn before: view_picture_test.)
+// threads and however many pictures the same threads blur. (Whole frames against the frame as it
+// was drawn before: view_picture_test.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,8 +22,12 @@ struct PICTURES {
   uint8_t* sceneAt(int32_t x, int32_t y) { return &scene[(size_t(y) * W + x) * 4]; }
   uint8_t* glowAt(int32_t x, int32_t y) { return &glow[(size_t(y) * W + x) * 4]; }
   std::vector<uint8_t> blurred(int32_t side, int32_t threads = 1) const {
+    RENDER::ProcessorBlur workers(threads);
+    return blurredBy(workers, side);
+  }
+  std::vector<uint8_t> blurredBy(RENDER::ProcessorBlur& workers, int32_t side) const {
     std::vector<uint8_t> out(scene.size(), 77);
-    RENDER::BLURONPROCESSOR(scene.data(), glow.data(), W, H, side, out.data(), threads);
+    workers.BLUR(scene.data(), glow.data(), W, H, side, out.data());
     return out;
   }
 };
@@ -104,6 +109,31 @@ TEST(ProcessorBlur, AnySplitOverThreadsGivesTheSameBytes) {
     for (int32_t threads : {2, 3, 8}) {
       EXPECT_EQ(one, p.blurred(size.side, threads)) << size.W << " x " << size.H << " on " << threads << " threads";
     }
+  }
+}
+
+// The workers are kept from picture to picture: pictures of other sizes, in any order, one after
+// the other on the same workers, give what fresh workers give (no worker on a part of an earlier
+// picture, none missing its part of this one).
+TEST(ProcessorBlur, KeptWorkersBlurPictureAfterPictureAsFreshOnesDo) {
+  struct SIZE {
+    int32_t W, H, side;
+  };
+  const SIZE sizes[] = {{800, 600, 1024}, {3, 7, 8}, {64, 64, 64}, {17, 40, 64}, {1, 1, 1}, {200, 150, 256}};
+  std::mt19937 random(11);
+  std::vector<PICTURES> pictures;
+  std::vector<std::vector<uint8_t>> expected;
+  for (const SIZE& size : sizes) {
+    PICTURES& p = pictures.emplace_back(size.W, size.H);
+    for (uint8_t& v : p.scene) v = static_cast<uint8_t>(random());
+    for (uint8_t& v : p.glow) v = static_cast<uint8_t>(random());
+    expected.push_back(p.blurred(size.side, 1));
+  }
+  RENDER::ProcessorBlur workers(5);
+  for (int round = 0; round < 40; ++round) {
+    const size_t k = random() % pictures.size();
+    ASSERT_EQ(expected[k], pictures[k].blurredBy(workers, sizes[k].side)) << "round " << round << ", " << sizes[k].W
+                                                                          << " x " << sizes[k].H;
   }
 }
 
