@@ -30,6 +30,7 @@ using e2e::changedPixels;
 using e2e::Picture;
 using e2e::screenshot;
 using e2e::waitForChange;
+using e2e::waitForPicture;
 using e2e::XServer;
 inline constexpr auto& waitForLog = testsupport::waitForFileText;
 
@@ -107,16 +108,34 @@ class EditorEndToEnd : public ::testing::Test {
   }
 
   // File, then Open, clicked as a user does: true once the menu and then the chooser showed (the
-  // chooser's name field then takes the keyboard).
+  // chooser's name field then takes the keyboard). Each is looked for by its own colours, not by a
+  // change of the picture, which the running view changes all the time: the open menu's title in
+  // the highlight's blue, the chooser's title bar in the active title's.
   bool openTheChooser(const std::string& window) {
     const Picture before = screenshot(x.display(), window);
     if (before.width <= 400) return false;
     run(x.display(), "xdotool mousemove --window " + window + " 20 9 click 1");
-    if (!waitForChange(x.display(), window, before, 0, 20, 120, 120, 20.0)) return false;
-    const Picture menu = screenshot(x.display(), window);
+    const auto menuOpen = [](const Picture& p) {
+      int blue = 0;
+      for (int y = 0; y < std::min(18, p.height); ++y)
+        for (int x = 0; x < std::min(40, p.width); ++x) {
+          const uint8_t* c = p.rgbAt(x, y);
+          blue += c[2] > 150 && c[2] > c[0] + 80;
+        }
+      return blue > 100;
+    };
+    if (!menuOpen(waitForPicture(x.display(), window, menuOpen))) return false;
     run(x.display(), "xdotool mousemove --window " + window + " 30 50 click 1");
-    return waitForChange(x.display(), window, menu, before.width / 3, before.height / 3, before.width / 2,
-                         before.height / 2, 20.0);
+    const auto chooserOpen = [](const Picture& p) {
+      int title = 0;
+      for (int y = p.height / 4; y < 3 * p.height / 4; ++y)
+        for (int x = p.width / 4; x < 3 * p.width / 4; ++x) {
+          const uint8_t* c = p.rgbAt(x, y);
+          title += std::abs(c[0] - 41) <= 4 && std::abs(c[1] - 74) <= 4 && std::abs(c[2] - 122) <= 4;
+        }
+      return title > 3000;
+    };
+    return chooserOpen(waitForPicture(x.display(), window, chooserOpen));
   }
 
   std::vector<std::string> logLines() {

@@ -239,8 +239,17 @@ TEST_F(EditorEndToEnd, AnInstancePickedInTheViewIsThePanelsAndAValueBeyondItsRan
     pause(1.0);
     typed = screenshot(x.display(), window);
     run(x.display(), "xdotool key --window " + window + " Return");
-    pause(1.0);
-    entered = screenshot(x.display(), window);
+    // Enter: the field gives up the typed text for what the tool keeps, unmarked (a refused text
+    // stays on the refusal's red).
+    entered = waitForPicture(x.display(), window, [&](const Picture& p) {
+      int marked = 0;
+      for (int y = value0; y < value1; ++y)
+        for (int x = px0; x < px1; ++x) {
+          const uint8_t* c = p.rgbAt(x, y);
+          marked += c[0] > 80 && c[0] < 170 && c[1] < 50 && c[2] < 50;
+        }
+      return marked < 10 && changedPixels(typed, p, px0, value0, px1, value1) > 10;
+    });
     EXPECT_GT(changedPixels(typed, entered, px0, value0, px1, value1), 10) << "the field still shows 999";
 
     run(x.display(), "xdotool key --window " + window + " ctrl+s");
@@ -267,8 +276,9 @@ TEST_F(EditorEndToEnd, AnInstancePickedInTheViewIsThePanelsAndAValueBeyondItsRan
   run(x.display(), "xdotool click 1");
   pause(0.5);
   run(x.display(), "xdotool mousemove --window " + window + " " + restingPoint);
-  pause(1.5);
-  const Picture again = screenshot(x.display(), window);
+  const Picture again = waitForPicture(x.display(), window, [&](const Picture& p) {
+    return changedPixels(entered, p, px0, rows0, px1, rows1) < 10 && changedPixels(entered, p, px0, value0, px1, value1) < 10;
+  });
   EXPECT_LT(changedPixels(entered, again, px0, rows0, px1, rows1), 10) << "the inspector shows other values";
   EXPECT_LT(changedPixels(entered, again, px0, value0, px1, value1), 10) << "the field did not show 359";
   run(x.display(), "xdotool key --window " + window + " alt+F4");

@@ -202,8 +202,14 @@ TEST_F(EditorEndToEnd, AChangeAsksBeforeAltF4ClosesCancelKeepsItCtrlZUndoesItAnd
   ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - nebula.hlv *", 20.0));
   EXPECT_TRUE(waitForCopies(state, 1, 20.0));
 
+  // The field's old value, and then the typed digit's, in window pixels.
+  const int fx0 = WINDOW_WIDTH - unitsX(105) + unitsX(12), fy0 = BAR + unitsY(387);
+  const int fx1 = WINDOW_WIDTH - unitsX(105) + unitsX(92), fy1 = BAR + unitsY(399);
+  const Picture modified = waitForPicture(x.display(), window, [&](const Picture& p) {
+    return changedPixels(before, p, fx0, fy0, fx1, fy1) > 10;
+  });
+
   // Alt+F4 asks first.
-  const Picture modified = screenshot(x.display(), window);
   run(x.display(), "xdotool key --window " + window + " alt+F4");
   const int qx0 = (WINDOW_WIDTH - unitsX(220)) / 2, qy0 = WINDOW_HEIGHT / 2 - 40;
   ASSERT_TRUE(waitForChange(x.display(), window, modified, qx0, qy0, qx0 + unitsX(220), qy0 + 80, 20.0))
@@ -226,10 +232,9 @@ TEST_F(EditorEndToEnd, AChangeAsksBeforeAltF4ClosesCancelKeepsItCtrlZUndoesItAnd
   run(x.display(), "xdotool key --window " + window + " ctrl+z");
   ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - nebula.hlv", 20.0));
   EXPECT_TRUE(waitForCopies(state, 0, 20.0));
-  pause(1.0);
-  const Picture undone = screenshot(x.display(), window);
-  const int fx0 = WINDOW_WIDTH - unitsX(105) + unitsX(12), fy0 = BAR + unitsY(387);
-  const int fx1 = WINDOW_WIDTH - unitsX(105) + unitsX(92), fy1 = BAR + unitsY(399);
+  const Picture undone = waitForPicture(x.display(), window, [&](const Picture& p) {
+    return changedPixels(before, p, fx0, fy0, fx1, fy1) < 10;
+  });
   EXPECT_GT(changedPixels(before, modified, fx0, fy0, fx1, fy1), 10) << "the typed digit never showed";
   EXPECT_LT(changedPixels(before, undone, fx0, fy0, fx1, fy1), 10) << "the field does not show the old value";
 

@@ -28,5 +28,25 @@ int changedPixels(const Picture& a, const Picture& b, int x0, int y0, int x1, in
 // dialog appeared, the view moved).
 bool waitForChange(const std::string& display, const std::string& windowId, const Picture& from, int x0, int y0,
                    int x1, int y1, double seconds = 20.0);
+// Takes the window's picture until `wanted` holds for it (a field shows its new value, a region
+// shows again what it showed), for `seconds` at most; gives the last picture taken.
+template <typename WANTED>
+Picture waitForPicture(const std::string& display, const std::string& windowId, WANTED wanted, double seconds = 20.0);
+
+}  // namespace e2e
+
+#include "test_support.h"
+
+namespace e2e {
+
+template <typename WANTED>
+Picture waitForPicture(const std::string& display, const std::string& windowId, WANTED wanted, double seconds) {
+  Picture p;
+  testsupport::waitUntil(seconds, [&] {
+    p = screenshot(display, windowId);
+    return p.width > 0 && wanted(p);
+  }, 0.2);
+  return p;
+}
 
 }  // namespace e2e
