@@ -43,28 +43,30 @@ struct TEXT {
   }
 };
 
+void keepWork(const char* key, const char* tool, long message) {
+  const int index = active.load();
+  if (index < 0) return;
+  const SLOT& slot = slots[index];
+  // Written aside and renamed: a crash of the crash handler leaves the copy of the last write.
+  if (slot.write) SYSFILE::WRITEREPLACE(slot.temp.c_str(), slot.copy.c_str(), slot.bytes.data(), slot.bytes.size());
+  if (slot.note != SYSFILE::NONE) {
+    TEXT note;
+    note.add(key);
+    if (tool != nullptr) {
+      note.add(" ");
+      note.add(tool);
+      note.add("\t");
+      note.number(message);
+    }
+    note.add("\n");
+    SYSFILE::APPEND(slot.note, note.data, note.size);
+  }
+}
+
 void onCrash(const char* what) {
   const char* const tool = TOOLS::running.file;
   const long message = static_cast<long>(TOOLS::running.message);
-
-  const int index = active.load();
-  if (index >= 0) {
-    const SLOT& slot = slots[index];
-    // Written aside and renamed: a crash of the crash handler leaves the copy of the last write.
-    if (slot.write) SYSFILE::WRITEREPLACE(slot.temp.c_str(), slot.copy.c_str(), slot.bytes.data(), slot.bytes.size());
-    if (slot.note != SYSFILE::NONE) {
-      TEXT note;
-      note.add(NOTEKEY);
-      if (tool != nullptr) {
-        note.add(" ");
-        note.add(tool);
-        note.add("\t");
-        note.number(message);
-      }
-      note.add("\n");
-      SYSFILE::APPEND(slot.note, note.data, note.size);
-    }
-  }
+  keepWork(NOTEKEY, tool, message);
 
   if (!logFile.empty()) {
     // The log's own format: "[ERROR] hh:mm:ss [TAG]: message" and CR LF, in local time.
@@ -122,5 +124,7 @@ void PREPARE(const std::string& copy, const std::string& temp, SYSFILE::FD note,
 }
 
 void FORGET() { active.store(-1); }
+
+void KEEP(const char* key, const char* tool, long message) { keepWork(key, tool, message); }
 
 }  // namespace CRASHGUARD

@@ -28,4 +28,11 @@ void FORGET();
 // number in decimal + a line feed ("crash" alone when no tool was running).
 constexpr const char* NOTEKEY = "crash";
 
+// What a tool that does not answer, or ends the process from inside a call, leaves: the copy
+// written from the bytes prepared after the last change (as a crash writes it) and one line in the
+// note, key + " " + tool + a tab + the message. Crash-safe, from any thread.
+void KEEP(const char* key, const char* tool, long message);
+constexpr const char* HANGKEY = "hang";  // the tool did not answer
+constexpr const char* EXITKEY = "exit";  // the tool called exit()
+
 }  // namespace CRASHGUARD

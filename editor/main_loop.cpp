@@ -25,6 +25,7 @@
 #include "editor/resources.h"
 #include "editor/statistics.h"
 #include "editor/status_line.h"
+#include "editor/tool_guard.h"
 #include "editor/window_settings.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
@@ -337,6 +338,7 @@ VIEW::AREA VIEWAREA() { return glWindow != nullptr ? viewArea() : VIEW::AREA{0, 
 void RUN() {
   STOPREQUEST::INSTALL();
   CRASHGUARD::INSTALL(LOG::FILENAME());
+  TOOLGUARD::INSTALL();  // calls into tools are watched from here on
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM are ours: they close the window
 
   // The size the user left the window at, else the configured screen size, else the dialog's own
@@ -404,6 +406,7 @@ void RUN() {
 
   DIALOG::SETPUMP(nullptr);
   PANEL::pointer = nullptr;
+  TOOLGUARD::UNINSTALL();
   CRASHGUARD::UNINSTALL();
   DIALOGDRAW::SHUTDOWN();
   sdlWindow = nullptr;

@@ -50,6 +50,7 @@ struct FOUNDCOPY {
   HELD held;
   std::string game;   // the game's file name ("" when the note does not say)
   std::string crash;  // the tool and message when its editor crashed, or "" ; "-" crashed in no tool
+  std::string stopped;  // how a tool held up or ended its editor, as the offer says it; "" for none
   fs::file_time_type changed;
 };
 const FOUNDCOPY* offered = nullptr;
@@ -186,6 +187,17 @@ std::vector<FOUNDCOPY> freeCopies() {
         const size_t tab = rest.find('\t');
         c.crash = tab == std::string::npos ? rest : rest.substr(0, tab) + " (message " + rest.substr(tab + 1) + ")";
       }
+      // A tool that did not answer, or ended the editor with exit(): the last such line says how.
+      for (const std::string key : {CRASHGUARD::HANGKEY, CRASHGUARD::EXITKEY}) {
+        if (line.rfind(key + " ", 0) != 0) continue;
+        const std::string rest = line.substr(key.size() + 1);
+        const size_t tab = rest.find('\t');
+        const std::string tool = rest.substr(0, tab);
+        const std::string message = tab == std::string::npos ? "" : rest.substr(tab + 1);
+        c.stopped = key == CRASHGUARD::HANGKEY
+                        ? "That run stopped: " + tool + " did not answer message " + message + "."
+                        : "That run was ended by " + tool + " (exit() in message " + message + ").";
+      }
     }
     found.push_back(std::move(c));
   }
@@ -210,7 +222,7 @@ std::string gameLine(const FOUNDCOPY& c) {
 }
 
 std::string crashLine(const FOUNDCOPY& c) {
-  if (c.crash.empty()) return "";
+  if (c.crash.empty()) return c.stopped;
   if (c.crash == "-") return "That run crashed.";
   return "That run crashed in the tool " + c.crash + ".";
 }

@@ -8,5 +8,8 @@ namespace STOPREQUEST {
 void INSTALL();
 // Whether a request has come since INSTALL. Safe to ask at any time from the main thread.
 bool ASKED();
+// A request made by the program itself (the user's Quit where the loop cannot take it), from any
+// thread.
+void REQUEST();
 
 }  // namespace STOPREQUEST

@@ -21,4 +21,6 @@ void INSTALL() {
 
 bool ASKED() { return asked != 0; }
 
+void REQUEST() { asked = 1; }
+
 }  // namespace STOPREQUEST

@@ -40,4 +40,6 @@ void INSTALL() {
 
 bool ASKED() { return asked.load(); }
 
+void REQUEST() { asked = true; }
+
 }  // namespace STOPREQUEST

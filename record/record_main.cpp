@@ -28,7 +28,9 @@
 #include "render/frame_renderer.h"
 #include "render/gl_context.h"
 #include "render/shader.h"
+#include "platform/crash_hook.h"
 #include "tools/tool_host.h"
+#include "tools/tool_watch.h"
 
 namespace RECORD {
 namespace {
@@ -60,6 +62,57 @@ int result = 1;
 bool ran = false;
 
 void fail(const std::string& line) { std::fprintf(stderr, "halcyra-editor: %s\n", line.c_str()); }
+
+// A tool that crashes, calls exit() or holds up a stop ends the recording with status 1 and one line
+// naming it and the message. A crash's line is put together without allocating.
+void toolCrashed(const char* what) {
+  char line[600];
+  size_t n = 0;
+  auto add = [&](const char* text) {
+    while (text != nullptr && *text != 0 && n < sizeof line - 1) line[n++] = *text++;
+  };
+  add("halcyra-editor: ");
+  const char* const tool = TOOLS::running.file;
+  if (tool != nullptr) {
+    add("the tool \"");
+    add(tool);
+    add("\" crashed (");
+    add(what);
+    add(") while it was sent message ");
+    char digits[24];
+    int k = 0;
+    long message = static_cast<long>(TOOLS::running.message);
+    const bool negative = message < 0;
+    unsigned long v = negative ? 0UL - static_cast<unsigned long>(message) : static_cast<unsigned long>(message);
+    do digits[k++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0 && k < 22);
+    if (negative) digits[k++] = '-';
+    while (k > 0 && n < sizeof line - 1) line[n++] = digits[--k];
+  } else {
+    add("crashed (");
+    add(what);
+    add(")");
+  }
+  line[n++] = '\n';
+  if (::write(STDERR_FILENO, line, n) < 0) {}
+  ::_exit(1);
+}
+
+void watchTools() {
+  CRASHHOOK::INSTALL(toolCrashed);
+  TOOLWATCH::HANDLERS handlers;
+  handlers.stopAsked = [] { return interrupted != 0; };
+  handlers.endStuck = [](const TOOLWATCH::CALL& call) {
+    fail("interrupted while the tool \"" + call.file + "\" had not answered message " + std::to_string(call.message));
+    std::fflush(stderr);
+    ::_exit(1);
+  };
+  handlers.exited = [](const TOOLWATCH::CALL& call) {
+    fail("the tool \"" + call.file + "\" called exit() while it was sent message " + std::to_string(call.message));
+    std::fflush(stderr);
+    ::_exit(1);
+  };
+  TOOLWATCH::START(handlers);
+}
 
 bool number(const char* text, double& out) {
   char* end = nullptr;
@@ -166,6 +219,7 @@ void record() {
   SHADER::COMPILE(RENDER::blurProgram, shaders + "Blur");
   SHADER::COMPILE(RENDER::trailProgram, shaders + "Schweif");
   if (fs::is_regular_file(shaders + "BlurScene.GLFS")) SHADER::COMPILE(RENDER::blurSceneProgram, shaders + "BlurScene");
+  watchTools();
   LOADTOOLS();
   TOOLS::SETMUSIC(MUSICVOLUMES);  // the tools raise the song's channels through it, as in the editor
   // As the window would close at start: GL, a shader or a tool that failed. The log's line says which.
@@ -173,6 +227,8 @@ void record() {
     fail("the start failed: " + LOG::LASTERROR());
     RENDER::RELEASE();
     TOOLS::UNLOAD();
+    TOOLWATCH::STOP();
+    CRASHHOOK::UNINSTALL();
     return;
   }
 
@@ -184,8 +240,16 @@ void record() {
     LOG::INFO("RECORD", "Recording level \"" + recorder.level() + "\" to " + options.output);
     Progress progress(recorder.FRAMES());
     progress.show(0);
-    while (interrupted == 0 && recorder.STEP()) progress.show(recorder.FRAME());
-    if (interrupted != 0) {
+    std::string toolFailure = TOOLS::TAKEFAILURE();  // the level's start sent its parameters
+    while (interrupted == 0 && toolFailure.empty() && recorder.STEP()) {
+      toolFailure = TOOLS::TAKEFAILURE();
+      progress.show(recorder.FRAME());
+    }
+    if (!toolFailure.empty()) {
+      if (!quiet && isatty(STDERR_FILENO) != 0) std::fputc('\n', stderr);
+      recorder.CANCEL();
+      fail(toolFailure + "; nothing was written");
+    } else if (interrupted != 0) {
       // Ctrl+C or a TERM: what was written goes, and the run ends as a failure.
       if (!quiet && isatty(STDERR_FILENO) != 0) std::fputc('\n', stderr);
       recorder.CANCEL();
@@ -207,6 +271,8 @@ void record() {
   }
   RENDER::RELEASE();
   TOOLS::UNLOAD();
+  TOOLWATCH::STOP();
+  CRASHHOOK::UNINSTALL();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <exception>
 #include <string_view>
 
 #include "foundation/app_state.h"
@@ -14,6 +15,7 @@
 #include "render/texture.h"
 #include "tools/particles.h"
 #include "tools/tool_paint.h"
+#include "tools/tool_watch.h"
 #include "vecmath/vec_types.h"
 
 namespace TOOLS {
@@ -33,7 +35,22 @@ PAINTED hovered;         // of the frame drawn last
 PAINTED drawnHovered;    // being gathered in the frame that is drawn now
 const TOOL* highlightedTool = nullptr;
 int32_t highlightedInstance = 0;
+std::string failure;  // the first failure of a tool call not yet taken
+
+// An exception that escaped the tool: the call answers 0 and the failure is told.
+void threw(const TOOL* tool, intptr_t message, const std::string& what) {
+  const std::string line = "The tool " + LOG::QUOTED(tool->file) + " threw " + what + " while it was sent message " +
+                           std::to_string(message) + "; the call answers 0";
+  LOG::ERROR("TOOLS", line);
+  if (failure.empty()) failure = line;
+}
 }  // namespace
+
+std::string TAKEFAILURE() {
+  std::string taken;
+  taken.swap(failure);
+  return taken;
+}
 
 intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
   const char* const outerFile = running.file;
@@ -48,8 +65,20 @@ intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr
   // call is part of that one's time.
   const bool outermost = outerFile == nullptr;
   const double start = outermost ? TIMER::SECONDS() : 0.0;
-  const intptr_t answer = tool->main(message, a, b, c);
-  if (outermost) tool->seconds += TIMER::SECONDS() - start;
+  if (outermost) TOOLWATCH::BEGIN(tool->file.c_str(), message);
+  intptr_t answer = 0;
+  // An exception must not unwind through the editor's frames: it ends here, named.
+  try {
+    answer = tool->main(message, a, b, c);
+  } catch (const std::exception& e) {
+    threw(tool, message, "\"" + std::string(e.what()) + "\"");
+  } catch (...) {
+    threw(tool, message, "an exception");
+  }
+  if (outermost) {
+    TOOLWATCH::END();
+    tool->seconds += TIMER::SECONDS() - start;
+  }
   running.file = outerFile;
   running.message = outerMessage;
   paintingTool = outerTool;
@@ -243,7 +272,14 @@ PARAMRANGE RANGEOF(const std::string& toolName, const std::string& parameter) {
   const intptr_t outerMessage = running.message;
   running.file = tool->file.c_str();
   running.message = -1;
-  const int32_t given = tool->paramRange(parameter.c_str(), &answer);
+  int32_t given = 0;
+  try {
+    given = tool->paramRange(parameter.c_str(), &answer);
+  } catch (const std::exception& e) {
+    threw(tool, -1, "\"" + std::string(e.what()) + "\"");
+  } catch (...) {
+    threw(tool, -1, "an exception");
+  }
   running.file = outerFile;
   running.message = outerMessage;
   if (given == 0 || answer.least > answer.greatest) return range;

@@ -51,6 +51,11 @@ extern RUNNING running;
 // tool's seconds.
 intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr_t c);
 
+// An exception that escapes a tool's Main (or ParamRange) is caught at the boundary: an ERROR line
+// names the tool, the message and the exception's text, and the call answers 0. The first such
+// failure since the last call, as that line ("" for none).
+std::string TAKEFAILURE();
+
 // Sends message 0 to each tool and releases it, head first, until the list is empty.
 void UNLOAD();
 

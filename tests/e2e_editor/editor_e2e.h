@@ -220,4 +220,20 @@ inline int countOf(const std::string& text, const std::string& part) {
   return n;
 }
 
+
+// The editor's window on a display, once its log shows the start-up done.
+inline std::string findWindow(const std::string& display, const std::string& log) {
+  EXPECT_TRUE(waitForLog(log, "[MUSIC.INIT]", 60.0)) << testsupport::readFile(log);
+  const std::string window = run(display, "xdotool search --sync --name 'Halcyra Particle Editor' | head -1");
+  EXPECT_FALSE(window.empty());
+  return window;
+}
+
+// Clicks the value field of the panel and types there.
+inline void typeValue(const std::string& display, const std::string& window, const std::string& text) {
+  run(display, "xdotool mousemove --window " + window + " " + panelPoint(12, 387, 80, 12) + " click 1");
+  pause(1.0);
+  run(display, "xdotool type --delay 100 " + text);
+}
+
 }  // namespace editore2e

@@ -366,21 +366,6 @@ TEST_F(EditorEndToEnd, StartedFromElsewhereWithAGameOnItsCommandLineShowsItAndSp
   EXPECT_THAT(testsupport::readFile(log), HasSubstr(END_BANNER));
 }
 
-// The editor's window on a display, once its log shows the start-up done.
-std::string findWindow(const std::string& display, const std::string& log) {
-  EXPECT_TRUE(waitForLog(log, "[MUSIC.INIT]", 60.0)) << testsupport::readFile(log);
-  const std::string window = run(display, "xdotool search --sync --name 'Halcyra Particle Editor' | head -1");
-  EXPECT_FALSE(window.empty());
-  return window;
-}
-
-// Clicks the value field of the panel and types there.
-void typeValue(const std::string& display, const std::string& window, const std::string& text) {
-  run(display, "xdotool mousemove --window " + window + " " + panelPoint(12, 387, 80, 12) + " click 1");
-  pause(1.0);
-  run(display, "xdotool type --delay 100 " + text);
-}
-
 // Two editors at once, each on a display and in a folder of its own, with one state folder: each
 // keeps a copy of its own; one is killed, the other saves and closes; the next start offers exactly
 // the killed one's copy, with its last change.

@@ -1,0 +1,193 @@
+// Tools that misbehave in the real editor: one that never answers (the watch keeps the work, names
+// the tool, shows its box from outside the stuck thread and obeys a stop), one that sleeps in every
+// frame (Quit in that box), one that calls exit(), and one that throws on a key it does not know.
+#include <csignal>
+
+#include "editor_e2e.h"
+
+namespace editore2e {
+namespace {
+
+// The editor installed with the fault tool as its only tool (the configuration names the program
+// folder's tools); it logs into the working folder. Gives the executable.
+std::string installWithFaultTool(const fs::path& prefix) {
+  const fs::path program = prefix / "halcyra-editor";
+  fs::create_directories(program / "tools");
+  fs::copy_file(EDITOR_EXE, program / "halcyra-editor");
+  fs::copy_file(fs::path(RUN_EDITOR_DIR) / "Config.hlc", program / "Config.hlc");
+  for (const char* item : {"textures", "shaders", "music", "TimGM6mb.sf2"})
+    fs::create_symlink(fs::canonical(fs::path(RUN_EDITOR_DIR) / item), program / item);
+  fs::copy_file(FAULT_TOOL, program / "tools" / "fault_tool.so");
+  return (program / "halcyra-editor").string();
+}
+
+// A game of one level with one Faulty instance; extra: more parameter lines of the instance.
+std::string faultGame(const std::string& file, const std::string& extra = "") {
+  testsupport::writeFile(file, "<version = 2>\r\n<width = 800>\r\n<hight = 600>\r\n<StartLevel = \"Fault\">\r\n"
+                               "<Fault>\r\n <NextLevel = \"Fault\">\r\n <MusicFile = \"aurora.mid\">\r\n"
+                               " <Faulty>\r\n  <fault = 0>\r\n" + extra + " </Faulty>\r\n</Fault>\r\n");
+  return file;
+}
+
+// The system's box the watch shows: its window, once it is there.
+std::string waitForBox(const std::string& display, double seconds) {
+  std::string box;
+  testsupport::waitUntil(seconds, [&] {
+    // SDL's box is a plain top-level window that xdotool's search does not list: the tree does.
+    box = run(display, "xwininfo -root -tree | grep '\"A tool does not answer\"' | awk '{print $1}' | head -1");
+    return !box.empty();
+  }, 0.2);
+  return box;
+}
+
+// Dark pixels (text) and light pixels (the box's face) both present: something was drawn.
+bool drawn(const Picture& p) {
+  int dark = 0, light = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint8_t* c = p.rgbAt(x, y);
+      const int sum = c[0] + c[1] + c[2];
+      if (sum < 300) ++dark;
+      if (sum > 450) ++light;
+    }
+  return dark > 1000 && light > 50;
+}
+
+class ToolFaults : public EditorEndToEnd {
+ protected:
+  void SetUp() override {
+    EditorEndToEnd::SetUp();
+    exe = installWithFaultTool(prefix.path());
+    game = faultGame(dir.file("fault.hlv"));
+  }
+
+  // Starts the editor on the game and types the fault's value into the instance's field (0 becomes
+  // 0 followed by the digit: the value).
+  void startAndType(Editor& editor, const std::string& digit) {
+    (void)editor;
+    window = findWindow(x.display(), log);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - fault.hlv", 20.0));
+    pause(1.0);
+    typeValue(x.display(), window, digit);
+  }
+
+  // The one copy holds the typed value.
+  void expectCopyHolds(int32_t value) {
+    const std::vector<fs::path> copies = recoveryCopies(state());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(normalised(copies[0]), normalised(game, "Fault[1].Faulty[1].fault", value));
+  }
+
+  // The next start's offer says it; Discard lets the copy go, and the editor closes.
+  void expectOffer(const std::string& says, const std::string& picture) {
+    Editor editor(dir.path().string(), x.display(), "", exe);
+    const std::string next = findWindow(x.display(), log);
+    ASSERT_FALSE(next.empty());
+    ASSERT_TRUE(waitForLog(log, "[RECOVERY.OFFER]", 20.0)) << testsupport::readFile(log);
+    EXPECT_THAT(testsupport::readFile(log), HasSubstr("fault.hlv, last changed "));
+    EXPECT_THAT(testsupport::readFile(log), HasSubstr(says));
+    pause(1.0);
+    testsupport::writeFile(picture, output(x.display(), "import -window " + next + " -depth 8 ppm:-"));
+    run(x.display(), "xdotool mousemove --window " + next + " " + discardPoint() + " click 1");
+    EXPECT_TRUE(waitForCopies(state(), 0, 20.0));
+    run(x.display(), "xdotool key --window " + next + " alt+F4");
+    int code = -1;
+    ASSERT_TRUE(editor.waitForExit(20.0, &code));
+    EXPECT_EQ(code, 0);
+  }
+
+  fs::path state() const { return dir.path() / "state"; }
+
+  testsupport::TempDir prefix;
+  std::string exe, game, window;
+};
+
+// Never answers its frame: within seconds the log names the tool and message 2, the copy holds the
+// change, the system's box says so from outside the stuck thread, and SIGTERM ends the stuck
+// editor within 2 s with status 1; the next start says the run stopped there.
+TEST_F(ToolFaults, AToolThatNeverAnswersIsNamedKeepsTheWorkShowsItsBoxAndObeysTheStop) {
+  {
+    Editor editor(dir.path().string(), x.display(), game, exe);
+    startAndType(editor, "1");
+    ASSERT_TRUE(waitForLog(log, R"(The tool "fault_tool.so" has not answered message 2 for 5 seconds)", 60.0))
+        << testsupport::readFile(log);
+    expectCopyHolds(1);
+    const std::string box = waitForBox(x.display(), 20.0);
+    ASSERT_FALSE(box.empty()) << "no box";
+    const Picture picture = screenshot(x.display(), box);
+    testsupport::writeFile("editor_tool_hang_box.ppm", output(x.display(), "import -window " + box + " -depth 8 ppm:-"));
+    EXPECT_TRUE(drawn(picture));
+    const double asked = now();
+    editor.signal(SIGTERM);
+    int code = -1;
+    ASSERT_TRUE(editor.waitForExit(20.0, &code)) << "SIGTERM did not end the stuck editor";
+    EXPECT_LE(now() - asked, 2.0);
+    EXPECT_EQ(code, 1);
+  }
+  const std::vector<std::string> lines = logLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_THAT(lines.back(), ::testing::MatchesRegex(R"(\[ERROR\] ..:..:.. \[TOOLS\]: Stopped while the tool )"
+                                                    R"("fault_tool.so" had not answered message 2 for [0-9]+ seconds; .*)"));
+  expectCopyHolds(1);
+  expectOffer("That run stopped: fault_tool.so did not answer message 2.", "editor_tool_hang_offer.ppm");
+}
+
+// Sleeps 10 s in every frame: the box comes once a frame has taken 5 s, and its Quit ends the
+// editor within 2 s, the change kept.
+TEST_F(ToolFaults, QuitInTheBoxEndsAnEditorThatAToolHoldsUp) {
+  Editor editor(dir.path().string(), x.display(), game, exe);
+  startAndType(editor, "2");
+  const std::string box = waitForBox(x.display(), 60.0);
+  ASSERT_FALSE(box.empty()) << testsupport::readFile(log);
+  expectCopyHolds(2);
+  // Wait and Quit sit side by side in the middle of the box's bottom row: Quit right of the middle.
+  const Picture picture = screenshot(x.display(), box);
+  ASSERT_GT(picture.width, 200);
+  const double asked = now();
+  run(x.display(), "xdotool mousemove --window " + box + " " + std::to_string(picture.width / 2 + 45) + " " +
+                       std::to_string(picture.height - 28) + " click 1");
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code)) << "Quit did not end the editor";
+  EXPECT_LE(now() - asked, 2.0);
+  EXPECT_EQ(code, 1);
+  EXPECT_THAT(logLines().back(), HasSubstr(R"(Stopped while the tool "fault_tool.so" had not answered message 2)"));
+  expectCopyHolds(2);
+}
+
+// exit() from inside its frame: the editor ends with the tool's status, the log's last line names
+// the tool and the message, the copy holds the change and the next start says what ended it.
+TEST_F(ToolFaults, AToolThatCallsExitIsNamedAndTheWorkIsKept) {
+  {
+    Editor editor(dir.path().string(), x.display(), game, exe);
+    startAndType(editor, "3");
+    int code = -1;
+    ASSERT_TRUE(editor.waitForExit(30.0, &code)) << "the tool did not end the editor";
+    EXPECT_EQ(code, 3);
+  }
+  EXPECT_THAT(logLines().back(), ::testing::MatchesRegex(R"(\[ERROR\] ..:..:.. \[TOOLS\]: The tool "fault_tool.so" )"
+                                                         R"(ended the editor with exit\(\) while it was sent message 2; .*)"));
+  expectCopyHolds(3);
+  expectOffer("That run was ended by fault_tool.so (exit() in message 2).", "editor_tool_exit_offer.ppm");
+}
+
+// A key of another version of the tool, which it throws on: the call answers 0, the log names the
+// tool, the message and the exception's text, and the editor goes on and closes as usual.
+TEST_F(ToolFaults, AToolThatThrowsIsNamedAndTheEditorGoesOn) {
+  faultGame(game, "  <speed = 5>\r\n");
+  Editor editor(dir.path().string(), x.display(), game, exe);
+  window = findWindow(x.display(), log);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - fault.hlv", 20.0));
+  EXPECT_THAT(testsupport::readFile(log),
+              HasSubstr(R"([TOOLS]: The tool "fault_tool.so" threw "map::at" while it was sent message 5; the call answers 0)"));
+  // Still answering: the window closes as it always does.
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(logLines().back(), END_BANNER);
+}
+
+}  // namespace
+}  // namespace editore2e
