@@ -189,5 +189,40 @@ TEST_F(ToolFaults, AToolThatThrowsIsNamedAndTheEditorGoesOn) {
   EXPECT_EQ(logLines().back(), END_BANNER);
 }
 
+
+// Under --record a tool that throws, calls exit() or crashes ends the recording with status 1 and
+// one line on stderr naming the tool and the message.
+TEST_F(ToolFaults, UnderRecordAToolFailureEndsWithStatusOneAndOneLineNamingIt) {
+  fs::copy_file(CRASH_TOOL, fs::path(exe).parent_path() / "tools" / "crash_tool.so");
+  struct CASE {
+    std::string fault, crasher, line;
+  } cases[] = {
+      {"0>\r\n  <speed = 5", "66",
+       R"(halcyra-editor: The tool "fault_tool.so" threw "map::at" while it was sent message 5; the call answers 0; nothing was written)"},
+      {"3", "66", R"(halcyra-editor: the tool "fault_tool.so" called exit() while it was sent message 2)"},
+      {"0", "666", R"(halcyra-editor: the tool "crash_tool.so" crashed (SIGSEGV) while it was sent message 2)"},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.line);
+    testsupport::writeFile(game, "<version = 2>\r\n<width = 80>\r\n<hight = 60>\r\n<StartLevel = \"Fault\">\r\n"
+                                 "<Fault>\r\n <NextLevel = \"Fault\">\r\n <Faulty>\r\n  <fault = " + c.fault +
+                                 ">\r\n </Faulty>\r\n <Crasher>\r\n  <fuse = " + c.crasher + ">\r\n </Crasher>\r\n</Fault>\r\n");
+    e2e::ChildOptions o;
+    o.program = exe;
+    o.arguments = {"--record", dir.file("out.png"), "--seconds", "0.2", "--fps", "5", "--quiet", game};
+    o.folder = dir.path().string();
+    o.environment = {{"XDG_STATE_HOME", dir.file("state")}, {"XDG_CONFIG_HOME", dir.file("config")},
+                     {"XDG_DATA_HOME", dir.file("data")}};
+    o.noCoreFile = true;
+    o.stdoutFile = dir.file("record.out");
+    o.stderrFile = dir.file("record.err");
+    e2e::ChildProcess recorder(o);
+    int code = -1;
+    ASSERT_TRUE(recorder.waitForExit(60.0, &code));
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(testsupport::readFile(dir.file("record.err")), c.line + "\n");
+  }
+}
+
 }  // namespace
 }  // namespace editore2e
