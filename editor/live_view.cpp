@@ -11,12 +11,11 @@
 #include "foundation/app_state.h"
 #include "foundation/tree.h"
 #include "music/music_player.h"
-#include "music/music_volumes.h"
 #include "platform/sim_clock.h"
 #include "platform/sim_random.h"
 #include "render/frame_renderer.h"
+#include "render/level_start.h"
 #include "render/view.h"
-#include "tools/particles.h"
 #include "tools/tool_host.h"
 
 namespace LIVEVIEW {
@@ -87,23 +86,10 @@ void onTime(int32_t code) {
   }
 }
 
-// The level from its start, leaving the panel as it is: what restarting the simulation takes.
-void fromStart() {
-  PARTICLES::CLEAR();
-  RENDER::CLEARTRAILS();
-  SIMRANDOM::LEVELSTART();  // the seed, and the level's time from now
-  TOOLS::RESET();
-  if (RENDER::currentLevel != nullptr) TOOLS::LOADLEVEL(*RENDER::currentLevel);
-  // The song from its beginning, its channels silent until the tools raise them, as when the level
-  // is shown.
-  if (MUSIC::PLAYER* player = RENDER::musicPlayer; player != nullptr && player->stream != 0) {
-    MUSIC::SETPOSITION(player, 0.0f);
-    for (int32_t c = 0; c < 16; ++c) {
-      MUSIC::SETCHANNELVOLUME(player, c, 0.0f);
-      MUSICVOLUMES[c] = 0.0f;
-    }
-  }
-}
+// The level from its start, leaving the panel as it is: what restarting the simulation takes. The
+// song starts from its beginning too, its channels silent until the tools raise them, as when the
+// level is shown.
+void fromStart(double fixedStep = 0.0) { RENDER::STARTLEVEL(RENDER::currentLevel, RENDER::STARTWAY{fixedStep, true}); }
 
 // The zoom's text and the Fit button at the right end of the toolbar, where they stay whatever
 // the other controls on its left.
@@ -161,11 +147,11 @@ void STEP() { SIMCLOCK::STEP(); }
 
 void RESTART() {
   furthest = 0.0;
-  PARTICLES::CLEAR();
-  RENDER::CLEARTRAILS();
-  // As when the level is picked in the panel: the tools reset and rebuilt, its song from the start.
+  // As when the level is picked in the panel: started clean, its song from the start.
   if (RENDER::currentLevel != nullptr && PANEL::window != nullptr)
     PANEL::SELECTLEVEL(DIALOG::GETTEXT(PANEL::window, IDC_LEVELS));
+  else
+    fromStart();
 }
 
 void SETSPEED(double speed) {
@@ -216,10 +202,7 @@ void SEEK(double seconds) {
   TOOLS::viewState.prevMouseButtons = 0;
   // Frames of one fixed length from 0, as a recording takes them: the same seed and the same edits
   // always reach the same moment alike.
-  SIMCLOCK::FIXEDSTEP(0.0, SIMCLOCK::STEPSECONDS);
-  PARTICLES::particleClock = 0.0;
-  TOOLS::frameClock = 0.0;
-  fromStart();
+  fromStart(SIMCLOCK::STEPSECONDS);
   if (RENDER::musicPlayer != nullptr) MUSIC::STOP(RENDER::musicPlayer);  // the view ends paused
 
   const int32_t W = TREE::GETINT(APP::document, "width");

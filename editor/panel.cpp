@@ -17,8 +17,8 @@
 #include "music/music_player.h"
 #include "music/music_volumes.h"
 #include "platform/sim_clock.h"
-#include "platform/sim_random.h"
 #include "render/frame_renderer.h"
+#include "render/level_start.h"
 #include "tools/tool_host.h"
 
 namespace PANEL {
@@ -568,12 +568,9 @@ void REFRESH() {
   for (const std::string& name : levels) DIALOG::ADDENTRY(window, IDC_LEVELS, name);
   const std::string first = levels.empty() ? "" : levels.front();
   DIALOG::SETSELECTION(window, IDC_LEVELS, levels.empty() ? -1 : 0);
-  // With two of one name, the lookup gives the one with [1].
-  currentLevel() = levels.empty() ? nullptr : DOCUMENT::FINDLEVEL(first);
-
-  SIMRANDOM::LEVELSTART();  // the level starts from its seed: the same particles every time
-  TOOLS::RESET();
-  if (currentLevel() != nullptr) TOOLS::LOADLEVEL(*currentLevel());
+  // With two of one name, the lookup gives the one with [1]. It starts clean from its seed: the
+  // same particles every time, none of the last game's.
+  RENDER::STARTLEVEL(levels.empty() ? nullptr : DOCUMENT::FINDLEVEL(first));
   DIALOG::SETTEXT(window, IDC_NAME, first);
   if (currentLevel() != nullptr) DIALOG::SETTEXT(window, IDC_MUSIC, TREE::GETSTRING(*currentLevel(), "MusicFile"));
   showLinks();
@@ -581,13 +578,12 @@ void REFRESH() {
 }
 
 void SELECTLEVEL(const std::string& name) {
-  currentLevel() = DOCUMENT::FINDLEVEL(name);
+  // Started clean from its seed: the same particles every time, none of the last level's (or of a
+  // deleted instance's).
+  RENDER::STARTLEVEL(DOCUMENT::FINDLEVEL(name));
   DIALOG::SETTEXT(window, IDC_NAME, name);
   showLinks();
   if (currentLevel() != nullptr) DIALOG::SETTEXT(window, IDC_MUSIC, TREE::GETSTRING(*currentLevel(), "MusicFile"));
-  SIMRANDOM::LEVELSTART();  // the level starts from its seed: the same particles every time
-  TOOLS::RESET();
-  if (currentLevel() != nullptr) TOOLS::LOADLEVEL(*currentLevel());
   LISTINSTANCES();
 }
 

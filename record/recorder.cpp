@@ -12,7 +12,7 @@
 #include "platform/sim_clock.h"
 #include "platform/sim_random.h"
 #include "render/frame_renderer.h"
-#include "tools/particles.h"
+#include "render/level_start.h"
 #include "tools/tool_host.h"
 
 namespace RECORD {
@@ -27,21 +27,6 @@ double now() {
 
 // The first sample of frame k: frames share the samples out exactly, whatever the rate.
 int64_t firstSample(int64_t frame, int fps) { return frame * SAMPLERATE / fps; }
-
-// The level from its start, as Restart gives it: no particles, clean trails, clocks from 0, the seed,
-// the tools given the level again and the song's channels silent until the tools raise them.
-void startLevel(TREE::HEADER* level, int fps) {
-  RENDER::currentLevel = level;
-  PARTICLES::CLEAR();
-  RENDER::CLEARTRAILS();
-  SIMCLOCK::FIXEDSTEP(0.0, 1.0 / fps);
-  PARTICLES::particleClock = 0.0;
-  TOOLS::frameClock = 0.0;
-  SIMRANDOM::LEVELSTART();
-  TOOLS::RESET();
-  if (level != nullptr) TOOLS::LOADLEVEL(*level);
-  for (float& volume : MUSICVOLUMES) volume = 0.0f;
-}
 
 }  // namespace
 
@@ -130,7 +115,8 @@ bool Recorder::BEGIN(const OPTIONS& options, std::string& error) {
   savedLevel_ = RENDER::currentLevel;
   TOOLS::viewState = VIEWSTATE{};  // no mouse: the recording does not depend on where the pointer is
   SIMRANDOM::SETSEED(options.seed);
-  startLevel(level, options.fps);
+  // The level from its start, as Restart gives it, on a clock of one frame per step.
+  RENDER::STARTLEVEL(level, RENDER::STARTWAY{1.0 / options.fps, false});
   running_ = true;
   return true;
 }
@@ -224,15 +210,8 @@ void Recorder::restore() {
   stream_ = 0;
   SIMRANDOM::SETSEED(savedSeed_);
   SIMCLOCK::RESET();
-  PARTICLES::CLEAR();
-  RENDER::CLEARTRAILS();
-  PARTICLES::particleClock = 0.0;
-  TOOLS::frameClock = 0.0;
   TOOLS::viewState = savedView_;
-  RENDER::currentLevel = static_cast<TREE::HEADER*>(savedLevel_);
-  SIMRANDOM::LEVELSTART();
-  TOOLS::RESET();
-  if (RENDER::currentLevel != nullptr) TOOLS::LOADLEVEL(*RENDER::currentLevel);
+  RENDER::STARTLEVEL(static_cast<TREE::HEADER*>(savedLevel_));
 }
 
 TIMES Recorder::times() {

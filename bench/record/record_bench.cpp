@@ -23,6 +23,7 @@
 #include "platform/sim_random.h"
 #include "record/recorder.h"
 #include "render/frame_renderer.h"
+#include "render/level_start.h"
 #include "render/gl_context.h"
 #include "render/shader.h"
 #include "editor/document.h"
@@ -44,16 +45,7 @@ using benchgoal::secondsNow;
 // The live view's frames from the level's start, on the clock stepped as the recording steps it,
 // each presented; frames per second of wall time.
 double liveView(testsupport::GlTestContext& gl, int frames) {
-  RENDER::currentLevel = DOCUMENT::FINDLEVEL("Aurora");
-  PARTICLES::CLEAR();
-  RENDER::CLEARTRAILS();
-  SIMCLOCK::FIXEDSTEP(0.0, 1.0 / FPS);
-  PARTICLES::particleClock = 0.0;
-  TOOLS::frameClock = 0.0;
-  SIMRANDOM::LEVELSTART();
-  TOOLS::RESET();
-  TOOLS::LOADLEVEL(*RENDER::currentLevel);
-  for (float& v : MUSICVOLUMES) v = 0.0f;
+  RENDER::STARTLEVEL(DOCUMENT::FINDLEVEL("Aurora"), RENDER::STARTWAY{1.0 / FPS, false});
   const double start = secondsNow();
   for (int i = 0; i < frames; ++i) {
     SIMCLOCK::STEP();

@@ -3,6 +3,7 @@
 // replayable, a seek reaches the moment a run reaches, and a parameter change restarts the level or
 // not as the toolbar's check box says.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +43,20 @@ const char* const GAME =
     "  <hue = 300>\r\n </Vortex>\r\n"
     "</Aurora>\r\n";
 
+// Two levels of emitters in other places, the first with two of them.
+const char* const TWOLEVELS =
+    "<version = 2>\r\n<width = 640>\r\n<hight = 480>\r\n<StartLevel = \"Storm\">\r\n"
+    "<Storm>\r\n <NextLevel = \"\">\r\n <MusicFile = \"\">\r\n"
+    " <Emitter>\r\n  <x = 100>\r\n  <y = 400>\r\n  <rate = 120>\r\n  <speed = 200>\r\n  <direction = 90>\r\n"
+    "  <spread = 30>\r\n  <life = 25>\r\n  <hue = 90>\r\n  <huespread = 20>\r\n </Emitter>\r\n"
+    " <Emitter>\r\n  <x = 540>\r\n  <y = 80>\r\n  <rate = 120>\r\n  <speed = 160>\r\n  <direction = 270>\r\n"
+    "  <spread = 50>\r\n  <life = 25>\r\n  <hue = 250>\r\n  <huespread = 20>\r\n </Emitter>\r\n"
+    "</Storm>\r\n"
+    "<Calm>\r\n <NextLevel = \"\">\r\n <MusicFile = \"\">\r\n"
+    " <Emitter>\r\n  <x = 320>\r\n  <y = 240>\r\n  <rate = 60>\r\n  <speed = 90>\r\n  <direction = 45>\r\n"
+    "  <spread = 90>\r\n  <life = 20>\r\n  <hue = 10>\r\n  <huespread = 10>\r\n </Emitter>\r\n"
+    "</Calm>\r\n";
+
 // A particle's fields as bytes, all but the link: equal lists are equal byte for byte.
 using SNAPSHOT = std::vector<std::vector<unsigned char>>;
 SNAPSHOT particles() {
@@ -51,6 +66,22 @@ SNAPSHOT particles() {
     all.emplace_back(bytes, bytes + offsetof(PARTICLE, next));
   }
   return all;
+}
+
+// Lists of particles in the same places, moving alike with the same life left, up to the last bits
+// of their numbers: runs at other readings of the clock round their frames' times apart (and their
+// colours drift with the clock's reading).
+bool nearlySame(const SNAPSHOT& a, const SNAPSHOT& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (size_t at = 0; at + sizeof(float) <= offsetof(PARTICLE, color); at += sizeof(float)) {
+      float x = 0.0f, y = 0.0f;
+      std::memcpy(&x, a[i].data() + at, sizeof x);
+      std::memcpy(&y, b[i].data() + at, sizeof y);
+      if (std::fabs(x - y) > 1e-3f * std::max(1.0f, std::fabs(x))) return false;
+    }
+  }
+  return true;
 }
 
 // The wall timer, driven by the test.
@@ -310,6 +341,52 @@ TEST_F(TimeAndSeedTest, AnEditWhilePausedRunsTheLevelAgainToTheMomentShown) {
   EXPECT_EQ(particles(), edited);
   enter("spread", "60");
   EXPECT_NE(particles(), edited);
+}
+
+// Another level picked, a game opened, a tool deleted: the level shown starts clean whether the
+// view runs or is paused (no particle of what was shown before, time 0), and runs on from there as a
+// restart of it does.
+TEST_F(TimeAndSeedTest, AnotherLevelAGameOpenedOrADeletedToolStartsTheLevelClean) {
+  const std::string two = writeGame("two.hlv", TWOLEVELS);
+  const std::string aurora = writeGame("aurora.hlv", GAME);
+  const auto pickLevel = [&](const char* name) {
+    const int32_t at = DIALOG::FINDENTRY(panel(), IDC_LEVELS, name);
+    ASSERT_GE(at, 0) << name;
+    DIALOG::USERSELECT(panel(), IDC_LEVELS, at);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+  } cases[] = {
+      {"another level picked", [&] { pickLevel("Calm"); }},
+      {"a game opened", [&] { ASSERT_TRUE(MAINWINDOW::OPENGAME(aurora)) << log.text(); }},
+      {"a tool deleted", [&] {
+         selectInstance("Emitter[2]");
+         DIALOG::USERCLICK(panel(), IDC_DELETETOOL);
+         ASSERT_EQ(DIALOG::FINDENTRY(panel(), IDC_INSTANCES, "Emitter[2]"), -1);
+       }},
+  };
+  for (const auto& c : cases) {
+    for (const bool paused : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (paused ? ", paused" : ", running"));
+      ASSERT_TRUE(MAINWINDOW::OPENGAME(two)) << log.text();
+      if (SIMCLOCK::PAUSED()) DIALOG::USERCLICK(bar, IDC_PAUSE);
+      runFrames(45);
+      ASSERT_GT(particles().size(), 20u) << "too few particles to tell a clean start";
+      if (paused) DIALOG::USERCLICK(bar, IDC_PAUSE);
+      c.act();
+      EXPECT_TRUE(particles().empty());
+      EXPECT_EQ(LIVEVIEW::LEVELSECONDS(), 0.0);
+      EXPECT_EQ(SIMCLOCK::PAUSED(), paused);
+      if (paused) DIALOG::USERCLICK(bar, IDC_PAUSE);
+      runFrames(20);
+      const SNAPSHOT after = particles();
+      EXPECT_FALSE(after.empty());
+      DIALOG::USERCLICK(bar, IDC_RESTART);
+      runFrames(20);
+      EXPECT_TRUE(nearlySame(particles(), after)) << "not the particles the level makes from its start: " << particles().size() << " against " << after.size();
+    }
+  }
 }
 
 }  // namespace
