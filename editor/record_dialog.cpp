@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <vector>
@@ -100,34 +102,43 @@ void showSize(DIALOG::WINDOW* dialog) {
 bool number(const std::string& text, double& out) {
   char* end = nullptr;
   out = std::strtod(text.c_str(), &end);
-  return !text.empty() && *end == '\0' && std::isfinite(out);
+  return !text.empty() && *end == '\0';
 }
+
+bool whole(const std::string& text, long long& out) {
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoll(text.c_str(), &end, 10);
+  return !text.empty() && *end == '\0' && errno == 0;
+}
+
+// The dialog's names for the options in the recorder's one check.
+const RECORD::OPTIONNAMES DIALOGNAMES{"The file", "The start", "The length", "The frame rate", "The size"};
 
 // The settings as typed; "" when they hold, else what is wrong.
 std::string readSettings(DIALOG::WINDOW* dialog) {
   RECORD::OPTIONS options;
   options.level = DIALOG::GETTEXT(dialog, IDC_RECLEVEL);
-  if (!number(DIALOG::GETTEXT(dialog, IDC_RECSTART), options.start) || options.start < 0.0)
-    return "The start must be 0 seconds or more.";
-  if (!number(DIALOG::GETTEXT(dialog, IDC_RECSECONDS), options.seconds) || options.seconds <= 0.0)
-    return "The length must be more than 0 seconds.";
+  if (!number(DIALOG::GETTEXT(dialog, IDC_RECSTART), options.start)) return "The start must be 0 seconds or more.";
+  if (!number(DIALOG::GETTEXT(dialog, IDC_RECSECONDS), options.seconds)) return "The length must be more than 0 seconds.";
   const int32_t fps = DIALOG::GETSELECTION(dialog, IDC_RECFPS);
   options.fps = FPSCHOICES[fps >= 0 && fps < static_cast<int32_t>(std::size(FPSCHOICES)) ? fps : 0];
-  const long width = std::strtol(DIALOG::GETTEXT(dialog, IDC_RECWIDTH).c_str(), nullptr, 10);
-  const long height = std::strtol(DIALOG::GETTEXT(dialog, IDC_RECHEIGHT).c_str(), nullptr, 10);
-  if (width < 1 || height < 1 || width > RECORD::MAXWIDTH || height > RECORD::MAXHEIGHT)
-    return "The size must be from 1 x 1 to " + std::to_string(RECORD::MAXWIDTH) + " x " + std::to_string(RECORD::MAXHEIGHT) + ".";
-  options.width = static_cast<int>(width);
-  options.height = static_cast<int>(height);
-  const std::string seed = DIALOG::GETTEXT(dialog, IDC_RECSEED);
-  char* end = nullptr;
-  const long long seedValue = std::strtoll(seed.c_str(), &end, 10);
-  if (seed.empty() || *end != '\0' || seedValue < 0 || seedValue > 4294967295LL) return "The seed must be a whole number from 0 to 4294967295.";
-  options.seed = static_cast<uint32_t>(seedValue);
+  long long width = 0, height = 0;
+  if (!whole(DIALOG::GETTEXT(dialog, IDC_RECWIDTH), width) || !whole(DIALOG::GETTEXT(dialog, IDC_RECHEIGHT), height))
+    return "The size must be two whole numbers of pixels.";
+  options.width = width;
+  options.height = height;
+  options.sized = true;
+  long long seed = 0;
+  if (!whole(DIALOG::GETTEXT(dialog, IDC_RECSEED), seed) || seed < 0 || seed > 4294967295LL)
+    return "The seed must be a whole number from 0 to 4294967295.";
+  options.seed = static_cast<uint32_t>(seed);
   options.output = DIALOG::GETTEXT(dialog, IDC_RECFILE);
-  if (options.output.empty()) return "Choose a file to record into.";
-  if (RECORD::FORMATOF(options.output) == RECORD::FORMAT::NONE)
-    return "The file must end in .mp4, .webm, .gif or .png (with %d in its name for a sequence).";
+  if (const std::string problem = RECORD::CHECKOPTIONS(options, DIALOGNAMES); !problem.empty()) {
+    std::string sentence = problem + ".";
+    sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    return sentence;
+  }
   chosen = options;
   return "";
 }
@@ -139,7 +150,8 @@ void initSettings(DIALOG::WINDOW* dialog) {
     const int32_t at = DIALOG::ADDENTRY(dialog, IDC_RECLEVEL, level);
     if (level == current) DIALOG::SETSELECTION(dialog, IDC_RECLEVEL, at);
   }
-  for (int fps : FPSCHOICES) DIALOG::ADDENTRY(dialog, IDC_RECFPS, std::to_string(fps));
+  // A GIF's delays are whole hundredths and under 2 play slowly: above 50 fps it shows 50 a second.
+  for (int fps : FPSCHOICES) DIALOG::ADDENTRY(dialog, IDC_RECFPS, fps > 50 ? std::to_string(fps) + " (a GIF: 50)" : std::to_string(fps));
   DIALOG::SETSELECTION(dialog, IDC_RECFPS, 0);
   for (const SIZECHOICE& size : SIZECHOICES) {
     const std::string text = size.width == 0 ? std::string(size.text) + " (" + std::to_string(gameWidth()) + " x " +
@@ -155,34 +167,45 @@ void initSettings(DIALOG::WINDOW* dialog) {
   DIALOG::SETTEXT(dialog, IDC_RECFILE, defaultFile(current.empty() ? "level" : current, 0));
 }
 
-std::string secondsLeft(int frame, int frames) {
-  if (frame <= 0) return "";
+// Reckoned on the whole work (the frames before the start and a GIF's finish included), from the
+// first pass on.
+std::string secondsLeft(int64_t done, int64_t work) {
+  if (done <= 0) return "";
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
   char text[64];
-  std::snprintf(text, sizeof text, "About %.0f s left", std::ceil(elapsed * (frames - frame) / frame));
+  std::snprintf(text, sizeof text, "About %.0f s left", std::ceil(elapsed * static_cast<double>(work - done) / static_cast<double>(done)));
   return text;
 }
+
+bool finishing = false;  // the frames are done and the encoder's thread finishes the file
 
 void showProgress(DIALOG::WINDOW* dialog) {
   if (running == nullptr) return;
   DIALOG::SETTEXT(dialog, IDC_RECFRAME,
                   "Frame " + std::to_string(running->FRAME()) + " of " + std::to_string(running->FRAMES()) + " to " +
-                      fs::path(chosen.output).filename().string());
-  DIALOG::SETTEXT(dialog, IDC_RECLEFT, secondsLeft(running->FRAME(), running->FRAMES()));
+                      fs::path(chosen.output).filename().string() + (finishing ? ", finishing" : ""));
+  DIALOG::SETTEXT(dialog, IDC_RECLEFT, secondsLeft(running->WORKDONE(), running->WORK()));
 }
 
 constexpr int32_t RESULT_DONE = 1, RESULT_CANCELLED = 2;
 DIALOG::WINDOW* progressDialog = nullptr;
 
 // Between two of the editor's frames: recorded frames for about a tenth of a second, so the window
-// keeps answering (and Cancel is heard) however slow a frame is.
+// keeps answering (and Cancel is heard) however slow a frame is. The finish runs on the encoder's
+// thread meanwhile: the dialog stays open, counting it, until it is over.
 void recordSome() {
   if (running == nullptr || !DIALOG::ISWINDOW(progressDialog)) return;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-  bool more = true;
-  while (more && std::chrono::steady_clock::now() < until) more = running->STEP();
+  if (!finishing) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    bool more = true;
+    while (more && std::chrono::steady_clock::now() < until) more = running->STEP();
+    if (!more) {
+      running->CLOSE();
+      finishing = true;
+    }
+  }
   showProgress(progressDialog);
-  if (!more) DIALOG::ENDDIALOG(progressDialog, RESULT_DONE);
+  if (finishing && running->ENDED(0.0)) DIALOG::ENDDIALOG(progressDialog, RESULT_DONE);
 }
 
 }  // namespace
@@ -284,6 +307,7 @@ void RUN(DIALOG::WINDOW* owner) {
   }
   LOG::INFO("RECORD", "Recording level \"" + recorder.level() + "\" to " + chosen.output);
   running = &recorder;
+  finishing = false;
   startedAt = std::chrono::steady_clock::now();
   // The recorder runs at the end of every pass of the loop while the progress dialog is open.
   std::function<void()> previousHook = MAINWINDOW::passHook;
@@ -296,8 +320,9 @@ void RUN(DIALOG::WINDOW* owner) {
   progressDialog = nullptr;
   running = nullptr;
 
+  finishing = false;
   if (result == RESULT_DONE) {
-    if (recorder.FINISH(error)) {
+    if (recorder.WAIT(error)) {
       notice = "Recorded " + chosen.output;
       LOG::INFO("RECORD", "recorded " + std::to_string(recorder.FRAMES()) + " frames of level \"" + recorder.level() +
                               "\" to " + chosen.output);

@@ -19,9 +19,15 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <system_error>
 #include <utility>
+
+#include "record/gif_timing.h"
 
 namespace RECORD {
 namespace fs = std::filesystem;
@@ -40,19 +46,39 @@ std::string averror(int code) {
   return text;
 }
 
-// ".NAME.part" beside the file: hidden, and never taken for the finished file.
-std::string partName(const std::string& path) {
+// A hidden temporary of this run's own beside the file (".NAME.XXXXXX.part"), made so that no
+// other run can have it; the name is shortened to fit the folder's longest name. False with why
+// the folder does not take it.
+bool makeTemporary(const std::string& path, std::string& part, std::string& error) {
   const fs::path file(path);
-  return (file.parent_path() / ("." + file.filename().string() + ".part")).string();
-}
-
-// Why a file cannot be made in its folder, tried by making it; "" when it can.
-std::string writable(const std::string& path) {
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (longest <= 0) longest = 255;
+  const std::string suffix = ".XXXXXX.part";
+  std::string name = file.filename().string();
+  const size_t room = static_cast<size_t>(longest) > suffix.size() + 1 ? static_cast<size_t>(longest) - suffix.size() - 1 : 1;
+  if (name.size() > room) {
+    name.resize(room);
+    while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80) name.pop_back();  // whole characters
+    if (!name.empty() && (static_cast<unsigned char>(name.back()) & 0x80) != 0) name.pop_back();
+  }
+  std::string pattern = ((file.parent_path() / ("." + name)).string()) + suffix;
   errno = 0;
-  std::FILE* probe = std::fopen(path.c_str(), "wb");
-  if (probe == nullptr) return std::strerror(errno != 0 ? errno : EACCES);
-  std::fclose(probe);
-  return "";
+  const int fd = mkstemps(pattern.data(), 5);
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno != 0 ? errno : EACCES);
+    return false;
+  }
+  // mkstemps makes it for this user alone; the finished file gets the usual mode.
+  static const mode_t mask = [] {
+    const mode_t m = umask(0);
+    umask(m);
+    return m;
+  }();
+  fchmod(fd, 0666 & ~mask);
+  close(fd);
+  part = pattern;
+  return true;
 }
 
 // One encoder with its stream in a container (or none for pictures).
@@ -62,13 +88,24 @@ struct Coder {
   ~Coder() { avcodec_free_context(&context); }
 };
 
+// The arguments of a filter graph's picture source.
+std::string bufferArguments(int width, int height, int format, int timeBase) {
+  char arguments[160];
+  std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1", width,
+                height, format, timeBase);
+  return arguments;
+}
+
+bool isVideo(FORMAT format) { return format == FORMAT::MP4 || format == FORMAT::WEBM || format == FORMAT::GIF; }
+bool isPictures(FORMAT format) { return format == FORMAT::PNG || format == FORMAT::PNGSEQUENCE; }
+
 }  // namespace
 
 struct Encoder::State {
   // The container (MP4, WebM, GIF) or the .wav beside pictures.
   AVFormatContext* container = nullptr;
   std::string containerPart;  // its temporary name
-  bool headerWritten = false;
+  std::string containerFinal;
   Coder video;
   Coder audio;
   Coder picture;  // PNG
@@ -83,7 +120,10 @@ struct Encoder::State {
   // Pictures: (temporary, final) names written so far; the last picture for a single PNG.
   std::vector<std::pair<std::string, std::string>> pictures;
   std::vector<uint8_t> lastPicture;
-  // GIF: the palette is made from the whole recording, so the pictures wait in a file until then.
+  // GIF: the palette is made from the whole recording, so the pictures shown wait in a file until
+  // then, each with the hundredth it is shown from.
+  GifTiming gif;
+  std::vector<int64_t> heldStarts;
   AVFilterGraph* paletteGraph = nullptr;
   AVFilterContext* paletteIn = nullptr;
   AVFilterContext* paletteOut = nullptr;
@@ -104,6 +144,19 @@ struct Encoder::State {
       avformat_free_context(container);
     }
   }
+
+  // One picture (RGBA, bottom row first, as GL reads it) into `frame` in the encoder's colours.
+  void convertUp(const uint8_t* rgba, int width, int height) {
+    const int stride = width * 4;
+    const uint8_t* lastRow[1] = {rgba + static_cast<size_t>(height - 1) * stride};
+    const int upwards[1] = {-stride};
+    av_frame_make_writable(frame);
+    sws_scale(scaler, lastRow, upwards, 0, height, frame->data, frame->linesize);
+  }
+
+  // Encodes the sound queued in the FIFO: whole encoder frames, and with `flush` the rest as a
+  // short last frame and the encoder's end.
+  bool encodeSound(bool flush, std::string& error);
 };
 
 namespace {
@@ -122,7 +175,6 @@ bool drain(AVFormatContext* container, Coder& coder, AVFrame* frame, AVPacket* p
       error = std::string("encoding failed: ") + averror(result);
       return false;
     }
-    // A picture lasts one frame (the GIF's delays come from this).
     if (packet->duration == 0 && coder.context->codec_type == AVMEDIA_TYPE_VIDEO) packet->duration = 1;
     av_packet_rescale_ts(packet, coder.context->time_base, coder.stream->time_base);
     packet->stream_index = coder.stream->index;
@@ -134,95 +186,98 @@ bool drain(AVFormatContext* container, Coder& coder, AVFrame* frame, AVPacket* p
   }
 }
 
+// Encodes one converted picture as a PNG file under its temporary name.
+bool writePicture(AVCodecContext* coder, AVFrame* frame, AVPacket* packet, const std::string& part,
+                  const std::string& final, std::string& error) {
+  if (avcodec_send_frame(coder, frame) < 0 || avcodec_receive_packet(coder, packet) < 0) {
+    error = "the PNG encoder gave no picture";
+    return false;
+  }
+  errno = 0;
+  std::FILE* file = std::fopen(part.c_str(), "wb");
+  bool ok = file != nullptr && std::fwrite(packet->data, 1, packet->size, file) == static_cast<size_t>(packet->size);
+  if (file != nullptr && std::fclose(file) != 0) ok = false;
+  av_packet_unref(packet);
+  if (!ok) error = "cannot write " + final + ": " + std::strerror(errno != 0 ? errno : EIO);
+  return ok;
+}
+
+// The container for the recording (or the .wav beside pictures); none for silent pictures.
+bool openContainer(Encoder::State& s, const ENCODERSETTINGS& settings, std::string& error);
+bool openVideo(Encoder::State& s, const ENCODERSETTINGS& settings, std::string& error);
+bool openPalette(Encoder::State& s, const ENCODERSETTINGS& settings, std::string& error);
+bool openSound(Encoder::State& s, const ENCODERSETTINGS& settings, std::string& error);
+bool writeHeader(Encoder::State& s, const ENCODERSETTINGS& settings, std::string& error);
+
 }  // namespace
 
-#define DRAIN(coder, frame) drain(state_->container, (coder), (frame), state_->packet, error_)
-
-Encoder::Encoder() = default;
-
-Encoder::~Encoder() {
-  if (open_) CANCEL();
-}
-
-bool Encoder::OPEN(const ENCODERSETTINGS& settings, std::string& error) {
-  if (openFiles(settings, error)) return true;
-  removeWritten();
-  state_.reset();
-  return false;
-}
-
-bool Encoder::openFiles(const ENCODERSETTINGS& settings, std::string& error) {
-  // FFmpeg's own notes (encoder settings, statistics) would land on the editor's stderr.
-  static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
-  (void)quiet;
-  settings_ = settings;
-  state_ = std::make_unique<State>();
-  State& s = *state_;
-  const bool pictures = settings.format == FORMAT::PNG || settings.format == FORMAT::PNGSEQUENCE;
-  if (settings.width <= 0 || settings.height <= 0 || settings.fps <= 0) {
-    error = "no picture to record";
-    return false;
-  }
-
-  // The folder must take the file: tried before anything is rendered.
-  const std::string firstFile = settings.format == FORMAT::PNGSEQUENCE ? SEQUENCENAME(settings.path, 1) : settings.path;
-  if (const std::string why = writable(partName(firstFile)); !why.empty()) {
-    error = "cannot write " + firstFile + ": " + why;
-    return false;
-  }
-  std::error_code ec;
-  fs::remove(partName(firstFile), ec);
-
-  s.packet = av_packet_alloc();
-  s.frame = av_frame_alloc();
-
-  // The container: the recording's own, or the .wav beside pictures.
-  const char* containerName = nullptr;
-  std::string containerPath;
-  switch (settings.format) {
-    case FORMAT::MP4: containerName = "mp4"; containerPath = settings.path; break;
-    case FORMAT::WEBM: containerName = "webm"; containerPath = settings.path; break;
-    case FORMAT::GIF: containerName = "gif"; containerPath = settings.path; break;
-    default:
-      if (settings.sound) {
-        containerName = "wav";
-        containerPath = SOUNDFILE(settings.path);
-      }
-      break;
-  }
-  if (containerName != nullptr) {
-    s.containerPart = partName(containerPath);
-    if (avformat_alloc_output_context2(&s.container, nullptr, containerName, s.containerPart.c_str()) < 0 ||
-        s.container == nullptr) {
-      error = std::string("no ") + containerName + " writer in this FFmpeg";
+bool Encoder::State::encodeSound(bool flush, std::string& error) {
+  const int size = audio.context->frame_size > 0 ? audio.context->frame_size : 1024;
+  while (av_audio_fifo_size(fifo) >= (flush ? 1 : size)) {
+    const int take = std::min(size, av_audio_fifo_size(fifo));
+    av_frame_unref(soundFrame);
+    soundFrame->nb_samples = take;
+    soundFrame->format = audio.context->sample_fmt;
+    av_channel_layout_copy(&soundFrame->ch_layout, &audio.context->ch_layout);
+    soundFrame->sample_rate = audio.context->sample_rate;
+    if (av_frame_get_buffer(soundFrame, 0) < 0) {
+      error = "out of memory for the sound";
       return false;
     }
+    av_audio_fifo_read(fifo, reinterpret_cast<void**>(soundFrame->data), take);
+    soundFrame->pts = soundSamples;
+    soundSamples += take;
+    if (!drain(container, audio, soundFrame, packet, error)) return false;
   }
+  return !flush || drain(container, audio, nullptr, packet, error);
+}
 
-  // Video.
-  const AVCodec* videoCodec = nullptr;
+namespace {
+
+bool openContainer(Encoder::State& s, const ENCODERSETTINGS& settings, std::string& error) {
+  const char* name = nullptr;
+  switch (settings.format) {
+    case FORMAT::MP4: name = "mp4"; break;
+    case FORMAT::WEBM: name = "webm"; break;
+    case FORMAT::GIF: name = "gif"; break;
+    default: name = settings.sound ? "wav" : nullptr; break;
+  }
+  if (name == nullptr) return true;
+  s.containerFinal = isVideo(settings.format) ? settings.path : SOUNDFILE(settings.path);
+  if (!makeTemporary(s.containerFinal, s.containerPart, error)) return false;
+  if (avformat_alloc_output_context2(&s.container, nullptr, name, s.containerPart.c_str()) < 0 || s.container == nullptr) {
+    error = std::string("no ") + name + " writer in this FFmpeg";
+    return false;
+  }
+  return true;
+}
+
+bool openVideo(Encoder::State& s, const ENCODERSETTINGS& settings, std::string& error) {
+  const AVCodec* codec = nullptr;
   AVPixelFormat pixels = AV_PIX_FMT_YUV420P;
   switch (settings.format) {
-    case FORMAT::MP4: videoCodec = avcodec_find_encoder_by_name("libx264"); break;
-    case FORMAT::WEBM: videoCodec = avcodec_find_encoder_by_name("libvpx-vp9"); break;
-    case FORMAT::GIF: videoCodec = avcodec_find_encoder(AV_CODEC_ID_GIF); pixels = AV_PIX_FMT_PAL8; break;
-    default: videoCodec = avcodec_find_encoder(AV_CODEC_ID_PNG); pixels = AV_PIX_FMT_RGB24; break;
+    case FORMAT::MP4: codec = avcodec_find_encoder_by_name("libx264"); break;
+    case FORMAT::WEBM: codec = avcodec_find_encoder_by_name("libvpx-vp9"); break;
+    case FORMAT::GIF: codec = avcodec_find_encoder(AV_CODEC_ID_GIF); pixels = AV_PIX_FMT_PAL8; break;
+    default: codec = avcodec_find_encoder(AV_CODEC_ID_PNG); pixels = AV_PIX_FMT_RGB24; break;
   }
-  if (videoCodec == nullptr) {
+  if (codec == nullptr) {
     error = std::string("this FFmpeg has no encoder for ") + FORMATNAME(settings.format);
     return false;
   }
-  Coder& picture = pictures ? s.picture : s.video;
-  picture.context = avcodec_alloc_context3(videoCodec);
-  AVCodecContext* v = picture.context;
+  const bool pictures = isPictures(settings.format);
+  Coder& coder = pictures ? s.picture : s.video;
+  coder.context = avcodec_alloc_context3(codec);
+  AVCodecContext* v = coder.context;
   v->width = settings.width;
   v->height = settings.height;
   v->pix_fmt = pixels;
-  v->time_base = AVRational{1, settings.fps};
-  v->framerate = AVRational{settings.fps, 1};
+  // A GIF counts in the hundredths its delays are written in.
+  v->time_base = settings.format == FORMAT::GIF ? AVRational{1, 100} : AVRational{1, settings.fps};
+  v->framerate = AVRational{settings.format == FORMAT::GIF ? std::min(settings.fps, 50) : settings.fps, 1};
   if (settings.format == FORMAT::MP4 || settings.format == FORMAT::WEBM) {
     v->gop_size = settings.fps * 2;
-    v->colorspace = AVCOL_SPC_SMPTE170M;  // what the RGB to YUV conversion below uses
+    v->colorspace = AVCOL_SPC_SMPTE170M;  // what the RGB to YUV conversion uses
     v->color_primaries = AVCOL_PRI_SMPTE170M;
     v->color_trc = AVCOL_TRC_SMPTE170M;
     v->color_range = AVCOL_RANGE_MPEG;
@@ -243,9 +298,9 @@ bool Encoder::openFiles(const ENCODERSETTINGS& settings, std::string& error) {
   }
   if (s.container != nullptr && !pictures && (s.container->oformat->flags & AVFMT_GLOBALHEADER))
     v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  int result = avcodec_open2(v, videoCodec, nullptr);
+  const int result = avcodec_open2(v, codec, nullptr);
   if (result < 0) {
-    error = std::string("cannot start the ") + videoCodec->name + " encoder: " + averror(result);
+    error = std::string("cannot start the ") + codec->name + " encoder: " + averror(result);
     return false;
   }
   if (!pictures) {
@@ -255,8 +310,7 @@ bool Encoder::openFiles(const ENCODERSETTINGS& settings, std::string& error) {
     s.video.stream->avg_frame_rate = v->framerate;
     s.video.stream->r_frame_rate = v->framerate;
   }
-
-  // The colour conversion; GL's rows run bottom-up, so every picture is read from its last row.
+  // The colour conversion (a GIF's goes to the palette filter in 32-bit RGB).
   const AVPixelFormat converted = settings.format == FORMAT::GIF ? AV_PIX_FMT_RGB32 : pixels;
   s.scaler = sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGBA, settings.width, settings.height, converted,
                             SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
@@ -267,97 +321,145 @@ bool Encoder::openFiles(const ENCODERSETTINGS& settings, std::string& error) {
     error = "cannot convert the pictures' colours";
     return false;
   }
+  return true;
+}
 
+bool openPalette(Encoder::State& s, const ENCODERSETTINGS& settings, std::string& error) {
+  s.gif = GifTiming(settings.frames, settings.fps);
+  s.held = std::tmpfile();
+  s.paletteGraph = avfilter_graph_alloc();
+  AVFilterContext* generator = nullptr;
+  const bool made =
+      s.held != nullptr && s.paletteGraph != nullptr &&
+      avfilter_graph_create_filter(&s.paletteIn, avfilter_get_by_name("buffer"), "in",
+                                   bufferArguments(settings.width, settings.height, AV_PIX_FMT_RGB32, 100).c_str(),
+                                   nullptr, s.paletteGraph) >= 0 &&
+      // The palette from every pixel of the recording, with no transparent entry: a glow's soft
+      // gradients get the most colours.
+      avfilter_graph_create_filter(&generator, avfilter_get_by_name("palettegen"), "palette",
+                                   "stats_mode=full:reserve_transparent=0", nullptr, s.paletteGraph) >= 0 &&
+      avfilter_graph_create_filter(&s.paletteOut, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                   s.paletteGraph) >= 0 &&
+      avfilter_link(s.paletteIn, 0, generator, 0) >= 0 && avfilter_link(generator, 0, s.paletteOut, 0) >= 0 &&
+      avfilter_graph_config(s.paletteGraph, nullptr) >= 0;
+  if (!made) error = "cannot make the GIF's palette filter";
+  return made;
+}
+
+bool openSound(Encoder::State& s, const ENCODERSETTINGS& settings, std::string& error) {
+  const AVCodec* codec = nullptr;
+  int rate = settings.sampleRate;
+  switch (settings.format) {
+    case FORMAT::MP4: codec = avcodec_find_encoder(AV_CODEC_ID_AAC); break;
+    case FORMAT::WEBM: codec = avcodec_find_encoder_by_name("libopus"); rate = 48000; break;
+    case FORMAT::PNG:
+    case FORMAT::PNGSEQUENCE: codec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE); break;
+    default: break;
+  }
+  if (codec == nullptr) {
+    error = std::string("this FFmpeg has no sound encoder for ") + FORMATNAME(settings.format);
+    return false;
+  }
+  s.audio.context = avcodec_alloc_context3(codec);
+  AVCodecContext* a = s.audio.context;
+  a->sample_rate = rate;
+  av_channel_layout_default(&a->ch_layout, 2);
+  a->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+  if (settings.format == FORMAT::WEBM) a->sample_fmt = AV_SAMPLE_FMT_FLT;
+  a->bit_rate = settings.format == FORMAT::MP4 ? 160000 : 128000;
+  a->time_base = AVRational{1, rate};
+  if (s.container->oformat->flags & AVFMT_GLOBALHEADER) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  const int result = avcodec_open2(a, codec, nullptr);
+  if (result < 0) {
+    error = std::string("cannot start the ") + codec->name + " encoder: " + averror(result);
+    return false;
+  }
+  s.audio.stream = avformat_new_stream(s.container, nullptr);
+  avcodec_parameters_from_context(s.audio.stream->codecpar, a);
+  s.audio.stream->time_base = a->time_base;
+  AVChannelLayout stereo;
+  av_channel_layout_default(&stereo, 2);
+  if (swr_alloc_set_opts2(&s.resampler, &a->ch_layout, a->sample_fmt, rate, &stereo, AV_SAMPLE_FMT_FLT,
+                          settings.sampleRate, 0, nullptr) < 0 ||
+      swr_init(s.resampler) < 0) {
+    error = "cannot convert the sound";
+    return false;
+  }
+  s.fifo = av_audio_fifo_alloc(a->sample_fmt, 2, 4096);
+  s.soundFrame = av_frame_alloc();
+  return true;
+}
+
+bool writeHeader(Encoder::State& s, const ENCODERSETTINGS& settings, std::string& error) {
+  if (s.container == nullptr) return true;
+  int result = avio_open(&s.container->pb, s.containerPart.c_str(), AVIO_FLAG_WRITE);
+  if (result < 0) {
+    error = "cannot write " + s.containerFinal + ": " + averror(result);
+    return false;
+  }
+  AVDictionary* options = nullptr;
+  // The index first, so that players start before the whole file has arrived.
+  if (settings.format == FORMAT::MP4) av_dict_set(&options, "movflags", "+faststart", 0);
   if (settings.format == FORMAT::GIF) {
-    s.held = std::tmpfile();
-    s.paletteGraph = avfilter_graph_alloc();
-    char arguments[160];
-    std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1",
-                  settings.width, settings.height, static_cast<int>(AV_PIX_FMT_RGB32), settings.fps);
-    AVFilterContext* generator = nullptr;
-    const bool made =
-        s.held != nullptr && s.paletteGraph != nullptr &&
-        avfilter_graph_create_filter(&s.paletteIn, avfilter_get_by_name("buffer"), "in", arguments, nullptr,
-                                     s.paletteGraph) >= 0 &&
-        // The palette from every pixel of the recording, with no transparent entry: a glow's soft
-        // gradients get the most colours.
-        avfilter_graph_create_filter(&generator, avfilter_get_by_name("palettegen"), "palette",
-                                     "stats_mode=full:reserve_transparent=0", nullptr, s.paletteGraph) >= 0 &&
-        avfilter_graph_create_filter(&s.paletteOut, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                     s.paletteGraph) >= 0 &&
-        avfilter_link(s.paletteIn, 0, generator, 0) >= 0 && avfilter_link(generator, 0, s.paletteOut, 0) >= 0 &&
-        avfilter_graph_config(s.paletteGraph, nullptr) >= 0;
-    if (!made) {
-      error = "cannot make the GIF's palette filter";
-      return false;
-    }
+    av_dict_set(&options, "loop", "0", 0);  // for ever
+    av_dict_set_int(&options, "final_delay", s.gif.FINALDELAY(), 0);
   }
-
-  // Sound.
-  if (settings.sound) {
-    const AVCodec* audioCodec = nullptr;
-    int rate = settings.sampleRate;
-    switch (settings.format) {
-      case FORMAT::MP4: audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC); break;
-      case FORMAT::WEBM: audioCodec = avcodec_find_encoder_by_name("libopus"); rate = 48000; break;
-      case FORMAT::PNG:
-      case FORMAT::PNGSEQUENCE: audioCodec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE); break;
-      default: break;
-    }
-    if (audioCodec == nullptr) {
-      error = std::string("this FFmpeg has no sound encoder for ") + FORMATNAME(settings.format);
-      return false;
-    }
-    s.audio.context = avcodec_alloc_context3(audioCodec);
-    AVCodecContext* a = s.audio.context;
-    a->sample_rate = rate;
-    av_channel_layout_default(&a->ch_layout, 2);
-    a->sample_fmt = audioCodec->sample_fmts != nullptr ? audioCodec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-    if (settings.format == FORMAT::WEBM) a->sample_fmt = AV_SAMPLE_FMT_FLT;
-    a->bit_rate = settings.format == FORMAT::MP4 ? 160000 : 128000;
-    a->time_base = AVRational{1, rate};
-    if (s.container->oformat->flags & AVFMT_GLOBALHEADER) a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    result = avcodec_open2(a, audioCodec, nullptr);
-    if (result < 0) {
-      error = std::string("cannot start the ") + audioCodec->name + " encoder: " + averror(result);
-      return false;
-    }
-    s.audio.stream = avformat_new_stream(s.container, nullptr);
-    avcodec_parameters_from_context(s.audio.stream->codecpar, a);
-    s.audio.stream->time_base = a->time_base;
-    AVChannelLayout stereo;
-    av_channel_layout_default(&stereo, 2);
-    if (swr_alloc_set_opts2(&s.resampler, &a->ch_layout, a->sample_fmt, rate, &stereo, AV_SAMPLE_FMT_FLT,
-                            settings.sampleRate, 0, nullptr) < 0 ||
-        swr_init(s.resampler) < 0) {
-      error = "cannot convert the sound";
-      return false;
-    }
-    s.fifo = av_audio_fifo_alloc(a->sample_fmt, 2, 4096);
-    s.soundFrame = av_frame_alloc();
+  result = avformat_write_header(s.container, &options);
+  av_dict_free(&options);
+  if (result < 0) {
+    error = "cannot write " + s.containerFinal + ": " + averror(result);
+    return false;
   }
+  return true;
+}
 
-  if (s.container != nullptr) {
-    result = avio_open(&s.container->pb, s.containerPart.c_str(), AVIO_FLAG_WRITE);
-    if (result < 0) {
-      error = "cannot write " + containerPath + ": " + averror(result);
-      return false;
-    }
-    AVDictionary* options = nullptr;
-    // The index first, so that players start before the whole file has arrived.
-    if (settings.format == FORMAT::MP4) av_dict_set(&options, "movflags", "+faststart", 0);
-    if (settings.format == FORMAT::GIF) av_dict_set(&options, "loop", "0", 0);  // for ever
-    result = avformat_write_header(s.container, &options);
-    av_dict_free(&options);
-    if (result < 0) {
-      error = "cannot write " + containerPath + ": " + averror(result);
-      return false;
-    }
-    s.headerWritten = true;
+}  // namespace
+
+Encoder::Encoder() = default;
+
+Encoder::~Encoder() {
+  if (open_) CANCEL();
+}
+
+bool Encoder::OPEN(const ENCODERSETTINGS& settings, std::string& error) {
+  if (openFiles(settings, error)) return true;
+  removeWritten();
+  state_.reset();
+  return false;
+}
+
+bool Encoder::openFiles(const ENCODERSETTINGS& settings, std::string& error) {
+  // FFmpeg's own notes (encoder settings, statistics) would land on the editor's stderr.
+  static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+  (void)quiet;
+  settings_ = settings;
+  if (settings_.frames <= 0) settings_.frames = 1;
+  state_ = std::make_unique<State>();
+  State& s = *state_;
+  if (settings.width <= 0 || settings.height <= 0 || settings.fps <= 0) {
+    error = "no picture to record";
+    return false;
   }
+  // The folder must take the pictures: tried (with a temporary of our own) before anything is rendered.
+  if (isPictures(settings.format)) {
+    const std::string first = settings.format == FORMAT::PNGSEQUENCE ? SEQUENCENAME(settings.path, 1) : settings.path;
+    std::string probe;
+    if (!makeTemporary(first, probe, error)) return false;
+    std::error_code ec;
+    fs::remove(probe, ec);
+  }
+  s.packet = av_packet_alloc();
+  s.frame = av_frame_alloc();
+  if (!openContainer(s, settings_, error) || !openVideo(s, settings_, error)) return false;
+  if (settings.format == FORMAT::GIF && !openPalette(s, settings_, error)) return false;
+  if (settings.sound && !openSound(s, settings_, error)) return false;
+  if (!writeHeader(s, settings_, error)) return false;
 
-  closing_ = stopping_ = failed_ = false;
+  closing_ = failed_ = ended_ = finishedOk_ = false;
+  stopping_ = false;
+  stepsDone_ = 0;
   error_.clear();
+  finalFiles_.clear();
   open_ = true;
   thread_ = std::thread([this] { run(); });
   return true;
@@ -403,7 +505,14 @@ void Encoder::run() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [this] { return !queue_.empty() || closing_ || stopping_; });
-      if (stopping_ || (queue_.empty() && closing_)) return;
+      if (stopping_) break;
+      if (queue_.empty() && closing_) {
+        lock.unlock();
+        const bool ok = finishFiles();
+        lock.lock();
+        finishedOk_ = ok;
+        break;
+      }
       item = std::move(queue_.front());
       queue_.pop_front();
     }
@@ -412,58 +521,49 @@ void Encoder::run() {
     if (item.video) spare_.push_back(std::move(item.data));
     if (!ok) failed_ = true;
     changed_.notify_all();
-    if (!ok) return;
+    if (!ok) break;
   }
+  std::lock_guard<std::mutex> lock(mutex_);
+  ended_ = true;
+  changed_.notify_all();
 }
 
 // On the encoder's thread: one picture or a piece of sound into the files.
 bool Encoder::process(Item& item) {
+  if (item.video) return processPicture(item.data);
   State& s = *state_;
-  if (!item.video) {
-    if (s.resampler == nullptr) return true;
-    const double start = now();
-    const int inFrames = static_cast<int>(item.data.size() / (2 * sizeof(float)));
-    const int room = swr_get_out_samples(s.resampler, inFrames);
-    uint8_t** planes = nullptr;
-    av_samples_alloc_array_and_samples(&planes, nullptr, 2, room, s.audio.context->sample_fmt, 0);
-    const uint8_t* in[1] = {item.data.data()};
-    const int got = swr_convert(s.resampler, planes, room, in, inFrames);
-    if (got > 0) av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planes), got);
-    av_freep(&planes[0]);
-    av_freep(&planes);
-    s.times.convert += now() - start;
-    const double encodeStart = now();
-    const int size = s.audio.context->frame_size > 0 ? s.audio.context->frame_size : 1024;
-    while (av_audio_fifo_size(s.fifo) >= size) {
-      av_frame_unref(s.soundFrame);
-      s.soundFrame->nb_samples = size;
-      s.soundFrame->format = s.audio.context->sample_fmt;
-      av_channel_layout_copy(&s.soundFrame->ch_layout, &s.audio.context->ch_layout);
-      s.soundFrame->sample_rate = s.audio.context->sample_rate;
-      av_frame_get_buffer(s.soundFrame, 0);
-      av_audio_fifo_read(s.fifo, reinterpret_cast<void**>(s.soundFrame->data), size);
-      s.soundFrame->pts = s.soundSamples;
-      s.soundSamples += size;
-      if (!DRAIN(s.audio, s.soundFrame)) return false;
-    }
-    s.times.encode += now() - encodeStart;
-    return true;
-  }
-
+  if (s.resampler == nullptr) return true;
   const double start = now();
+  const int inFrames = static_cast<int>(item.data.size() / (2 * sizeof(float)));
+  const int room = swr_get_out_samples(s.resampler, inFrames);
+  uint8_t** planes = nullptr;
+  av_samples_alloc_array_and_samples(&planes, nullptr, 2, room, s.audio.context->sample_fmt, 0);
+  const uint8_t* in[1] = {item.data.data()};
+  const int got = swr_convert(s.resampler, planes, room, in, inFrames);
+  if (got > 0) av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planes), got);
+  av_freep(&planes[0]);
+  av_freep(&planes);
+  s.times.convert += now() - start;
+  const double encodeStart = now();
+  const bool ok = s.encodeSound(false, error_);
+  s.times.encode += now() - encodeStart;
+  return ok;
+}
+
+bool Encoder::processPicture(std::vector<uint8_t>& rgba) {
+  State& s = *state_;
+  const double start = now();
+  const int64_t index = s.frames++;
   if (settings_.format == FORMAT::PNG) {
     // Only the last picture is wanted: kept until the end.
-    s.lastPicture.swap(item.data);
-    ++s.frames;
+    s.lastPicture.swap(rgba);
     s.times.convert += now() - start;
     return true;
   }
-  av_frame_make_writable(s.frame);
-  const int stride = settings_.width * 4;
-  const uint8_t* lastRow[1] = {item.data.data() + static_cast<size_t>(settings_.height - 1) * stride};
-  const int upwards[1] = {-stride};
-  sws_scale(s.scaler, lastRow, upwards, 0, settings_.height, s.frame->data, s.frame->linesize);
-  s.frame->pts = s.frames++;
+  int64_t shownFrom = 0;
+  if (settings_.format == FORMAT::GIF && !s.gif.SHOWN(index, shownFrom)) return true;  // between two of the GIF's
+  s.convertUp(rgba.data(), settings_.width, settings_.height);
+  s.frame->pts = settings_.format == FORMAT::GIF ? shownFrom : index;
   s.times.convert += now() - start;
 
   const double encodeStart = now();
@@ -471,6 +571,7 @@ bool Encoder::process(Item& item) {
   if (settings_.format == FORMAT::GIF) {
     // GL's alpha is whatever the passes left in it; the palette would take low alpha for
     // transparency, and the GIF is opaque.
+    const int stride = settings_.width * 4;
     for (int y = 0; y < settings_.height; ++y) {
       uint8_t* row = s.frame->data[0] + static_cast<size_t>(y) * s.frame->linesize[0];
       for (int x = 0; x < settings_.width; ++x) row[x * 4 + 3] = 0xFF;  // RGB32 is B, G, R, A in memory
@@ -479,79 +580,47 @@ bool Encoder::process(Item& item) {
     for (int y = 0; y < settings_.height && ok; ++y)
       ok = std::fwrite(s.frame->data[0] + static_cast<size_t>(y) * s.frame->linesize[0], 1, stride, s.held) ==
            static_cast<size_t>(stride);
+    // The palette is counted on 6 bits a channel: a glow's gradients hold millions of colours, and
+    // the palette's median cut over all of them would take longer than the recording; the
+    // pictures are mapped from their full colours.
+    for (int y = 0; ok && y < settings_.height; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(s.frame->data[0] + static_cast<size_t>(y) * s.frame->linesize[0]);
+      for (int x = 0; x < settings_.width; ++x) row[x] &= 0xFFFCFCFCu;
+    }
     if (!ok) error_ = "cannot hold the GIF's pictures: " + std::string(std::strerror(errno));
-    else if (av_buffersrc_add_frame_flags(s.paletteIn, s.frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) {
+    // Pushed: counted now, on this thread while the next frame renders, not held until the end.
+    else if (av_buffersrc_add_frame_flags(s.paletteIn, s.frame, AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_PUSH) < 0) {
       error_ = "the GIF's palette filter failed";
       ok = false;
     }
+    if (ok) s.heldStarts.push_back(shownFrom);
   } else if (settings_.format == FORMAT::PNGSEQUENCE) {
-    ok = false;
-    int result = avcodec_send_frame(s.picture.context, s.frame);
-    while (result >= 0) {
-      result = avcodec_receive_packet(s.picture.context, s.packet);
-      if (result < 0) break;
-      const std::string final = SEQUENCENAME(settings_.path, static_cast<int>(s.frames));
-      const std::string part = partName(final);
-      std::FILE* file = std::fopen(part.c_str(), "wb");
-      if (file == nullptr) {
-        error_ = "cannot write " + final + ": " + std::strerror(errno);
-        av_packet_unref(s.packet);
-        return false;
-      }
+    const std::string final = SEQUENCENAME(settings_.path, static_cast<int>(index + 1));
+    std::string part;
+    ok = makeTemporary(final, part, error_);
+    if (ok) {
       s.pictures.emplace_back(part, final);
-      const bool written = std::fwrite(s.packet->data, 1, s.packet->size, file) == static_cast<size_t>(s.packet->size);
-      const bool closed = std::fclose(file) == 0;
-      av_packet_unref(s.packet);
-      if (!written || !closed) {
-        error_ = "cannot write " + final + ": " + std::strerror(errno);
-        return false;
-      }
-      ok = true;
+      ok = writePicture(s.picture.context, s.frame, s.packet, part, final, error_);
     }
-    if (!ok) error_ = "the PNG encoder gave no picture";
   } else {
-    ok = DRAIN(s.video, s.frame);
+    ok = drain(s.container, s.video, s.frame, s.packet, error_);
   }
   s.times.encode += now() - encodeStart;
   return ok;
 }
 
-namespace {
-
-// Encodes one converted picture as a PNG file under its temporary name.
-bool writePicture(AVCodecContext* coder, AVFrame* frame, AVPacket* packet, const std::string& part,
-                  const std::string& final, std::string& error) {
-  if (avcodec_send_frame(coder, frame) < 0 || avcodec_receive_packet(coder, packet) < 0) {
-    error = "the PNG encoder gave no picture";
-    return false;
-  }
-  std::FILE* file = std::fopen(part.c_str(), "wb");
-  bool ok = file != nullptr && std::fwrite(packet->data, 1, packet->size, file) == static_cast<size_t>(packet->size);
-  if (file != nullptr && std::fclose(file) != 0) ok = false;
-  av_packet_unref(packet);
-  if (!ok) error = "cannot write " + final + ": " + std::strerror(errno);
-  return ok;
+int64_t Encoder::FINISHSTEPS() const {
+  return settings_.format == FORMAT::GIF ? GifTiming(settings_.frames, settings_.fps).SHOWNFRAMES() : 0;
 }
 
-}  // namespace
-
-bool Encoder::FINISH(std::string& error) {
-  if (!open_) {
-    error = "nothing was recorded";
-    return false;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closing_ = true;
-    changed_.notify_all();
-  }
-  if (thread_.joinable()) thread_.join();
+// On the encoder's thread once the last picture is in: the sound's end, the pictures' end, the
+// container's end, then everything into place.
+bool Encoder::finishFiles() {
   State& s = *state_;
-  bool ok = !failed_;
   const double start = now();
-
-  // The sound's last samples: what the resampler holds, then a short last frame.
+  bool ok = !failed_;
   if (ok && s.resampler != nullptr) {
+    // What the resampler still holds, then the FIFO's rest as a short last frame.
     const int room = swr_get_out_samples(s.resampler, 0) + 64;
     uint8_t** planes = nullptr;
     av_samples_alloc_array_and_samples(&planes, nullptr, 2, room, s.audio.context->sample_fmt, 0);
@@ -559,98 +628,24 @@ bool Encoder::FINISH(std::string& error) {
     if (got > 0) av_audio_fifo_write(s.fifo, reinterpret_cast<void**>(planes), got);
     av_freep(&planes[0]);
     av_freep(&planes);
-    const int size = s.audio.context->frame_size > 0 ? s.audio.context->frame_size : 1024;
-    while (ok && av_audio_fifo_size(s.fifo) > 0) {
-      const int take = std::min(size, av_audio_fifo_size(s.fifo));
-      av_frame_unref(s.soundFrame);
-      s.soundFrame->nb_samples = take;
-      s.soundFrame->format = s.audio.context->sample_fmt;
-      av_channel_layout_copy(&s.soundFrame->ch_layout, &s.audio.context->ch_layout);
-      s.soundFrame->sample_rate = s.audio.context->sample_rate;
-      av_frame_get_buffer(s.soundFrame, 0);
-      av_audio_fifo_read(s.fifo, reinterpret_cast<void**>(s.soundFrame->data), take);
-      s.soundFrame->pts = s.soundSamples;
-      s.soundSamples += take;
-      ok = DRAIN(s.audio, s.soundFrame);
-    }
-    if (ok) ok = DRAIN(s.audio, nullptr);
+    ok = s.encodeSound(true, error_);
   }
-
   if (ok && settings_.format == FORMAT::GIF) {
-    // Second pass: the palette of the whole recording, then every held picture mapped onto it.
-    AVFrame* palette = av_frame_alloc();
-    AVFrame* mapped = av_frame_alloc();
-    AVFilterGraph* graph = avfilter_graph_alloc();
-    AVFilterContext *in = nullptr, *pal = nullptr, *use = nullptr, *out = nullptr;
-    char arguments[160];
-    ok = av_buffersrc_add_frame(s.paletteIn, nullptr) >= 0 && av_buffersink_get_frame(s.paletteOut, palette) >= 0;
-    if (ok) {
-      std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1",
-                    settings_.width, settings_.height, static_cast<int>(AV_PIX_FMT_RGB32), settings_.fps);
-      char paletteArguments[160];
-      std::snprintf(paletteArguments, sizeof paletteArguments,
-                    "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1", palette->width, palette->height,
-                    palette->format, settings_.fps);
-      ok = avfilter_graph_create_filter(&in, avfilter_get_by_name("buffer"), "in", arguments, nullptr, graph) >= 0 &&
-           avfilter_graph_create_filter(&pal, avfilter_get_by_name("buffer"), "pal", paletteArguments, nullptr,
-                                        graph) >= 0 &&
-           // Error diffusion: a glow's gradient becomes a fine grain instead of bands.
-           avfilter_graph_create_filter(&use, avfilter_get_by_name("paletteuse"), "use", "dither=sierra2_4a",
-                                        nullptr, graph) >= 0 &&
-           avfilter_graph_create_filter(&out, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) >= 0 &&
-           avfilter_link(in, 0, use, 0) >= 0 && avfilter_link(pal, 0, use, 1) >= 0 &&
-           avfilter_link(use, 0, out, 0) >= 0 && avfilter_graph_config(graph, nullptr) >= 0;
-      if (ok) {
-        palette->pts = 0;
-        ok = av_buffersrc_add_frame(pal, palette) >= 0 && av_buffersrc_add_frame(pal, nullptr) >= 0;
-      }
-    }
-    if (!ok) error_ = "the GIF's palette filter failed";
-    std::rewind(s.held);
-    const int stride = settings_.width * 4;
-    auto pull = [&]() {
-      for (;;) {
-        const int got = av_buffersink_get_frame(out, mapped);
-        if (got < 0) return got == AVERROR(EAGAIN) || got == AVERROR_EOF;
-        mapped->pict_type = AV_PICTURE_TYPE_NONE;
-        const bool sent = DRAIN(s.video, mapped);
-        av_frame_unref(mapped);
-        if (!sent) return false;
-      }
-    };
-    for (int64_t i = 0; ok && i < s.frames; ++i) {
-      av_frame_make_writable(s.frame);
-      for (int y = 0; y < settings_.height && ok; ++y)
-        ok = std::fread(s.frame->data[0] + static_cast<size_t>(y) * s.frame->linesize[0], 1, stride, s.held) ==
-             static_cast<size_t>(stride);
-      if (!ok) {
-        error_ = "cannot read the GIF's held pictures back";
-        break;
-      }
-      s.frame->pts = i;
-      ok = av_buffersrc_add_frame_flags(in, s.frame, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0 && pull();
-    }
-    if (ok) ok = av_buffersrc_add_frame(in, nullptr) >= 0 && pull();
-    if (ok) ok = DRAIN(s.video, nullptr);
-    avfilter_graph_free(&graph);
-    av_frame_free(&palette);
-    av_frame_free(&mapped);
+    ok = finishGif();
   } else if (ok && (settings_.format == FORMAT::MP4 || settings_.format == FORMAT::WEBM)) {
-    ok = DRAIN(s.video, nullptr);
+    ok = drain(s.container, s.video, nullptr, s.packet, error_);
   } else if (ok && settings_.format == FORMAT::PNG) {
     ok = !s.lastPicture.empty();
     if (!ok) error_ = "no picture was recorded";
+    std::string part;
+    if (ok) ok = makeTemporary(settings_.path, part, error_);
     if (ok) {
-      const int stride = settings_.width * 4;
-      const uint8_t* lastRow[1] = {s.lastPicture.data() + static_cast<size_t>(settings_.height - 1) * stride};
-      const int upwards[1] = {-stride};
-      av_frame_make_writable(s.frame);
-      sws_scale(s.scaler, lastRow, upwards, 0, settings_.height, s.frame->data, s.frame->linesize);
-      s.pictures.emplace_back(partName(settings_.path), settings_.path);
-      ok = writePicture(s.picture.context, s.frame, s.packet, s.pictures.back().first, settings_.path, error_);
+      s.pictures.emplace_back(part, settings_.path);
+      s.convertUp(s.lastPicture.data(), settings_.width, settings_.height);
+      ok = writePicture(s.picture.context, s.frame, s.packet, part, settings_.path, error_);
     }
   }
-
+  if (ok && stopping_) ok = false;
   if (ok && s.container != nullptr) {
     const int result = av_write_trailer(s.container);
     if (result < 0) error_ = "writing failed: " + averror(result);
@@ -658,41 +653,248 @@ bool Encoder::FINISH(std::string& error) {
     if (!ok && error_.empty()) error_ = "cannot close " + s.containerPart;
   }
   s.times.encode += now() - start;
-
-  // Into place: the pictures, then the container (or the sound beside the pictures).
-  finalFiles_.clear();
-  std::error_code ec;
-  if (ok) {
-    for (const auto& [part, final] : s.pictures) {
-      fs::rename(part, final, ec);
-      if (ec) {
-        error_ = "cannot write " + final + ": " + ec.message();
-        ok = false;
-        break;
-      }
-      finalFiles_.push_back(final);
-    }
-  }
-  if (ok && s.container != nullptr) {
-    const std::string final = settings_.format == FORMAT::MP4 || settings_.format == FORMAT::WEBM || settings_.format == FORMAT::GIF
-                                  ? settings_.path
-                                  : SOUNDFILE(settings_.path);
-    fs::rename(s.containerPart, final, ec);
-    if (ec) {
-      error_ = "cannot write " + final + ": " + ec.message();
-      ok = false;
-    } else {
-      finalFiles_.push_back(final);
-    }
-  }
+  if (ok && !stopping_) ok = moveIntoPlace();
+  if (ok && settings_.format == FORMAT::PNGSEQUENCE) clearOlderFrames();
   if (!ok) {
+    std::error_code ec;
     for (const std::string& file : finalFiles_) fs::remove(file, ec);
     finalFiles_.clear();
     removeWritten();
-    error = error_.empty() ? "encoding failed" : error_;
   }
-  open_ = false;
   return ok;
+}
+
+namespace {
+
+// The palette's use: held pictures in, the palette on the second input, pictures in its colours out.
+bool makeMapper(AVFilterGraph* graph, const AVFrame* palette, int width, int height, AVFilterContext*& in,
+                AVFilterContext*& out) {
+  AVFilterContext *pal = nullptr, *use = nullptr;
+  AVFrame* copy = av_frame_clone(palette);
+  bool ok = copy != nullptr &&
+            avfilter_graph_create_filter(&in, avfilter_get_by_name("buffer"), "in",
+                                         bufferArguments(width, height, AV_PIX_FMT_RGB32, 100).c_str(), nullptr, graph) >= 0 &&
+            avfilter_graph_create_filter(&pal, avfilter_get_by_name("buffer"), "pal",
+                                         bufferArguments(palette->width, palette->height, palette->format, 100).c_str(),
+                                         nullptr, graph) >= 0 &&
+            // Error diffusion: a glow's gradient becomes a fine grain instead of bands.
+            avfilter_graph_create_filter(&use, avfilter_get_by_name("paletteuse"), "use", "dither=sierra2_4a", nullptr,
+                                         graph) >= 0 &&
+            avfilter_graph_create_filter(&out, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) >= 0 &&
+            avfilter_link(in, 0, use, 0) >= 0 && avfilter_link(pal, 0, use, 1) >= 0 && avfilter_link(use, 0, out, 0) >= 0 &&
+            avfilter_graph_config(graph, nullptr) >= 0;
+  if (ok) {
+    copy->pts = 0;
+    ok = av_buffersrc_add_frame(pal, copy) >= 0 && av_buffersrc_add_frame(pal, nullptr) >= 0;
+  }
+  av_frame_free(&copy);
+  return ok;
+}
+
+}  // namespace
+
+// A run of held pictures mapped onto the palette by one of the mapping threads; the encoder takes
+// the runs in their order.
+struct Encoder::GifPiece {
+  size_t first = 0;
+  size_t count = 0;
+  std::vector<AVFrame*> mapped;
+  bool done = false;
+  bool ok = true;
+  std::string error;
+  ~GifPiece() {
+    for (AVFrame*& frame : mapped) av_frame_free(&frame);
+  }
+};
+
+namespace {
+constexpr size_t GIFPIECE = 12;  // pictures a mapping thread takes at a time
+}
+
+// The mapping threads' shared state: the runs, the next to take, how many the encoder has taken.
+struct Encoder::GifWork {
+  AVFrame* palette = nullptr;
+  std::vector<std::unique_ptr<GifPiece>> pieces;
+  size_t next = 0;
+  size_t encoded = 0;
+  size_t ahead = 2;
+  bool abort = false;
+  std::mutex mutex;
+  std::condition_variable changed;
+};
+
+// On a mapping thread: takes the next run (no more than two a thread ahead of the encoder), maps
+// its pictures, hands it over.
+void Encoder::mapGifPieces(GifWork& work) {
+  State& s = *state_;
+  AVFilterGraph* graph = avfilter_graph_alloc();
+  AVFilterContext *in = nullptr, *out = nullptr;
+  AVFrame* held = av_frame_alloc();
+  held->format = AV_PIX_FMT_RGB32;
+  held->width = settings_.width;
+  held->height = settings_.height;
+  const bool made = graph != nullptr && av_frame_get_buffer(held, 0) >= 0 &&
+                    makeMapper(graph, work.palette, settings_.width, settings_.height, in, out);
+  const size_t stride = static_cast<size_t>(settings_.width) * 4;
+  const size_t pictureBytes = stride * settings_.height;
+  for (;;) {
+    GifPiece* piece = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(work.mutex);
+      work.changed.wait(lock, [&] {
+        return work.abort || stopping_ || work.next >= work.pieces.size() || work.next < work.encoded + work.ahead;
+      });
+      if (work.abort || stopping_ || work.next >= work.pieces.size()) break;
+      piece = work.pieces[work.next++].get();
+    }
+    bool ok = made;
+    if (!made) piece->error = "the GIF's palette filter failed";
+    for (size_t i = piece->first; ok && i < piece->first + piece->count && !stopping_; ++i) {
+      for (int y = 0; y < settings_.height && ok; ++y)
+        ok = pread(fileno(s.held), held->data[0] + static_cast<size_t>(y) * held->linesize[0], stride,
+                   static_cast<off_t>(i * pictureBytes + y * stride)) == static_cast<ssize_t>(stride);
+      if (!ok) {
+        piece->error = "cannot read the GIF's held pictures back";
+        break;
+      }
+      held->pts = s.heldStarts[i];
+      AVFrame* mapped = av_frame_alloc();
+      ok = mapped != nullptr && av_buffersrc_add_frame_flags(in, held, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0 &&
+           av_buffersink_get_frame(out, mapped) >= 0;
+      if (ok) piece->mapped.push_back(mapped);
+      else {
+        av_frame_free(&mapped);
+        piece->error = "the GIF's palette filter failed";
+      }
+    }
+    std::lock_guard<std::mutex> lock(work.mutex);
+    piece->ok = ok && !stopping_;
+    piece->done = true;
+    work.changed.notify_all();
+  }
+  av_frame_free(&held);
+  avfilter_graph_free(&graph);
+}
+
+// Second pass of a GIF: the palette of the whole recording, then the held pictures mapped onto it
+// on threads of their own, a run at a time, and encoded in their order (a step each; a cancel is
+// heard between two pictures).
+bool Encoder::finishGif() {
+  State& s = *state_;
+  GifWork work;
+  work.palette = av_frame_alloc();
+  const bool made = work.palette != nullptr && std::fflush(s.held) == 0 &&
+                    av_buffersrc_add_frame(s.paletteIn, nullptr) >= 0 &&
+                    av_buffersink_get_frame(s.paletteOut, work.palette) >= 0;
+  if (!made) {
+    av_frame_free(&work.palette);
+    error_ = "the GIF's palette filter failed";
+    return false;
+  }
+  const size_t total = s.heldStarts.size();
+  for (size_t first = 0; first < total; first += GIFPIECE) {
+    auto piece = std::make_unique<GifPiece>();
+    piece->first = first;
+    piece->count = std::min(GIFPIECE, total - first);
+    work.pieces.push_back(std::move(piece));
+  }
+  const size_t threads = std::max<size_t>(1, std::min<size_t>({8, std::thread::hardware_concurrency(), work.pieces.size()}));
+  work.ahead = 2 * threads;
+  std::vector<std::thread> mappers;
+  for (size_t t = 0; t < threads; ++t) mappers.emplace_back([this, &work] { mapGifPieces(work); });
+  bool ok = true;
+  for (size_t j = 0; ok && j < work.pieces.size(); ++j) {
+    GifPiece& piece = *work.pieces[j];
+    {
+      std::unique_lock<std::mutex> lock(work.mutex);
+      work.changed.wait(lock, [&] { return piece.done; });
+    }
+    ok = piece.ok;
+    if (!ok) error_ = piece.error;
+    for (AVFrame*& frame : piece.mapped) {
+      frame->pict_type = AV_PICTURE_TYPE_NONE;
+      if (ok) ok = drain(s.container, s.video, frame, s.packet, error_);
+      av_frame_free(&frame);
+      if (ok) ++stepsDone_;
+    }
+    std::lock_guard<std::mutex> lock(work.mutex);
+    ++work.encoded;
+    work.changed.notify_all();
+  }
+  {
+    std::lock_guard<std::mutex> lock(work.mutex);
+    work.abort = true;
+    work.changed.notify_all();
+  }
+  for (std::thread& mapper : mappers) mapper.join();
+  av_frame_free(&work.palette);
+  if (ok && stopping_) ok = false;
+  return ok && drain(s.container, s.video, nullptr, s.packet, error_);
+}
+
+// The pictures, then the container (or the sound beside the pictures), each over any older file.
+bool Encoder::moveIntoPlace() {
+  State& s = *state_;
+  std::vector<std::pair<std::string, std::string>> moves = s.pictures;
+  if (s.container != nullptr) moves.emplace_back(s.containerPart, s.containerFinal);
+  for (const auto& [part, final] : moves) {
+    std::error_code ec;
+    fs::rename(part, final, ec);
+    if (ec) {
+      error_ = "cannot write " + final + ": " + ec.message();
+      return false;
+    }
+    finalFiles_.push_back(final);
+  }
+  s.pictures.clear();
+  s.containerPart.clear();
+  return true;
+}
+
+// A sequence's earlier recording to the same pattern: its frames past this one's last go, once this
+// one is in place, so the folder holds one recording.
+void Encoder::clearOlderFrames() {
+  const fs::path pattern(settings_.path);
+  const fs::path folder = pattern.parent_path().empty() ? fs::path(".") : pattern.parent_path();
+  std::error_code ec;
+  std::vector<fs::path> older;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const long long index = SEQUENCEINDEX(settings_.path, it->path().filename().string());
+    if (index > state_->frames) older.push_back(it->path());
+  }
+  for (const fs::path& file : older) fs::remove(file, ec);
+}
+
+void Encoder::CLOSE() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  closing_ = true;
+  changed_.notify_all();
+}
+
+bool Encoder::ENDED(double waitSeconds) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, waitSeconds)), [this] { return ended_; });
+}
+
+bool Encoder::WAIT(std::string& error) {
+  if (!open_) {
+    error = "nothing was recorded";
+    return false;
+  }
+  CLOSE();
+  if (thread_.joinable()) thread_.join();
+  open_ = false;
+  if (!finishedOk_) {
+    removeWritten();
+    error = error_.empty() ? "encoding failed" : error_;
+    return false;
+  }
+  return true;
+}
+
+bool Encoder::FINISH(std::string& error) {
+  CLOSE();
+  return WAIT(error);
 }
 
 void Encoder::CANCEL() {
@@ -702,6 +904,10 @@ void Encoder::CANCEL() {
     changed_.notify_all();
   }
   if (thread_.joinable()) thread_.join();
+  // Cancelled is cancelled: a finish that got to its end just before goes too.
+  std::error_code ec;
+  for (const std::string& file : finalFiles_) fs::remove(file, ec);
+  finalFiles_.clear();
   removeWritten();
   open_ = false;
 }
@@ -712,6 +918,7 @@ void Encoder::removeWritten() {
   std::error_code ec;
   if (s.container != nullptr && s.container->pb != nullptr) avio_closep(&s.container->pb);
   if (!s.containerPart.empty()) fs::remove(s.containerPart, ec);
+  s.containerPart.clear();
   for (const auto& picture : s.pictures) fs::remove(picture.first, ec);
   s.pictures.clear();
 }

@@ -4,8 +4,14 @@
 // them with FFmpeg's libraries into the format the file name asks for. The renderer only waits
 // when the encoder is a few frames behind.
 //
-// Files are written under a temporary name beside the output and renamed into place by FINISH, so
-// a failed or cancelled recording leaves no partial file (and an older file of that name intact).
+// Files are written under a temporary name of their own beside the output (unique to this run, so
+// two recordings to one name never touch each other's) and renamed into place at the end, so a
+// failed or cancelled recording leaves no partial file (and an older file of that name intact).
+//
+// The finish (the sound's last samples, a GIF's palette pass, the renames) runs on the encoder's
+// thread too: CLOSE starts it, FINISHSTEPS and STEPSDONE tell how far it is, WAIT ends it, and
+// CANCEL stops it between two pictures.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,6 +31,7 @@ struct ENCODERSETTINGS {
   int width = 0;       // pixels; even for MP4 and WebM
   int height = 0;
   int fps = 30;
+  int64_t frames = 0;  // pictures that will be handed over (a GIF lays its delays out by them)
   bool sound = false;  // a sound stream (MP4, WebM: always one; pictures: a .wav beside them)
   int sampleRate = 44100;
 };
@@ -53,26 +60,41 @@ class Encoder {
   // Hands over sound: frames x 2 floats.
   void SOUND(const float* stereo, int frames);
 
-  // Encodes what is queued, closes the files and moves them into place. False with the reason
-  // when anything failed; then nothing is left behind.
+  // Starts the finish once what is queued is encoded; returns at once.
+  void CLOSE();
+  // Steps the finish takes after the last picture (a GIF's pictures mapped onto its palette), and
+  // those done so far.
+  int64_t FINISHSTEPS() const;
+  int64_t STEPSDONE() const { return stepsDone_.load(); }
+  // Whether the finish has ended, waiting up to the given seconds for it.
+  bool ENDED(double waitSeconds);
+  // Waits for the finish: the files in place, or false with the reason (nothing is left behind).
+  bool WAIT(std::string& error);
+  // CLOSE then WAIT.
   bool FINISH(std::string& error);
-  // Stops at once and removes everything written.
+  // Stops at once (within one picture of the finish) and removes everything written.
   void CANCEL();
 
-  // The files FINISH made (the pictures of a sequence, the sound beside pictures).
-  const std::vector<std::string>& FILES() const { return finalFiles_; }
   ENCODERTIMES TIMES();
+
+  struct State;  // FFmpeg's side, in encoder.cpp
 
  private:
   struct Item {
     bool video = true;
     std::vector<uint8_t> data;  // RGBA picture, or stereo floats as bytes
   };
-  struct State;
-
   bool openFiles(const ENCODERSETTINGS& settings, std::string& error);
   void run();
   bool process(Item& item);
+  bool processPicture(std::vector<uint8_t>& rgba);
+  bool finishFiles();
+  bool finishGif();
+  struct GifPiece;
+  struct GifWork;
+  void mapGifPieces(GifWork& work);
+  bool moveIntoPlace();
+  void clearOlderFrames();
   void removeWritten();
 
   std::unique_ptr<State> state_;
@@ -83,10 +105,13 @@ class Encoder {
   std::deque<Item> queue_;
   std::vector<std::vector<uint8_t>> spare_;
   bool closing_ = false;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
   bool failed_ = false;
+  bool ended_ = false;   // the finish has run (or the thread stopped)
+  bool finishedOk_ = false;
   std::string error_;
   bool open_ = false;
+  std::atomic<int64_t> stepsDone_{0};
   std::vector<std::string> finalFiles_;
 };
 

@@ -32,7 +32,6 @@ class FrameCapture {
 
   int WIDTH() const { return width_; }
   int HEIGHT() const { return height_; }
-  uint32_t FRAMEBUFFER() const { return target_.framebuffer; }
   // Seconds spent rendering and reading back, for the benchmark.
   double renderSeconds = 0.0;
   double readSeconds = 0.0;

@@ -14,9 +14,19 @@ enum class FORMAT {
   PNGSEQUENCE,  // one picture per frame, the name holds one %d (or %0Nd)
 };
 
-// By the extension, in any case; a ".png" whose name holds a number directive is a sequence. A
-// name with a % that is not one number directive is NONE.
+// By the extension, in any case; a ".png" whose name holds a number directive (%d or %0Nd) is a
+// sequence. A number directive in another format's name, or two of them, is NONE; any other % is
+// part of the name as written ("100%.png", "x-%s.mp4").
 FORMAT FORMATOF(const std::string& path);
+
+// The widest number a sequence's names hold: an int's ten digits.
+constexpr int MAXNUMBERWIDTH = 10;
+// The width N of the name's %0Nd (0 for %d); -1 when it holds no number directive.
+int NUMBERWIDTH(const std::string& path);
+
+// The number of a file (a name in the pattern's folder) in the sequence of pattern: "shot-0007.png"
+// in "shot-%04d.png" is 7; -1 when the pattern does not give that name.
+long long SEQUENCEINDEX(const std::string& pattern, const std::string& fileName);
 
 // Text for messages: "MP4 (H.264, AAC)" and so on.
 const char* FORMATNAME(FORMAT format);

@@ -136,25 +136,32 @@ bool size(const char* text, long long& width, long long& height) {
   return integer(s.substr(0, x).c_str(), width) && integer(s.substr(x + 1).c_str(), height);
 }
 
+// Progress over the whole work: the frames, then the finish (a GIF's palette pass), so that the
+// time left counts the finish too. The frame shown is the recorded frame.
 class Progress {
  public:
-  explicit Progress(int frames) : frames_(frames), bar_(isatty(STDERR_FILENO) != 0), start_(clock()) {}
+  Progress(int frames, int64_t work) : frames_(frames), work_(std::max<int64_t>(1, work)), bar_(isatty(STDERR_FILENO) != 0), start_(clock()) {}
 
-  void show(int frame) {
+  void show(int64_t done, int64_t frame) {
     if (quiet) return;
     const double elapsed = clock() - start_;
-    const double left = frame > 0 ? elapsed * (frames_ - frame) / frame : 0.0;
-    const int percent = frames_ > 0 ? frame * 100 / frames_ : 100;
+    const double left = done > 0 ? elapsed * static_cast<double>(work_ - done) / static_cast<double>(done) : 0.0;
+    const int percent = static_cast<int>(done * 100 / work_);
+    const bool end = done >= work_;
     if (bar_) {
       constexpr int WIDTH = 30;
-      const int filled = frames_ > 0 ? frame * WIDTH / frames_ : WIDTH;
-      std::fprintf(stderr, "\r[%s%s] %3d%%  frame %d/%d  %.0f s left ", std::string(filled, '#').c_str(),
-                   std::string(WIDTH - filled, ' ').c_str(), percent, frame, frames_, std::ceil(left));
-      if (frame == frames_) std::fputc('\n', stderr);
-    } else if (!started_ || frame == frames_ || percent >= lastPercent_ + 10 || elapsed - lastLine_ >= 5.0) {
+      const int filled = static_cast<int>(done * WIDTH / work_);
+      std::fprintf(stderr, "\r[%s%s] %3d%%  frame %lld/%d%s  %.0f s left ", std::string(filled, '#').c_str(),
+                   std::string(WIDTH - filled, ' ').c_str(), percent, static_cast<long long>(frame), frames_,
+                   frame >= frames_ && !end ? ", finishing" : "",
+                   std::ceil(left));
+      if (end) std::fputc('\n', stderr);
+    } else if (!started_ || (end && !ended_) || percent >= lastPercent_ + 10 || elapsed - lastLine_ >= 5.0) {
       // Plain lines for logs: the start, every tenth of the way (or every 5 seconds), and the end.
       started_ = true;
-      std::fprintf(stderr, "record: frame %d/%d (%d%%), %.0f s left\n", frame, frames_, percent, std::ceil(left));
+      ended_ = end;
+      std::fprintf(stderr, "record: frame %lld/%d (%d%%)%s, %.0f s left\n", static_cast<long long>(frame), frames_,
+                   percent, frame >= frames_ && !end ? ", finishing" : "", std::ceil(left));
       lastPercent_ = percent - percent % 10;
       lastLine_ = elapsed;
     }
@@ -165,11 +172,13 @@ class Progress {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   }
   int frames_;
+  int64_t work_;
   bool bar_;
   double start_;
   int lastPercent_ = 0;
   double lastLine_ = 0.0;
   bool started_ = false;
+  bool ended_ = false;
 };
 
 // Reads the game as File > Open does; false with the reason.
@@ -238,13 +247,17 @@ void record() {
     fail(error);
   } else {
     LOG::INFO("RECORD", "Recording level \"" + recorder.level() + "\" to " + options.output);
-    Progress progress(recorder.FRAMES());
-    progress.show(0);
+    Progress progress(recorder.FRAMES(), recorder.WORK());
+    progress.show(0, 0);
     std::string toolFailure = TOOLS::TAKEFAILURE();  // the level's start sent its parameters
     while (interrupted == 0 && toolFailure.empty() && recorder.STEP()) {
       toolFailure = TOOLS::TAKEFAILURE();
-      progress.show(recorder.FRAME());
+      progress.show(recorder.WORKDONE(), recorder.FRAME());
     }
+    // The finish runs on the encoder's thread; a signal is heard within a tenth of a second of it.
+    if (interrupted == 0 && toolFailure.empty()) recorder.CLOSE();
+    while (interrupted == 0 && toolFailure.empty() && !recorder.ENDED(0.1))
+      progress.show(recorder.WORKDONE(), recorder.FRAME());
     if (!toolFailure.empty()) {
       if (!quiet && isatty(STDERR_FILENO) != 0) std::fputc('\n', stderr);
       recorder.CANCEL();
@@ -252,12 +265,13 @@ void record() {
     } else if (interrupted != 0) {
       // Ctrl+C or a TERM: what was written goes, and the run ends as a failure.
       if (!quiet && isatty(STDERR_FILENO) != 0) std::fputc('\n', stderr);
+      const int64_t frame = recorder.FRAME();
       recorder.CANCEL();
-      error = "interrupted at frame " + std::to_string(recorder.FRAME()) + " of " + std::to_string(recorder.FRAMES()) +
-              "; nothing was written";
+      error = "interrupted at frame " + std::to_string(frame) + " of " + std::to_string(recorder.FRAMES()) +
+              (frame >= recorder.FRAMES() ? " while finishing" : "") + "; nothing was written";
       LOG::ERROR("RECORD", error);
       fail(error);
-    } else if (progress.show(recorder.FRAME()); !recorder.FINISH(error)) {
+    } else if (progress.show(recorder.WORK(), recorder.FRAME()); !recorder.WAIT(error)) {
       LOG::ERROR("RECORD", error);
       fail(error);
     } else {
@@ -308,25 +322,25 @@ int MAIN(int argc, char** argv) {
       case RECORDOPT: options.output = optarg; break;
       case LEVEL: options.level = optarg; break;
       case START:
-        if (!number(optarg, value) || value < 0.0) {
+        if (!number(optarg, value)) {
           fail(std::string("--start takes seconds, 0 or more: \"") + optarg + "\"");
           return 2;
         }
         options.start = value;
         break;
       case SECONDS:
-        if (!number(optarg, value) || value <= 0.0) {
+        if (!number(optarg, value)) {
           fail(std::string("--seconds takes a length in seconds above 0: \"") + optarg + "\"");
           return 2;
         }
         options.seconds = value;
         break;
       case FPS:
-        if (!integer(optarg, whole) || whole < 1 || whole > 240) {
-          fail(std::string("--fps takes a whole number from 1 to 240: \"") + optarg + "\"");
+        if (!integer(optarg, whole)) {
+          fail(std::string("--fps takes a whole number from 1 to ") + std::to_string(MAXFPS) + ": \"" + optarg + "\"");
           return 2;
         }
-        options.fps = static_cast<int>(whole);
+        options.fps = whole;
         break;
       case SIZE:
         if (!size(optarg, width, height)) {
@@ -352,18 +366,14 @@ int MAIN(int argc, char** argv) {
     std::fputs(USAGE, stderr);
     return 2;
   }
-  // Checked before anything starts: a size the recorder cannot make, a format it does not know.
-  if (sized && (width < 1 || height < 1 || width > MAXWIDTH || height > MAXHEIGHT)) {
-    fail("size " + std::to_string(width) + " x " + std::to_string(height) + " is outside 1 x 1 to " +
-         std::to_string(MAXWIDTH) + " x " + std::to_string(MAXHEIGHT));
+  // Checked before anything starts: the one check the dialog and the recorder use too.
+  options.width = width;
+  options.height = height;
+  options.sized = sized;
+  if (const std::string problem = CHECKOPTIONS(options); !problem.empty()) {
+    fail(problem);
     return 1;
   }
-  if (FORMATOF(options.output) == FORMAT::NONE) {
-    fail("cannot tell the format of " + options.output + ": use .mp4, .webm, .gif or .png (a name with %d for a sequence)");
-    return 1;
-  }
-  options.width = static_cast<int>(width);
-  options.height = static_cast<int>(height);
   std::error_code ec;
   const fs::path file = fs::absolute(fs::path(argv[optind]), ec);
   game = ec ? std::string(argv[optind]) : file.lexically_normal().string();

@@ -19,14 +19,13 @@ namespace RECORD {
 namespace {
 
 constexpr uint32_t SAMPLERATE = 44100;
-constexpr int MAXFPS = 240;
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The first sample of frame k: frames share the samples out exactly, whatever the rate.
-int64_t firstSample(int64_t frame, int fps) { return frame * SAMPLERATE / fps; }
+int64_t firstSample(int64_t frame, int64_t fps) { return frame * SAMPLERATE / fps; }
 
 }  // namespace
 
@@ -47,16 +46,8 @@ Recorder::~Recorder() {
 bool Recorder::BEGIN(const OPTIONS& options, std::string& error) {
   options_ = options;
   format_ = FORMATOF(options.output);
-  if (format_ == FORMAT::NONE) {
-    error = "cannot tell the format of " + options.output + ": use .mp4, .webm, .gif or .png (a name with %d for a sequence)";
-    return false;
-  }
-  if (!(options.fps >= 1 && options.fps <= MAXFPS)) {
-    error = "frame rate " + std::to_string(options.fps) + " is outside 1 to " + std::to_string(MAXFPS);
-    return false;
-  }
-  if (!(options.seconds > 0.0) || !std::isfinite(options.seconds) || !(options.start >= 0.0) || !std::isfinite(options.start)) {
-    error = "the length must be more than 0 seconds and the start 0 or more";
+  if (const std::string problem = CHECKOPTIONS(options); !problem.empty()) {
+    error = problem;
     return false;
   }
   levelName_ = LEVELFOR(options.level);
@@ -71,20 +62,27 @@ bool Recorder::BEGIN(const OPTIONS& options, std::string& error) {
     error = "the game has no size to record (width " + std::to_string(W) + ", height " + std::to_string(H) + ")";
     return false;
   }
-  width_ = options.width > 0 ? options.width : W;
-  height_ = options.height > 0 ? options.height : H;
-  if (options.width < 0 || options.height < 0 || width_ > MAXWIDTH || height_ > MAXHEIGHT) {
-    error = "size " + std::to_string(width_) + " x " + std::to_string(height_) + " is outside 1 x 1 to " +
-            std::to_string(MAXWIDTH) + " x " + std::to_string(MAXHEIGHT);
+  const OPTIONS sized = [&] {
+    OPTIONS o = options;
+    if (o.width == 0 && o.height == 0) {
+      o.width = W;
+      o.height = H;
+    }
+    return o;
+  }();
+  if (const std::string problem = CHECKOPTIONS(sized); !problem.empty()) {
+    error = problem;
     return false;
   }
+  width_ = static_cast<int>(sized.width);
+  height_ = static_cast<int>(sized.height);
   // 4:2:0 video halves the colour in both directions: an odd side gets one more (black) pixel.
   if (NEEDSEVENSIZE(format_)) {
     width_ += width_ % 2;
     height_ += height_ % 2;
   }
-  skip_ = static_cast<int>(std::llround(options.start * options.fps));
-  frames_ = std::max(1, static_cast<int>(std::llround(options.seconds * options.fps)));
+  skip_ = static_cast<int>(SKIPFRAMES(options));
+  frames_ = static_cast<int>(RECORDFRAMES(options));
   rendered_ = 0;
 
   if (!capture_.OPEN(width_, height_, error)) return false;
@@ -98,7 +96,8 @@ bool Recorder::BEGIN(const OPTIONS& options, std::string& error) {
   settings.format = format_;
   settings.width = width_;
   settings.height = height_;
-  settings.fps = options.fps;
+  settings.fps = static_cast<int>(options.fps);
+  settings.frames = frames_;
   // Video always has sound (silence without a song); pictures get a .wav only with a song.
   settings.sound = format_ == FORMAT::MP4 || format_ == FORMAT::WEBM ||
                ((format_ == FORMAT::PNG || format_ == FORMAT::PNGSEQUENCE) && stream_ != 0);
@@ -116,7 +115,7 @@ bool Recorder::BEGIN(const OPTIONS& options, std::string& error) {
   TOOLS::viewState = VIEWSTATE{};  // no mouse: the recording does not depend on where the pointer is
   SIMRANDOM::SETSEED(options.seed);
   // The level from its start, as Restart gives it, on a clock of one frame per step.
-  RENDER::STARTLEVEL(level, RENDER::STARTWAY{1.0 / options.fps, false});
+  RENDER::STARTLEVEL(level, RENDER::STARTWAY{1.0 / static_cast<double>(options.fps), false});
   running_ = true;
   return true;
 }
@@ -183,17 +182,28 @@ bool Recorder::STEP() {
   return rendered_ < skip_ + frames_;
 }
 
-bool Recorder::FINISH(std::string& error) {
+void Recorder::CLOSE() {
+  if (!running_) return;
+  while (STEP()) {
+  }
+  encoder_.CLOSE();
+}
+
+bool Recorder::WAIT(std::string& error) {
   if (!running_) {
     error = "nothing is being recorded";
     return false;
   }
-  while (STEP()) {
-  }
+  CLOSE();
   running_ = false;
-  const bool ok = encoder_.FINISH(error);
+  const bool ok = encoder_.WAIT(error);
   restore();
   return ok;
+}
+
+bool Recorder::FINISH(std::string& error) {
+  CLOSE();
+  return WAIT(error);
 }
 
 void Recorder::CANCEL() {

@@ -10,7 +10,11 @@
 //   RECORD::Recorder recorder;
 //   if (!recorder.BEGIN(options, error)) ...;
 //   while (recorder.STEP()) ...progress...;
-//   if (!recorder.FINISH(error)) ...;     // or CANCEL(): nothing is left behind
+//   recorder.CLOSE();                     // the finish, on the encoder's thread
+//   while (!recorder.ENDED(0.1)) ...progress...;
+//   if (!recorder.WAIT(error)) ...;       // or CANCEL() at any time: nothing is left behind
+// (FINISH is CLOSE and WAIT.)
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +23,7 @@
 #include "record/encoder.h"
 #include "record/frame_capture.h"
 #include "record/output_format.h"
+#include "record/record_options.h"
 #include "tools/include/halcyra_tool.h"
 
 namespace AUDIO {
@@ -26,20 +31,6 @@ class FluidLayer;
 }
 
 namespace RECORD {
-
-constexpr int MAXWIDTH = 7680;
-constexpr int MAXHEIGHT = 4320;
-
-struct OPTIONS {
-  std::string output;         // the file; its extension gives the format
-  std::string level;          // "" for the current level, else the game's start level, else its first
-  double start = 0.0;         // seconds from the level's start
-  double seconds = 10.0;      // length
-  int fps = 30;
-  int width = 0;              // 0 x 0: the game's size
-  int height = 0;
-  uint32_t seed = 1;
-};
 
 // Seconds spent in each share of the work, for the benchmark.
 struct TIMES {
@@ -65,6 +56,15 @@ class Recorder {
   // Frames encoded so far and in all (the frames before the start time not counted).
   int FRAME() const;
   int FRAMES() const { return frames_; }
+  // The whole work in steps, the frames before the start and the finish included (a GIF's palette
+  // pass), and the steps done: what a time left is reckoned on from the first frame.
+  int64_t WORK() const { return int64_t{skip_} + frames_ + encoder_.FINISHSTEPS(); }
+  int64_t WORKDONE() const { return std::min(int64_t{rendered_}, int64_t{skip_} + frames_) + encoder_.STEPSDONE(); }
+  // Renders what is left and starts the finish; ENDED says (waiting up to the seconds given)
+  // whether it is over, WAIT takes its result and gives the live view back.
+  void CLOSE();
+  bool ENDED(double waitSeconds) { return encoder_.ENDED(waitSeconds); }
+  bool WAIT(std::string& error);
   bool FINISH(std::string& error);
   void CANCEL();
 
@@ -74,7 +74,6 @@ class Recorder {
   // The level recorded, and whether it has a song.
   const std::string& level() const { return levelName_; }
   bool hasSong() const { return stream_ != 0; }
-  const std::vector<std::string>& files() const { return encoder_.FILES(); }
   TIMES times();
 
  private:

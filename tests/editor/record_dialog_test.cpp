@@ -26,6 +26,17 @@ const char* const GAME_PLAIN =
     "<First>\r\n <NextLevel = \"Plain\">\r\n</First>\r\n"
     "<Plain>\r\n <NextLevel = \"\">\r\n</Plain>\r\n";
 
+// The recording's hidden temporaries beside a file (".NAME.XXXXXX.part").
+std::vector<std::string> partsOf(const std::string& file) {
+  std::vector<std::string> parts;
+  const std::string prefix = "." + fs::path(file).filename().string() + ".";
+  for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) parts.push_back(name);
+  }
+  return parts;
+}
+
 class RecordDialogTest : public EditorFixture {
  protected:
   void SetUp() override {
@@ -73,9 +84,7 @@ class RecordDialogTest : public EditorFixture {
       ++passes;
       progress.push_back(DIALOG::GETTEXT(modal, IDC_RECFRAME));
       pausedWhileRecording = pausedWhileRecording && SIMCLOCK::PAUSED();
-      if (cancelAt >= 0 && progress.size() > 1 && fs::exists(fs::path(file).parent_path() / ("." + fs::path(file).filename().string() + ".part"))) {
-        partSeen = true;
-      }
+      if (cancelAt >= 0 && progress.size() > 1 && !partsOf(file).empty()) partSeen = true;
       if (cancelAt >= 0 && passes > cancelAt) {
         DIALOG::USERCLICK(modal, DIALOG::IDCANCEL);
         return;
@@ -122,7 +131,7 @@ TEST_F(RecordDialogTest, CancelMidWayRemovesThePartialFileAndTheLiveViewRunsAgai
   EXPECT_EQ(4, passes);
   EXPECT_TRUE(partSeen) << "the recording was under way";
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_FALSE(fs::exists(dir.file(".cut.gif.part")));
+  EXPECT_TRUE(partsOf(file).empty());
   EXPECT_FALSE(SIMCLOCK::PAUSED());
   EXPECT_EQ("Recording cancelled", RECORDDIALOG::NOTICE());
   EXPECT_NE(nullptr, RENDER::currentLevel);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -102,6 +103,16 @@ Level soundLevel(const std::string& file) {
   return level;
 }
 
+// The hidden temporaries of recordings under way in a folder (".NAME.XXXXXX.part").
+std::vector<std::string> temporaries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 5 && name[0] == '.' && name.compare(name.size() - 5, 5, ".part") == 0) names.push_back(name);
+  }
+  return names;
+}
+
 std::vector<std::string> filesIn(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
@@ -178,31 +189,47 @@ TEST_F(RecordCommandLine, VideoAndGifHaveTheCodecSizeRateFrameCountAndDurationAs
   }
 }
 
-// One picture of a recording as 8-bit RGB, decoded by ffmpeg.
-std::string decodedFrame(const std::string& file, int frame) {
-  return capture("ffmpeg -v error -i " + shellQuoted(file) + " -vf 'select=eq(n\\," + std::to_string(frame) +
-                 ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+double meanDifference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return 1e9;
+  double sum = 0.0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+  return sum / double(a.size());
 }
 
-TEST_F(RecordCommandLine, EveryFormatsLastFrameLooksLikeThePictureOfThatFrame) {
-  // The single PNG is the frame at the end, exactly as rendered; the others are lossy or paletted.
-  ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile("end.png")) + " --seconds 1 --size 160x120 " +
-                                      shellQuoted(silentGame)).code);
-  const std::string reference = decodedFrame(outFile("end.png"), 0);
-  ASSERT_EQ(160u * 120 * 3, reference.size());
+// One picture's brightness at half size (each value the mean of 2 x 2 pixels), decoded by ffmpeg:
+// what a viewer sees of it, without the colour detail that 4:2:0 video and a palette may lose.
+std::string brightness(const std::string& file, int frame) {
+  return capture("ffmpeg -v error -i " + shellQuoted(file) + " -vf 'select=eq(n\\," + std::to_string(frame) +
+                 "),scale=iw/2:ih/2:flags=area' -frames:v 1 -f rawvideo -pix_fmt gray -");
+}
+
+TEST_F(RecordCommandLine, EveryFormatsFramesAreThePicturesOfTheFramesTheyNameAndAFrameOneStepOffIsNot) {
+  // The exact pictures of every frame, as rendered, from a sequence; then each lossy or paletted
+  // format's frames compared with the picture of the same number and with its neighbours'. At 10
+  // fps with the song's channels up, one step is a tenth of a second of the particles' motion.
+  const std::string arguments = " --start 3 --seconds 1 --fps 10 --size 160x120 " + shellQuoted(game);
+  fs::create_directory(out() / "seq");
+  ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile("seq/f-%d.png")) + arguments).code);
+  const auto exact = [&](int frame) { return brightness(outFile("seq/f-" + std::to_string(frame + 1) + ".png"), 0); };
+  ASSERT_EQ(80u * 60, exact(0).size());
   const struct {
     const char* file;
-    double mostMeanDifference;
-  } cases[] = {{"end.gif", 2.0}, {"end.mp4", 6.0}, {"end.webm", 6.0}};
+    double most;  // mean difference (of 255) to the picture of the frame named
+  } cases[] = {{"f.gif", 2.0}, {"f.mp4", 2.8}, {"f.webm", 2.8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile(c.file)) + " --seconds 1 --size 160x120 " +
-                                        shellQuoted(silentGame)).code);
-    const std::string last = decodedFrame(outFile(c.file), 29);
-    ASSERT_EQ(reference.size(), last.size());
-    double sum = 0.0;
-    for (size_t i = 0; i < last.size(); ++i) sum += std::abs(int(uint8_t(last[i])) - int(uint8_t(reference[i])));
-    EXPECT_LT(sum / double(last.size()), c.mostMeanDifference);
+    ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile(c.file)) + arguments).code);
+    for (int frame : {1, 5, 8}) {
+      SCOPED_TRACE(frame);
+      const std::string decoded = brightness(outFile(c.file), frame);
+      const double named = meanDifference(decoded, exact(frame));
+      const double before = meanDifference(decoded, exact(frame - 1)), after = meanDifference(decoded, exact(frame + 1));
+      std::printf("%s frame %d: %.2f to its own picture, %.2f and %.2f to its neighbours'\n", c.file, frame, named, before, after);
+      EXPECT_LT(named, c.most);
+      // The same check fails a frame one step off.
+      EXPECT_GE(before, c.most);
+      EXPECT_GE(after, c.most);
+    }
   }
 }
 
@@ -318,9 +345,8 @@ TEST_F(RecordCommandLine, ATermSignalMidWayEndsWithItsLineAndLeavesNoFile) {
                               " --record " + shellQuoted(outFile("long.mp4")) + " --seconds 600 --size 64x48 " +
                               shellQuoted(game) + " 2>err.txt & echo $! > pid.txt; wait $!; echo $? > code.txt) &";
   ASSERT_EQ(0, std::system(command.c_str()));
-  const fs::path part = out() / ".long.mp4.part";
-  for (int i = 0; i < 600 && !fs::exists(part); ++i) usleep(100000);
-  ASSERT_TRUE(fs::exists(part)) << "the recording started";
+  for (int i = 0; i < 600 && temporaries(out()).empty(); ++i) usleep(100000);
+  ASSERT_EQ(1u, temporaries(out()).size()) << "the recording started";
   usleep(500000);
   const pid_t pid = std::atoi(testsupport::readFile(dir.file("pid.txt")).c_str());
   ASSERT_GT(pid, 0);
@@ -333,11 +359,156 @@ TEST_F(RecordCommandLine, ATermSignalMidWayEndsWithItsLineAndLeavesNoFile) {
   EXPECT_TRUE(fs::is_empty(out()));
 }
 
+// A GIF's delays as a browser reads them: FFmpeg's GIF reader, like browsers, shows a delay under
+// 2 hundredths as 10.
+TEST_F(RecordCommandLine, GifsPlayForTheirLengthAtEveryFrameRateTheDialogOffers) {
+  for (const int fps : {30, 50, 60}) {
+    for (const char* seconds : {"2", "1.3"}) {
+      SCOPED_TRACE(testing::Message() << fps << " fps, " << seconds << " s");
+      const std::string file = outFile("rate-" + std::to_string(fps) + ".gif");
+      const Result result = record(dir.path(), "--quiet --record " + shellQuoted(file) + " --seconds " + seconds + " --fps " +
+                                                   std::to_string(fps) + " --size 96x72 " + shellQuoted(game));
+      ASSERT_EQ(0, result.code) << result.err;
+      double total = 0.0, shortest = 1e9;
+      int packets = 0;
+      for (const std::string& line : testsupport::splitText(
+               capture("ffprobe -v error -show_entries packet=duration_time -of csv=p=0 " + shellQuoted(file)), "\n")) {
+        if (line.empty()) continue;
+        const double delay = std::atof(line.c_str());
+        total += delay;
+        shortest = std::min(shortest, delay);
+        ++packets;
+      }
+      const double asked = std::atof(seconds);
+      EXPECT_NEAR(asked, total, 0.03 * asked);
+      EXPECT_GE(shortest, 0.0199);
+      EXPECT_EQ(std::lround(asked * std::min(fps, 50)), packets) << "60 fps plays 50 pictures a second";
+    }
+  }
+}
+
+// The option table: each value past its limit refused with one line naming it, names with other %
+// signs written as they stand, and names up to the system's longest.
+TEST_F(RecordCommandLine, OptionsOutsideTheirLimitsAreRefusedAndOddOrLongNamesAreWritten) {
+  const std::string longest(251, 'n');  // 255 bytes with ".gif", the usual limit
+  const struct {
+    std::string name;
+    std::string arguments;
+    int code;
+    std::string line;  // on stderr; "" when the file is written
+  } cases[] = {
+      {"a.mp4", "--seconds 100000000", 1, "halcyra-editor: --seconds 100000000 at 30 fps is more than 2147483647 frames"},
+      {"a.mp4", "--start 100000000", 1, "halcyra-editor: --start 100000000 at 30 fps puts the end past frame 2147483647"},
+      {"a.mp4", "--fps 4294967326", 1, "halcyra-editor: --fps 4294967326 is outside 1 to 240"},
+      {"a.mp4", "--fps 0", 1, "halcyra-editor: --fps 0 is outside 1 to 240"},
+      {"a.mp4", "--size 4294967936x480", 1, "halcyra-editor: size 4294967936 x 480 is outside 1 x 1 to 7680 x 4320"},
+      {"a.mp4", "--seconds 0", 1, "halcyra-editor: --seconds 0 is not more than 0 seconds"},
+      {"a.mp4", "--seconds 1e999", 2, "halcyra-editor: --seconds takes a length in seconds above 0"},
+      {"s-%099d.png", "", 1, "halcyra-editor: --record " + outFile("s-%099d.png") + ": the number is 99 digits wide; at most 10"},
+      {"x-%s.mp4", "", 0, ""},
+      {"pct-%n.gif", "", 0, ""},
+      {"pct-%%.png", "", 0, ""},
+      {longest + ".gif", "", 0, ""},
+      {longest + "n.gif", "", 1, "halcyra-editor: cannot write " + outFile(longest + "n.gif") + ": File name too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.arguments);
+    const Result result = record(dir.path(), "--quiet --record " + shellQuoted(outFile(c.name)) + " --seconds 0.2 --size 64x48 " +
+                                                 c.arguments + " " + shellQuoted(silentGame));
+    EXPECT_EQ(c.code, result.code) << result.err;
+    if (c.line.empty()) {
+      EXPECT_EQ("", result.err);
+      EXPECT_EQ((std::vector<std::string>{c.name}), filesIn(out()));
+    } else {
+      ASSERT_EQ(1u, result.errLines().size()) << result.err;
+      EXPECT_EQ(0u, result.err.find(c.line)) << result.err;
+      EXPECT_TRUE(fs::is_empty(out()));
+    }
+    for (const std::string& name : filesIn(out())) fs::remove(out() / name);
+  }
+}
+
+// Two runs to one name, the second started once the first is writing: each ends with its own
+// whole file in place or with an error, and what is left is one whole recording.
+TEST_F(RecordCommandLine, TwoRecordingsToOneNameNeverHandEachOtherTheirBytes) {
+  const std::string file = outFile("same.mp4");
+  const auto start = [&](const std::string& name, const std::string& seconds) {
+    const std::string command = "cd " + shellQuoted(dir.path().string()) + " && (env -u DISPLAY " + shellQuoted(EDITOR) +
+                                " --record " + shellQuoted(file) + " --seconds " + seconds + " --size 320x240 " +
+                                shellQuoted(game) + " 2>" + name + ".err; echo $? > " + name + ".code) &";
+    ASSERT_EQ(0, std::system(command.c_str()));
+  };
+  start("first", "3");
+  for (int i = 0; i < 600 && temporaries(out()).empty(); ++i) usleep(50000);
+  ASSERT_EQ(1u, temporaries(out()).size()) << "the first is writing";
+  start("second", "1");
+  for (int i = 0; i < 1200 && !(fs::exists(dir.file("first.code")) && fs::exists(dir.file("second.code"))); ++i) usleep(100000);
+  const auto ended = [&](const std::string& name) {
+    std::string code;
+    for (int i = 0; i < 50 && (code = testsupport::readFile(dir.file(name + ".code"))).empty(); ++i) usleep(20000);
+    return code;
+  };
+  const std::string first = ended("first"), second = ended("second");
+  SCOPED_TRACE(testsupport::readFile(dir.file("first.err")) + testsupport::readFile(dir.file("second.err")));
+  EXPECT_EQ("0\n", first);
+  EXPECT_EQ("0\n", second);
+  EXPECT_TRUE(temporaries(out()).empty());
+  // Whole: ffmpeg reads every packet without a complaint, and it is one of the two recordings.
+  EXPECT_EQ("", capture("ffmpeg -v error -i " + shellQuoted(file) + " -f null - 2>&1"));
+  const auto info = probe(file);
+  const std::string frames = field(info, streamOf(info, "video"), "nb_read_frames");
+  EXPECT_TRUE(frames == "90" || frames == "30") << frames;
+  // Each exit 0 said it recorded its own length.
+  EXPECT_NE(std::string::npos, testsupport::readFile(dir.file("first.err")).find("recorded 90 frames"));
+  EXPECT_NE(std::string::npos, testsupport::readFile(dir.file("second.err")).find("recorded 30 frames"));
+}
+
+// A shorter sequence over a longer one to the same pattern: afterwards the folder holds the new
+// recording alone, and files the pattern does not name stay.
+TEST_F(RecordCommandLine, AShorterSequenceOverALongerOneLeavesOnlyItsOwnFrames) {
+  fs::create_directory(out() / "s");
+  testsupport::writeFile(outFile("s/s-03.png"), "not ours");
+  testsupport::writeFile(outFile("s/s-x.png"), "not ours");
+  ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile("s/s-%d.png")) + " --seconds 0.3 --size 32x24 " +
+                                      shellQuoted(silentGame)).code);
+  EXPECT_EQ(11u, filesIn(out() / "s").size());
+  ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(outFile("s/s-%d.png")) + " --seconds 0.1 --size 32x24 " +
+                                      shellQuoted(silentGame)).code);
+  EXPECT_EQ((std::vector<std::string>{"s-03.png", "s-1.png", "s-2.png", "s-3.png", "s-x.png"}), filesIn(out() / "s"));
+}
+
+// TERM while a large GIF finishes (its palette pass): the run ends at once, with its line, and no
+// file; the finish is counted in the progress.
+TEST_F(RecordCommandLine, ATermSignalDuringAGifsFinishEndsItAndLeavesNoFile) {
+  const std::string command = "cd " + shellQuoted(dir.path().string()) + " && (env -u DISPLAY " + shellQuoted(EDITOR) +
+                              " --record " + shellQuoted(outFile("big.gif")) + " --seconds 10 --size 1280x720 " +
+                              shellQuoted(game) + " 2>err.txt & echo $! > pid.txt; wait $!; echo $? > code.txt) &";
+  ASSERT_EQ(0, std::system(command.c_str()));
+  for (int i = 0; i < 3000 && testsupport::readFile(dir.file("err.txt")).find("finishing") == std::string::npos &&
+                  !fs::exists(dir.file("code.txt"));
+       ++i)
+    usleep(50000);
+  ASSERT_NE(std::string::npos, testsupport::readFile(dir.file("err.txt")).find("record: frame 300/300 (50%), finishing"))
+      << testsupport::readFile(dir.file("err.txt"));
+  const pid_t pid = std::atoi(testsupport::readFile(dir.file("pid.txt")).c_str());
+  ASSERT_GT(pid, 0);
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, kill(pid, SIGTERM));
+  for (int i = 0; i < 6000 && testsupport::readFile(dir.file("code.txt")).empty(); ++i) usleep(10000);
+  std::printf("ended %.2f s after the signal\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count());
+  EXPECT_EQ("1\n", testsupport::readFile(dir.file("code.txt")));
+  const std::string err = testsupport::readFile(dir.file("err.txt"));
+  EXPECT_NE(std::string::npos, err.find("halcyra-editor: interrupted at frame 300 of 300 while finishing; nothing was written")) << err;
+  EXPECT_EQ(std::string::npos, err.find("(100%)")) << "stopped before the finish's end";
+  EXPECT_TRUE(fs::is_empty(out()));
+}
+
 TEST_F(RecordCommandLine, UsageErrorsExitTwo) {
   const std::string file = shellQuoted(outFile("a.mp4"));
   for (const std::string& arguments :
        {"--record " + file, "--record " + file + " " + shellQuoted(game) + " " + shellQuoted(game),
-        "--record " + file + " --fps 0 " + shellQuoted(game), "--record " + file + " --seconds x " + shellQuoted(game),
+        "--record " + file + " --fps x " + shellQuoted(game), "--record " + file + " --seconds x " + shellQuoted(game),
         "--record " + file + " --size 640 " + shellQuoted(game), "--record " + file + " --seed -1 " + shellQuoted(game),
         "--record " + file + " --colour red " + shellQuoted(game)}) {
     SCOPED_TRACE(arguments);
