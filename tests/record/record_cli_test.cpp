@@ -233,6 +233,36 @@ TEST_F(RecordCommandLine, EveryFormatsFramesAreThePicturesOfTheFramesTheyNameAnd
   }
 }
 
+// A number from play_video.mjs's line of JSON ("duration":2.008); NaN when it is not there.
+double jsonNumber(const std::string& json, const std::string& key) {
+  const size_t at = json.find("\"" + key + "\":");
+  return at == std::string::npos ? std::nan("") : std::atof(json.c_str() + at + key.size() + 3);
+}
+
+// The videos as a web page plays them: a <video> in Debian's Chromium reads the length and size
+// asked for, plays, and its middle frame shows the lit particles.
+TEST_F(RecordCommandLine, VideosPlayInChromiumWithTheirLengthSizeAndALitMiddleFrame) {
+  ASSERT_TRUE(fs::exists(std::string(WEB_TEST_DIR) + "/node_modules/puppeteer-core"))
+      << "puppeteer-core is missing: run npm ci in tests/web (scripts/setup does)";
+  ASSERT_TRUE(fs::exists("/usr/bin/chromium")) << "Chromium is missing; scripts/setup installs it";
+  for (const char* name : {"play.mp4", "play.webm"}) {
+    SCOPED_TRACE(name);
+    const std::string file = outFile(name);
+    ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(file) + " --start 3 --seconds 2 --size 320x240 " +
+                                        shellQuoted(game)).code);
+    const std::string seen =
+        capture("node " + shellQuoted(std::string(WEB_TEST_DIR) + "/play_video.mjs") + " " + shellQuoted(file) + " 2>&1");
+    SCOPED_TRACE(seen);
+    ASSERT_EQ(std::string::npos, seen.find("\"error\""));
+    EXPECT_NEAR(2.0, jsonNumber(seen, "duration"), 0.05);
+    EXPECT_EQ(320, jsonNumber(seen, "width"));
+    EXPECT_EQ(240, jsonNumber(seen, "height"));
+    EXPECT_NE(std::string::npos, seen.find("\"played\":true"));
+    EXPECT_GT(jsonNumber(seen, "lit"), 0.1) << "a tenth of the picture or more is lit";
+    EXPECT_GT(jsonNumber(seen, "mean"), 20.0);
+  }
+}
+
 TEST_F(RecordCommandLine, MP4StartsWithItsIndexForPlayersThatStreamIt) {
   const std::string file = outFile("fast.mp4");
   ASSERT_EQ(0, record(dir.path(), "--quiet --record " + shellQuoted(file) + " --seconds 0.5 --size 160x120 " + shellQuoted(game)).code);
