@@ -3,7 +3,9 @@
 // view's frame rate for the same game in the same run (its frames drawn into a window of the same
 // size and presented), with the recording's time split into render, read-back, colour conversion,
 // encoding and sound. Conversion and encoding run on the encoder's own thread, so their shares can
-// add up to more than the wall time. HALCYRA_BENCH_SECONDS changes the 10 s.
+// add up to more than the wall time. HALCYRA_BENCH_SECONDS changes the 10 s. Then a GIF of 10 s at
+// 1280 x 720: the time its finish (the palette pass) takes after the last frame, against the
+// recording's time up to it.
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
 
@@ -129,6 +131,35 @@ int main() {
   share("colour conversion", times.convert, "encoder thread");
   share("encoding", times.encode, "encoder thread");
   std::printf("%s\n", machineLoad().c_str());
+
+  // A GIF's finish (its palette pass) against its recording: 10 s at 1280 x 720 and 30 fps.
+  RECORD::OPTIONS gif;
+  gif.output = dir.file("nebula.gif");
+  gif.level = "Aurora";
+  gif.seconds = 10.0;
+  gif.fps = 30;
+  gif.width = 1280;
+  gif.height = 720;
+  RECORD::Recorder gifRecorder;
+  const double gifStart = secondsNow();
+  if (!gifRecorder.BEGIN(gif, error)) {
+    std::fprintf(stderr, "bench_record: %s\n", error.c_str());
+    return 1;
+  }
+  while (gifRecorder.STEP()) {
+  }
+  gifRecorder.CLOSE();
+  const double gifRendered = secondsNow();
+  if (!gifRecorder.WAIT(error)) {
+    std::fprintf(stderr, "bench_record: %s\n", error.c_str());
+    return 1;
+  }
+  const double recording = gifRendered - gifStart, finish = secondsNow() - gifRendered;
+  std::printf("GIF:        10 s at 1280 x 720, 30 fps: %.1f s recording, then %.1f s finishing (%.2f of the recording); %s\n",
+              recording, finish, finish / recording, machineLoad().c_str());
+  benchgoal::print("GIF finish, 10 s at 1280 x 720, 30 fps", benchgoal::format("%.1f s", finish),
+                   benchgoal::format("%.1f s recording", recording), benchgoal::format("%.2f of it", finish / recording),
+                   "at most 0.20 of the recording", finish <= 0.2 * recording);
   RENDER::RELEASE();
   TOOLS::UNLOAD();
   PARTICLES::CLEAR();
