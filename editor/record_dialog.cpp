@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "editor/document.h"
 #include "editor/file_chooser.h"
@@ -40,7 +41,7 @@ struct SIZECHOICE {
   const char* text;
   int width, height;  // 0 x 0: the game's size; -1: typed
 };
-constexpr SIZECHOICE SIZECHOICES[] = {{"Game size", 0, 0}, {"1280 x 720", 1280, 720}, {"1920 x 1080", 1920, 1080}, {"Typed", -1, -1}};
+constexpr SIZECHOICE SIZECHOICES[] = {{"Game size", 0, 0}, {"1280 x 720", 1280, 720}, {"1920 x 1080", 1920, 1080}, {"Custom", -1, -1}};
 struct FORMATCHOICE {
   const char* text;
   const char* extension;  // of the default name, %04d included for a sequence
@@ -99,6 +100,79 @@ void showSize(DIALOG::WINDOW* dialog) {
   DIALOG::SETTEXT(dialog, IDC_RECHEIGHT, std::to_string(game ? gameHeight() : SIZECHOICES[i].height));
 }
 
+// The Size list follows the numbers typed: the choice they make, else "Custom".
+void sizeFromNumbers(DIALOG::WINDOW* dialog) {
+  const long width = std::strtol(DIALOG::GETTEXT(dialog, IDC_RECWIDTH).c_str(), nullptr, 10);
+  const long height = std::strtol(DIALOG::GETTEXT(dialog, IDC_RECHEIGHT).c_str(), nullptr, 10);
+  int32_t choice = static_cast<int32_t>(std::size(SIZECHOICES)) - 1;
+  for (int32_t i = 0; i + 1 < static_cast<int32_t>(std::size(SIZECHOICES)); ++i) {
+    const bool game = SIZECHOICES[i].width == 0;
+    if (width == (game ? gameWidth() : SIZECHOICES[i].width) && height == (game ? gameHeight() : SIZECHOICES[i].height)) {
+      choice = i;
+      break;
+    }
+  }
+  if (DIALOG::GETSELECTION(dialog, IDC_RECSIZE) != choice) DIALOG::SETSELECTION(dialog, IDC_RECSIZE, choice);
+}
+
+// The Format choice of a file name's extension; -1 when it names none the recorder makes.
+int32_t formatOfFile(const std::string& file) {
+  switch (RECORD::FORMATOF(file)) {
+    case RECORD::FORMAT::MP4: return 0;
+    case RECORD::FORMAT::WEBM: return 1;
+    case RECORD::FORMAT::GIF: return 2;
+    case RECORD::FORMAT::PNG: return 3;
+    case RECORD::FORMAT::PNGSEQUENCE: return 4;
+    default: return -1;
+  }
+}
+
+// The Format follows the file's extension.
+void formatFromFile(DIALOG::WINDOW* dialog) {
+  const int32_t format = formatOfFile(DIALOG::GETTEXT(dialog, IDC_RECFILE));
+  if (format >= 0 && DIALOG::GETSELECTION(dialog, IDC_RECFORMAT) != format) DIALOG::SETSELECTION(dialog, IDC_RECFORMAT, format);
+}
+
+// The dialog's fields as last given for a game (by its file), for the rest of the session.
+struct KEPT {
+  std::string level, start, seconds, width, height, seed, file;
+  int32_t fps = 0, size = 0, format = 0;
+};
+std::map<std::string, KEPT> kept;
+
+void keepSettings(DIALOG::WINDOW* dialog) {
+  KEPT k;
+  k.level = DIALOG::GETTEXT(dialog, IDC_RECLEVEL);
+  k.start = DIALOG::GETTEXT(dialog, IDC_RECSTART);
+  k.seconds = DIALOG::GETTEXT(dialog, IDC_RECSECONDS);
+  k.width = DIALOG::GETTEXT(dialog, IDC_RECWIDTH);
+  k.height = DIALOG::GETTEXT(dialog, IDC_RECHEIGHT);
+  k.seed = DIALOG::GETTEXT(dialog, IDC_RECSEED);
+  k.file = DIALOG::GETTEXT(dialog, IDC_RECFILE);
+  k.fps = DIALOG::GETSELECTION(dialog, IDC_RECFPS);
+  k.size = DIALOG::GETSELECTION(dialog, IDC_RECSIZE);
+  k.format = DIALOG::GETSELECTION(dialog, IDC_RECFORMAT);
+  kept[APP::documentPath] = k;
+}
+
+void restoreSettings(DIALOG::WINDOW* dialog) {
+  const auto it = kept.find(APP::documentPath);
+  if (it == kept.end()) return;
+  const KEPT& k = it->second;
+  const std::vector<std::string> levels = DOCUMENT::LEVELS();
+  for (size_t i = 0; i < levels.size(); ++i)
+    if (levels[i] == k.level) DIALOG::SETSELECTION(dialog, IDC_RECLEVEL, static_cast<int32_t>(i));
+  DIALOG::SETTEXT(dialog, IDC_RECSTART, k.start);
+  DIALOG::SETTEXT(dialog, IDC_RECSECONDS, k.seconds);
+  DIALOG::SETSELECTION(dialog, IDC_RECFPS, k.fps);
+  DIALOG::SETTEXT(dialog, IDC_RECWIDTH, k.width);
+  DIALOG::SETTEXT(dialog, IDC_RECHEIGHT, k.height);
+  DIALOG::SETSELECTION(dialog, IDC_RECSIZE, k.size);
+  DIALOG::SETSELECTION(dialog, IDC_RECFORMAT, k.format);
+  DIALOG::SETTEXT(dialog, IDC_RECSEED, k.seed);
+  DIALOG::SETTEXT(dialog, IDC_RECFILE, k.file);
+}
+
 bool number(const std::string& text, double& out) {
   char* end = nullptr;
   out = std::strtod(text.c_str(), &end);
@@ -134,6 +208,11 @@ std::string readSettings(DIALOG::WINDOW* dialog) {
     return "The seed must be a whole number from 0 to 4294967295.";
   options.seed = static_cast<uint32_t>(seed);
   options.output = DIALOG::GETTEXT(dialog, IDC_RECFILE);
+  // A name without an extension gets the Format's, as Save As gives a game its ".hlv".
+  if (!options.output.empty() && fs::path(options.output).extension().empty()) {
+    options.output = withFormat(options.output, std::max(0, DIALOG::GETSELECTION(dialog, IDC_RECFORMAT)));
+    DIALOG::SETTEXT(dialog, IDC_RECFILE, options.output);
+  }
   if (const std::string problem = RECORD::CHECKOPTIONS(options, DIALOGNAMES); !problem.empty()) {
     std::string sentence = problem + ".";
     sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
@@ -165,6 +244,15 @@ void initSettings(DIALOG::WINDOW* dialog) {
   DIALOG::SETSELECTION(dialog, IDC_RECFORMAT, 0);
   DIALOG::SETTEXT(dialog, IDC_RECSEED, std::to_string(SIMRANDOM::SEED()));
   DIALOG::SETTEXT(dialog, IDC_RECFILE, defaultFile(current.empty() ? "level" : current, 0));
+  restoreSettings(dialog);
+}
+
+// The file the recording would replace, if one is there: the sequence's first picture for a sequence.
+std::string replaced(const std::string& output) {
+  const std::string first =
+      RECORD::FORMATOF(output) == RECORD::FORMAT::PNGSEQUENCE ? RECORD::SEQUENCENAME(output, 1) : output;
+  std::error_code ec;
+  return fs::exists(first, ec) ? first : "";
 }
 
 // Reckoned on the whole work (the frames before the start and a GIF's finish included), from the
@@ -255,6 +343,8 @@ bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
     case DIALOG::MSG_CLOSE: DIALOG::ENDDIALOG(dialog, 0); return true;
     case DIALOG::MSG_COMMAND:
       if (id == IDC_RECSIZE && code == DIALOG::NOTIFY_SELCHANGE) showSize(dialog);
+      if ((id == IDC_RECWIDTH || id == IDC_RECHEIGHT) && code == DIALOG::NOTIFY_CHANGE) sizeFromNumbers(dialog);
+      if (id == IDC_RECFILE && code == DIALOG::NOTIFY_CHANGE) formatFromFile(dialog);
       if (id == IDC_RECFORMAT && code == DIALOG::NOTIFY_SELCHANGE)
         DIALOG::SETTEXT(dialog, IDC_RECFILE, withFormat(DIALOG::GETTEXT(dialog, IDC_RECFILE), DIALOG::GETSELECTION(dialog, IDC_RECFORMAT)));
       if (id == IDC_RECCHOOSE && code == DIALOG::NOTIFY_CLICKED) {
@@ -264,8 +354,14 @@ bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
       }
       if (id == DIALOG::IDOK && (code == DIALOG::NOTIFY_CLICKED || code == DIALOG::NOTIFY_MENU)) {
         const std::string problem = readSettings(dialog);
-        if (problem.empty()) DIALOG::ENDDIALOG(dialog, 1);
-        else MESSAGEBOX::ASK(dialog, problem, {"OK"});
+        if (!problem.empty()) {
+          MESSAGEBOX::ASK(dialog, problem, {"OK"});
+          return true;
+        }
+        keepSettings(dialog);
+        const std::string old = replaced(chosen.output);
+        if (old.empty() || MESSAGEBOX::ASK(dialog, "Replace " + fs::path(old).filename().string() + "?", {"Replace", "Cancel"}) == 0)
+          DIALOG::ENDDIALOG(dialog, 1);
       }
       if (id == DIALOG::IDCANCEL) DIALOG::ENDDIALOG(dialog, 0);
       return true;

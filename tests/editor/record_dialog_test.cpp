@@ -137,5 +137,79 @@ TEST_F(RecordDialogTest, CancelMidWayRemovesThePartialFileAndTheLiveViewRunsAgai
   EXPECT_NE(nullptr, RENDER::currentLevel);
 }
 
+// The settings as a user changes them: the Format and the file's extension follow each other, a name
+// without one gets the Format's, the Size list says "Custom" for typed numbers, the settings come
+// back the next time, and a file that is there is replaced only when the user says so.
+TEST_F(RecordDialogTest, FormatAndExtensionFollowEachOtherSettingsAreKeptAndAnExistingFileAsks) {
+  int opened = 0;
+  std::vector<std::string> seen;   // what the user saw, in order
+  int answer = 1;                  // the Replace question's button: 0 Replace, 1 Cancel
+  DIALOG::SETPUMP([&] {
+    DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL();
+    ASSERT_NE(nullptr, modal);
+    if (modal->def->id == IDD_MESSAGE) {
+      seen.push_back("message: " + DIALOG::GETTEXT(modal, IDC_MESSAGETEXT));
+      DIALOG::USERCLICK(modal, answer == 0 ? DIALOG::IDOK : IDC_MESSAGEBUTTON + answer);
+      return;
+    }
+    if (modal->def->id == IDD_RECORDING) {
+      MAINWINDOW::passHook();
+      return;
+    }
+    ASSERT_EQ(IDD_RECORD, modal->def->id);
+    const auto format = [&] { return DIALOG::GETSELECTION(modal, IDC_RECFORMAT); };
+    const auto file = [&] { return fs::path(DIALOG::GETTEXT(modal, IDC_RECFILE)).filename().string(); };
+    ++opened;
+    if (opened == 1) {
+      DIALOG::USEREDIT(modal, IDC_RECFILE, dir.file("last.webm"));
+      EXPECT_EQ(1, format()) << "the Format follows the extension";
+      DIALOG::USERSELECT(modal, IDC_RECFORMAT, 2);
+      EXPECT_EQ("last.gif", file()) << "the extension follows the Format";
+      DIALOG::USEREDIT(modal, IDC_RECFILE, dir.file("last.PNG"));
+      EXPECT_EQ(3, format());
+      DIALOG::USEREDIT(modal, IDC_RECFILE, dir.file("shot-%03d.png"));
+      EXPECT_EQ(4, format());
+      DIALOG::USERSELECT(modal, IDC_RECFORMAT, 2);
+      DIALOG::USEREDIT(modal, IDC_RECFILE, dir.file("last"));
+      EXPECT_EQ(2, format()) << "a name without an extension leaves the Format";
+      DIALOG::USEREDIT(modal, IDC_RECWIDTH, "97");
+      EXPECT_EQ("Custom", DIALOG::GETTEXT(modal, IDC_RECSIZE));
+      DIALOG::USEREDIT(modal, IDC_RECWIDTH, "1280");
+      DIALOG::USEREDIT(modal, IDC_RECHEIGHT, "720");
+      EXPECT_EQ("1280 x 720", DIALOG::GETTEXT(modal, IDC_RECSIZE));
+      DIALOG::USEREDIT(modal, IDC_RECWIDTH, "96");
+      DIALOG::USEREDIT(modal, IDC_RECHEIGHT, "64");
+      DIALOG::USEREDIT(modal, IDC_RECSECONDS, "0.5");
+      DIALOG::USEREDIT(modal, IDC_RECSEED, "7");
+      DIALOG::USERCLICK(modal, DIALOG::IDOK);
+      return;
+    }
+    // Opened again: the last settings, the name with the Format's extension it was given.
+    seen.push_back("settings: " + DIALOG::GETTEXT(modal, IDC_RECSECONDS) + " s, " + DIALOG::GETTEXT(modal, IDC_RECWIDTH) + " x " +
+                   DIALOG::GETTEXT(modal, IDC_RECHEIGHT) + " (" + DIALOG::GETTEXT(modal, IDC_RECSIZE) + "), seed " +
+                   DIALOG::GETTEXT(modal, IDC_RECSEED) + ", format " + std::to_string(format()) + ", " + file());
+    if (opened == 2) {
+      DIALOG::USERCLICK(modal, DIALOG::IDOK);  // asks; Cancel goes back to the settings
+      if (DIALOG::ISWINDOW(modal)) DIALOG::USERCLICK(modal, DIALOG::IDCANCEL);
+      return;
+    }
+    answer = 0;
+    DIALOG::USEREDIT(modal, IDC_RECSECONDS, "0.2");
+    DIALOG::USERCLICK(modal, DIALOG::IDOK);  // asks; Replace records
+  });
+  DIALOG::USERMENU(main, CMD_RECORD);
+  const std::string file = dir.file("last.gif");
+  ASSERT_TRUE(fs::exists(file)) << log.text();
+  const std::string first = testsupport::readFile(file);
+  DIALOG::USERMENU(main, CMD_RECORD);
+  EXPECT_EQ(first, testsupport::readFile(file)) << "Cancel kept the file";
+  DIALOG::USERMENU(main, CMD_RECORD);
+  DIALOG::SETPUMP(nullptr);
+  EXPECT_NE(first, testsupport::readFile(file)) << "Replace replaced it";
+  EXPECT_EQ((std::vector<std::string>{"settings: 0.5 s, 96 x 64 (Custom), seed 7, format 2, last.gif", "message: Replace last.gif?",
+                                      "settings: 0.5 s, 96 x 64 (Custom), seed 7, format 2, last.gif", "message: Replace last.gif?"}),
+            seen);
+}
+
 }  // namespace
 }  // namespace editortest
