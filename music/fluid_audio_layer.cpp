@@ -9,7 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "foundation/log.h"
 #include "music/midi_normalise.h"
 #include "music/midi_timing.h"
 
@@ -28,6 +33,47 @@ std::vector<uint8_t> readWholeFile(const std::string& path) {
   if (!in) return {};
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// FluidSynth's own messages. By default it prints each to the standard error as it happens, which a
+// paused song turns into a flood (every volume change queued while nothing is mixed reports the
+// full queue again). Here each distinct message goes to the log once; the synthesis thread only
+// queues it, and the layer's calls on the program's thread write the queue out (the log is not
+// written from two threads).
+std::mutex messageMutex;
+std::set<std::string> messagesTold;
+std::vector<std::string> messagesWaiting;
+
+void takeMessage(int level, const char* message, void*) {
+  const char* kind = level <= FLUID_ERR ? "error" : level == FLUID_WARN ? "warning" : "note";
+  const std::string text = std::string("FluidSynth ") + kind + ": " + (message != nullptr ? message : "");
+  std::lock_guard<std::mutex> lock(messageMutex);
+  if (messagesTold.insert(text).second) messagesWaiting.push_back(text);
+}
+
+void routeMessages() {
+  static std::once_flag routed;
+  std::call_once(routed, [] {
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO}) fluid_set_log_function(level, takeMessage, nullptr);
+    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+  });
+}
+
+void tellMessages() {
+  std::vector<std::string> waiting;
+  {
+    std::lock_guard<std::mutex> lock(messageMutex);
+    waiting.swap(messagesWaiting);
+  }
+  for (const std::string& text : waiting) LOG::INFO("AUDIO.FLUIDSYNTH", text + " (told once)");
+}
+
+// Writes out FluidSynth's messages when the layer's call that may have caused them returns.
+struct TELLMESSAGES {
+  TELLMESSAGES() = default;
+  ~TELLMESSAGES() { tellMessages(); }
+  TELLMESSAGES(const TELLMESSAGES&) = delete;
+  TELLMESSAGES& operator=(const TELLMESSAGES&) = delete;
+};
 
 fluid_settings_t* newSettings(uint32_t rate) {
   fluid_settings_t* settings = new_fluid_settings();
@@ -110,7 +156,7 @@ struct FluidLayer::Stream {
   }
 };
 
-FluidLayer::FluidLayer(Output output) : output_(output), left_(BLOCK), right_(BLOCK) {}
+FluidLayer::FluidLayer(Output output) : output_(output), left_(BLOCK), right_(BLOCK) { routeMessages(); }
 
 FluidLayer::~FluidLayer() { Free(); }
 
@@ -176,6 +222,7 @@ void FluidLayer::audioCallback(void* self, uint8_t* bytes, int length) {
 }
 
 void FluidLayer::RENDER(float* out, int frames) {
+  TELLMESSAGES tell;
   std::lock_guard<std::mutex> lock(mutex_);
   mixLocked(out, frames);
 }
@@ -210,6 +257,7 @@ uint32_t FluidLayer::PluginLoad(const std::string& path, uint32_t flags) {
 }
 
 uint32_t FluidLayer::FontInit(const std::string& path, uint32_t flags) {
+  TELLMESSAGES tell;
   if (!fluid_is_soundfont(path.c_str())) return 0;
   // Opened once here so that a damaged font fails now rather than silently in every stream.
   fluid_settings_t* settings = newSettings(rate_);
@@ -227,6 +275,7 @@ uint32_t FluidLayer::FontInit(const std::string& path, uint32_t flags) {
 
 uint32_t FluidLayer::MidiStreamCreateFile(const std::string& path, uint64_t offset, uint64_t length,
                                           uint32_t flags, uint32_t frequency) {
+  TELLMESSAGES tell;
   if (!initialised_) return 0;
   std::vector<uint8_t> bytes = readWholeFile(path);
   if (offset > bytes.size()) return 0;
@@ -269,6 +318,7 @@ FluidLayer::Stream* FluidLayer::findStream(uint32_t handle) {
 }
 
 bool FluidLayer::MidiStreamSetFonts(uint32_t stream, const FONTENTRY* fonts, uint32_t count) {
+  TELLMESSAGES tell;
   Stream* s = nullptr;
   std::vector<std::string> paths;
   {
@@ -296,6 +346,7 @@ bool FluidLayer::MidiStreamSetFonts(uint32_t stream, const FONTENTRY* fonts, uin
 }
 
 bool FluidLayer::MidiStreamEvent(uint32_t stream, uint32_t channel, uint32_t event, uint32_t value) {
+  TELLMESSAGES tell;
   std::lock_guard<std::mutex> lock(mutex_);
   Stream* s = findStream(stream);
   if (s == nullptr || channel > 15 || event != EVENT_VOLUME) return false;
@@ -304,6 +355,7 @@ bool FluidLayer::MidiStreamEvent(uint32_t stream, uint32_t channel, uint32_t eve
 }
 
 bool FluidLayer::ChannelPlay(uint32_t stream, bool restart) {
+  TELLMESSAGES tell;
   std::lock_guard<std::mutex> lock(mutex_);
   Stream* s = findStream(stream);
   if (s == nullptr) return false;
@@ -318,6 +370,7 @@ bool FluidLayer::ChannelPlay(uint32_t stream, bool restart) {
 }
 
 bool FluidLayer::ChannelStop(uint32_t stream) {
+  TELLMESSAGES tell;
   std::lock_guard<std::mutex> lock(mutex_);
   Stream* s = findStream(stream);
   if (s == nullptr) return false;
@@ -332,12 +385,14 @@ uint64_t FluidLayer::ChannelGetLength(uint32_t stream) {
 }
 
 uint64_t FluidLayer::ChannelGetPosition(uint32_t stream) {
+  TELLMESSAGES tell;
   std::lock_guard<std::mutex> lock(mutex_);
   Stream* s = findStream(stream);
   return s == nullptr ? 0 : s->bytesAt(s->currentTick());
 }
 
 bool FluidLayer::ChannelSetPosition(uint32_t stream, uint64_t position) {
+  TELLMESSAGES tell;
   std::lock_guard<std::mutex> lock(mutex_);
   Stream* s = findStream(stream);
   if (s == nullptr || position > s->bytesAt(s->timing.totalTicks)) return false;
@@ -346,6 +401,7 @@ bool FluidLayer::ChannelSetPosition(uint32_t stream, uint64_t position) {
 }
 
 bool FluidLayer::MusicFree(uint32_t stream) {
+  TELLMESSAGES tell;
   std::lock_guard<std::mutex> lock(mutex_);
   return streams_.erase(stream) > 0;
 }

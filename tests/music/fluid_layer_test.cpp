@@ -2,7 +2,10 @@
 // output device so that the test hears what the player plays.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -206,6 +209,44 @@ TEST_F(FluidLayerTest, VolumeEventIsControllerSevenLimitedTo127) {
   EXPECT_GT(rms(full), 0.01);
   EXPECT_EQ(render(1000), full);
   EXPECT_LT(rms(render(40)), 0.5 * rms(full));
+}
+
+// A song stopped while notes sound, that keeps getting the frames' volume changes (a paused view),
+// fills FluidSynth's queue of voice changes, which nothing mixes away: what FluidSynth says of it
+// reaches the log once, and nothing of it the standard error.
+TEST_F(FluidLayerTest, FluidSynthsMessagesGoToTheLogOnceNotToTheStandardError) {
+  testsupport::TempDir dir;
+  const std::string errors = dir.file("stderr.txt");
+  std::fflush(stderr);
+  const int kept = dup(2);
+  FILE* file = std::fopen(errors.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  dup2(fileno(file), 2);
+  {
+    AUDIO::FluidLayer own(AUDIO::FluidLayer::Output::None);
+    EXPECT_TRUE(own.Init(AUDIO::DEFAULT_DEVICE, RATE, 0));
+    const uint32_t font = own.FontInit(RUN_DIR + "/TimGM6mb.sf2", 0);
+    const uint32_t s = own.MidiStreamCreateFile(SONG, 0, 0, AUDIO::STREAM_LOOP, 0);
+    AUDIO::FONTENTRY entry{font, -1, 0};
+    EXPECT_TRUE(own.MidiStreamSetFonts(s, &entry, 1));
+    own.ChannelPlay(s, false);
+    std::vector<float> out(2 * RATE);
+    own.RENDER(out.data(), RATE);  // notes sounding
+    own.ChannelStop(s);
+    for (int frame = 0; frame < 6000; ++frame)  // a hundred seconds of paused frames
+      for (uint32_t c = 0; c < 16; ++c) own.MidiStreamEvent(s, c, AUDIO::EVENT_VOLUME, static_cast<uint32_t>(frame % 100));
+  }
+  std::fflush(stderr);
+  dup2(kept, 2);
+  close(kept);
+  std::fclose(file);
+  const std::string said = testsupport::readFile(errors);
+  EXPECT_EQ(said.find("fluidsynth"), std::string::npos) << said.substr(0, 400);
+  EXPECT_EQ(said.find("Ringbuffer"), std::string::npos) << said.substr(0, 400);
+  int told = 0;
+  for (const std::string& line : logEntries(log))
+    if (line.find("AUDIO.FLUIDSYNTH") != std::string::npos && line.find("Ringbuffer full") != std::string::npos) ++told;
+  EXPECT_EQ(told, 1) << log.text();
 }
 
 struct BadSong {
