@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -136,6 +137,14 @@ inline void storePixel(uint8_t* to, const uint8_t* from, int bytesPerPixel) {
   if (bytesPerPixel == 4) to[3] = from[3];
 }
 
+// The editor's largest texture side: what the view draws at most.
+constexpr int64_t TEXTURE_MAX_SIDE = 16384;
+
+// A BMP picture refused: "Allocate failed", with the file and why.
+void refused(const std::string& fileName, const std::string& why) {
+  LOG::ERROR(BMP_TAG, "Allocate failed for " + LOG::QUOTED(fileName) + ": " + why);
+}
+
 }  // namespace
 
 PIXELS LOADBMP(const std::string& fileName, int32_t& width, int32_t& height, uint32_t& format) {
@@ -145,14 +154,42 @@ PIXELS LOADBMP(const std::string& fileName, int32_t& width, int32_t& height, uin
     return nullptr;
   }
 
-  uint8_t signature[2];
-  if (!file.read(signature, sizeof signature)) return nullptr;
-  if (signature[0] != 'B' || signature[1] != 'M') return nullptr;
+  // The start of the headers first: a size the editor cannot draw, or one the file cannot hold, is
+  // refused before the file is read (a picture of 30000 x 30000 is gigabytes).
+  uint8_t start[34] = {};
+  const size_t startSize = static_cast<size_t>(std::min<uint64_t>(file.size(), sizeof start));
+  if (startSize < 2 || !file.read(start, startSize)) return nullptr;
+  if (start[0] != 'B' || start[1] != 'M') return nullptr;
+  if (startSize == sizeof start) {
+    auto le = [&](int at, int n) {
+      uint32_t v = 0;
+      for (int i = n - 1; i >= 0; --i) v = v << 8 | start[at + i];
+      return v;
+    };
+    const bool core = le(14, 4) == 12;  // the oldest header: 16-bit sizes
+    const int64_t w = core ? int16_t(le(18, 2)) : int32_t(le(18, 4));
+    const int64_t h = std::abs(core ? int64_t(int16_t(le(20, 2))) : int64_t(int32_t(le(22, 4))));
+    const uint32_t bits = le(core ? 24 : 28, 2);
+    const uint32_t compression = core ? 0 : le(30, 4);
+    const std::string size = std::to_string(w) + " \u00d7 " + std::to_string(h);
+    if (w > 0 && uint64_t(w) * uint64_t(h) > uint64_t(TEXTURE_MAX_SIDE * TEXTURE_MAX_SIDE)) {
+      refused(fileName, size + " is larger than the editor draws (" + std::to_string(TEXTURE_MAX_SIDE) + " \u00d7 " +
+                            std::to_string(TEXTURE_MAX_SIDE) + ")");
+      return nullptr;
+    }
+    // Plain rows (no run-length codes) take their whole size in the file.
+    const bool plain = compression == 0 || compression == 3 || compression == 6;
+    if (plain && w > 0 && bits > 0 && bits <= 32 &&
+        14 + uint64_t(le(14, 4)) + (uint64_t(w) * bits + 31) / 32 * 4 * uint64_t(h) > file.size()) {
+      refused(fileName, "its header claims " + size + " pixels, which its " + std::to_string(file.size()) +
+                            " bytes cannot hold");
+      return nullptr;
+    }
+  }
   if (file.size() > SIZE_MAX) return nullptr;
   std::vector<uint8_t> bytes(static_cast<size_t>(file.size()));
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  if (!file.read(bytes.data() + 2, bytes.size() - 2)) return nullptr;
+  std::copy(start, start + startSize, bytes.begin());
+  if (!file.read(bytes.data() + startSize, bytes.size() - startSize)) return nullptr;
 
   BMP::HEADER header;
   const BMP::PROBLEM problem = BMP::READHEADER(bytes, header);
@@ -173,11 +210,22 @@ PIXELS LOADBMP(const std::string& fileName, int32_t& width, int32_t& height, uin
                       (!header.runLength() || (w > 0 && uint64_t(w) * uint64_t(h) <= BMP_RLE_MAX_PIXELS));
   std::vector<uint32_t> argb;
   PIXELS pixels;
-  if (sizeOk && BMP::DECODE(bytes, header, w, h, argb) == BMP::PROBLEM::NONE) {
-    pixels = allocate(uint64_t(w) * uint64_t(h) * 3);
+  const std::string size = std::to_string(w) + " \u00d7 " + std::to_string(h < 0 ? -h : h);
+  if (!sizeOk || w <= 0 || h == 0) {
+    refused(fileName, w <= 0 || h == 0 ? size + " is no picture size"
+                      : header.topDown ? "its rows are stored top row first, which the editor does not read"
+                      : header.paletteAt > bytes.size()
+                          ? "its headers run past the end of the file (" + std::to_string(bytes.size()) + " bytes)"
+                          : "a run-length picture of " + size + " is larger than the editor reads");
+    return nullptr;
   }
+  if (BMP::DECODE(bytes, header, w, h, argb) != BMP::PROBLEM::NONE) {
+    refused(fileName, "its " + std::to_string(bytes.size()) + " bytes do not hold the " + size + " picture its header claims");
+    return nullptr;
+  }
+  pixels = allocate(uint64_t(w) * uint64_t(h) * 3);
   if (pixels == nullptr) {
-    LOG::ERROR(BMP_TAG, "Allocate failed");
+    refused(fileName, "no memory for " + size + " pixels");
     return nullptr;
   }
   // The decoder gives the top row first; textures start with the bottom row.

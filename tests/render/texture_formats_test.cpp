@@ -107,7 +107,9 @@ TEST_F(TextureFormatsTest, BmpFilesTheViewerReadsOtherwiseReadAsTheEditorAlwaysH
     TEXTURE::PIXELS pixels = TEXTURE::LOADBMP(file, w, h, format);
     if (c.editor.empty()) {
       EXPECT_EQ(nullptr, pixels);
-      EXPECT_EQ(std::vector<std::string>{"Allocate failed"}, caseLog.messages("TEXTURE.LOADBMP"));
+      const std::vector<std::string> messages = caseLog.messages("TEXTURE.LOADBMP");
+      ASSERT_EQ(messages.size(), 1u) << caseLog.text();
+      EXPECT_EQ(messages[0].rfind("Allocate failed for \"" + file + "\": ", 0), 0u) << messages[0];
       continue;
     }
     ASSERT_NE(nullptr, pixels) << caseLog.text();

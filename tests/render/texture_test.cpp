@@ -1,5 +1,6 @@
 // The BMP and TGA readers, the colour key and the upload, with fixtures written here.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <GL/gl.h>
 
@@ -365,13 +366,18 @@ TEST_F(TextureTest, BrokenFilesGiveNoTextureAndOnlyTheirOwnLogLine) {
        "Only BMP files with 8 or 24 Bit Per Pixel at file \"%\" the file have 2"},
       {"depth48.bmp", bmpHeaders(2, 2, 48) + std::string(32, '\0'),
        "Only BMP files with 8 or 24 Bit Per Pixel at file \"%\" the file have 48"},
-      {"topdown.bmp", bmpHeaders(3, -2, 24) + std::string(24, '\0'), allocate},
+      {"topdown.bmp", bmpHeaders(3, -2, 24) + std::string(24, '\0'),
+       allocate + " for \"%\": its rows are stored top row first, which the editor does not read"},
       {"negativewidth.bmp", bmpHeaders(-3, 2, 24) + std::string(24, '\0'), allocate},
       {"bothnegative.bmp", bmpHeaders(-3, -2, 24) + std::string(24, '\0'), allocate},
-      {"zerowidth.bmp", bmpHeaders(0, 2, 24) + std::string(24, '\0'), allocate},
-      {"huge.bmp", bmpHeaders(30000, 30000, 24) + std::string(64, '\0'), allocate},
+      {"zerowidth.bmp", bmpHeaders(0, 2, 24) + std::string(24, '\0'), allocate + " for \"%\": 0 \u00d7 2 is no picture size"},
+      {"huge.bmp", bmpHeaders(30000, 30000, 24) + std::string(64, '\0'),
+       allocate + " for \"%\": 30000 \u00d7 30000 is larger than the editor draws (16384 \u00d7 16384)"},
+      // A header that claims more than the file holds: refused before the rest is read.
+      {"lying.bmp", bmpHeaders(1000, 1000, 24),
+       allocate + " for \"%\": its header claims 1000 \u00d7 1000 pixels, which its 54 bytes cannot hold"},
       {"hugest.bmp", bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 8) + std::string(1100, '\0'), allocate},
-      {"truncated.bmp", truncatedBmp, allocate},
+      {"truncated.bmp", truncatedBmp, allocate + " for \"%\": its header claims 3 \u00d7 2 pixels, which its 77 bytes cannot hold"},
       {"shortpalette.bmp", shortPalette, allocate},
       {"headeronly.bmp", bmpHeaders(3, 2, 24).substr(0, 30), ""},
       {"signature.bmp", "BX" + bmp24(3, 2, PICTURE_3X2).substr(2), ""},
@@ -405,6 +411,21 @@ TEST_F(TextureTest, BrokenFilesGiveNoTextureAndOnlyTheirOwnLogLine) {
       EXPECT_NE(std::string::npos, lines[0].find(expected)) << lines[0];
     }
   }
+}
+
+// A file of the real size of a 30000 x 30000 picture (sparse: it takes no disk): refused from its
+// header, before its gigabytes are read or any memory is taken for them.
+TEST_F(TextureTest, APictureLargerThanTheEditorDrawsIsRefusedFromItsHeader) {
+  LogCapture caseLog;
+  const std::string file = write("real_huge.bmp", bmpHeaders(30000, 30000, 24));
+  const uint64_t size = 54 + uint64_t(90000) * 30000;
+  ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(size)), 0);
+  int32_t w = 0, h = 0;
+  uint32_t format = 0;
+  EXPECT_EQ(TEXTURE::LOADBMP(file, w, h, format), nullptr);
+  EXPECT_EQ(caseLog.messages("TEXTURE.LOADBMP"),
+            std::vector<std::string>{"Allocate failed for \"" + file +
+                                     "\": 30000 \u00d7 30000 is larger than the editor draws (16384 \u00d7 16384)"});
 }
 
 TEST(TextureReaders, EveryTruncationOfAValidFileIsRefused) {
