@@ -24,6 +24,7 @@
 #include "editor/recovery.h"
 #include "editor/resources.h"
 #include "editor/statistics.h"
+#include "editor/start_failure.h"
 #include "editor/status_line.h"
 #include "editor/tool_guard.h"
 #include "editor/window_settings.h"
@@ -360,6 +361,7 @@ void RUN() {
   platform::GlWindow window(options, APP::pixelFormat);
   if (!window.ok()) {
     LOG::ERROR("INIT_GL", "GL Init failed");
+    STARTFAILURE::TELL();
     return;
   }
   SDL_GL_SetSwapInterval(1);
@@ -367,6 +369,7 @@ void RUN() {
   DIALOGDRAW::SETSCALE(displayScale * settings.interfaceZoom);
   if (!DIALOGDRAW::INIT(window.sdlWindow(), window.glContext())) {
     LOG::ERROR("INIT_GL", "GL Init failed");
+    STARTFAILURE::TELL();
     return;
   }
   LOG::INFO("MAINWINDOW", "Interface at " + std::to_string(static_cast<int>(std::lround(DIALOGDRAW::SCALE() * 100.0))) +

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/document.h"
+#include "editor/start_failure.h"
 #include "editor/edit_history.h"
 #include "editor/file_chooser.h"
 #include "editor/live_tools.h"
@@ -175,6 +176,7 @@ void startUp(DIALOG::WINDOW* dialog) {
 
   // A failed start closes the window at once; the panel and the music are never started then.
   if (LOG::HASERROR() != 0) {
+    STARTFAILURE::TELL();
     DIALOG::SEND(dialog, DIALOG::MSG_CLOSE);
     return;
   }

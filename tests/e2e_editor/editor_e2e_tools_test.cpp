@@ -224,5 +224,57 @@ TEST_F(ToolFaults, UnderRecordAToolFailureEndsWithStatusOneAndOneLineNamingIt) {
   }
 }
 
+
+// A texture that stops the start, missing or a BMP whose 54 bytes claim 30000 x 30000: stderr names
+// the file and the reason, the system's box says it under the display, and OK ends with status 1.
+TEST_F(EditorEndToEnd, AStartThatATextureStopsSaysWhyOnStderrAndInABox) {
+  const std::string lying = std::string("BM") + std::string(8, '\0') + std::string("\x36\0\0\0\x28\0\0\0", 8) +
+                            std::string("\x30\x75\0\0\x30\x75\0\0\x01\0\x18\0", 12) + std::string(24, '\0');
+  ASSERT_EQ(lying.size(), 54u);
+  const struct {
+    const char* name;
+    std::string bytes;  // of vortex.tga; empty: the file is missing
+    std::string reason;
+  } cases[] = {
+      {"missing", "", "File \"%\" not found"},
+      {"lying", lying, "Allocate failed for \"%\": 30000 \u00d7 30000 is larger than the editor draws (16384 \u00d7 16384)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir prefix;
+    const fs::path program = prefix.path() / "halcyra-editor";
+    fs::create_directories(program / "textures");
+    fs::copy_file(EDITOR_EXE, program / "halcyra-editor");
+    fs::copy_file(fs::path(RUN_EDITOR_DIR) / "Config.hlc", program / "Config.hlc");
+    for (const char* item : {"tools", "shaders", "music", "TimGM6mb.sf2"})
+      fs::create_symlink(fs::canonical(fs::path(RUN_EDITOR_DIR) / item), program / item);
+    for (const char* texture : {"emitter.tga", "resonator.tga"})
+      fs::copy_file(fs::path(RUN_EDITOR_DIR) / "textures" / texture, program / "textures" / texture);
+    const fs::path vortex = program / "textures" / "vortex.tga";
+    if (!c.bytes.empty()) testsupport::writeFile(vortex.string(), c.bytes);
+    std::string reason = c.reason;
+    reason.replace(reason.find('%'), 1, vortex.string());
+
+    Editor editor(dir.path().string(), x.display(), "", (program / "halcyra-editor").string());
+    std::string box;
+    ASSERT_TRUE(testsupport::waitUntil(60.0, [&] {
+      box = run(x.display(), "xwininfo -root -tree | grep '\"Halcyra Particle Editor cannot start\"' | awk '{print $1}' | head -1");
+      return !box.empty();
+    }, 0.2)) << testsupport::readFile(dir.file("editor.out")) << testsupport::readFile(log);
+    EXPECT_THAT(testsupport::readFile(dir.file("editor.out")), HasSubstr("halcyra-editor: cannot start: " + reason));
+    const Picture picture = screenshot(x.display(), box);
+    testsupport::writeFile(std::string("editor_start_failure_") + c.name + ".ppm",
+                           output(x.display(), "import -window " + box + " -depth 8 ppm:-"));
+    ASSERT_GT(picture.width, 100);
+    // OK, the one button, in the middle of the bottom row.
+    run(x.display(), "xdotool mousemove --window " + box + " " + std::to_string(picture.width / 2) + " " +
+                         std::to_string(picture.height - 28) + " click 1");
+    int code = -1;
+    ASSERT_TRUE(editor.waitForExit(20.0, &code));
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(logLines().back(), END_BANNER);
+  }
+}
+
 }  // namespace
 }  // namespace editore2e

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/document.h"
@@ -621,11 +622,39 @@ class EditorRunTest : public EditorFixture {
   std::string oldFolder;
 };
 
+// A command's first line of output.
+std::string firstLine(const std::string& command) {
+  std::string line;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char text[512];
+    if (std::fgets(text, sizeof text, p) != nullptr) line = text;
+    pclose(p);
+  }
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
 TEST_F(EditorRunTest, AToolLibraryThatFailsToLoadEndsTheEditorAfterItsStartUpWithStatusOne) {
   fs::create_directories(dir.file("badtools"));
   fs::copy_file(REFUSING_TOOL, dir.path() / "badtools" / "refusing_tool.so");
+  // The failed start waits on the system's box, drawn on the display: OK, its one button, once it shows.
+  bool answered = false;
+  std::thread user([&] {
+    std::string box;
+    if (!testsupport::waitUntil(60.0, [&] {
+          box = firstLine("xwininfo -root -tree | grep '\"Halcyra Particle Editor cannot start\"' | awk '{print $1}'");
+          return !box.empty();
+        }, 0.2))
+      return;
+    const int width = std::atoi(firstLine("xwininfo -id " + box + " | awk '/Width:/ {print $2}'").c_str());
+    const int height = std::atoi(firstLine("xwininfo -id " + box + " | awk '/Height:/ {print $2}'").c_str());
+    answered = std::system(("xdotool mousemove --window " + box + " " + std::to_string(width / 2) + " " +
+                            std::to_string(height - 28) + " click 1").c_str()) == 0;
+  });
   const int code = runIn("<LogFile = \"editor.log\">\r\n<ToolFile = \"" + dir.file("badtools") + "/\">\r\n<ShaderFile = \"" +
                          std::string(SHADER_DIR) + "\">\r\n<Screen>\r\n <Width = 640>\r\n <Hight = 480>\r\n</Screen>\r\n");
+  user.join();
+  EXPECT_TRUE(answered) << "no box showed why the start failed";
   EXPECT_EQ(code, 1);  // a failed start is no success
   const std::string text = testsupport::readFile(dir.file("editor.log"));
   EXPECT_THAT(text, HasSubstr("GL Init finished"));
