@@ -130,9 +130,9 @@ void sendAllWithTexture(intptr_t message, VIEWSTATE* view) {
   }
 }
 
-// Message 1 refused, no Main, or no library at all: the same line for each.
-void reportFailed(const std::string& fileName) {
-  LOG::ERROR("LOADTOOLS", "Load Tool " + LOG::QUOTED(fileName) + " failed");
+// Message 1 refused, no Main, or no library at all: the same line for each, with why.
+void reportFailed(const std::string& fileName, const std::string& why) {
+  LOG::ERROR("LOADTOOLS", "Load Tool " + LOG::QUOTED(fileName) + " failed" + (why.empty() ? "" : ": " + why));
 }
 
 float* musicVolumes = nullptr;  // what SETMUSIC handed out, for tools loaded later
@@ -148,13 +148,13 @@ TOOL* loadOne(const std::string& fileName) {
   tool->file = fileName;
   tool->library = privateCopies ? LIBRARY::LOADPRIVATE(folder + fileName) : LIBRARY::LOAD(folder + fileName);
   if (tool->library == nullptr) {
-    reportFailed(fileName);
+    reportFailed(fileName, LIBRARY::LASTERROR());  // the loader's own words
     delete tool;
     return nullptr;
   }
   tool->main = reinterpret_cast<TOOLMAINPROC>(LIBRARY::SYMBOL(tool->library, "Main"));
   if (tool->main == nullptr || send(tool, TOOL_MSG_LOAD, 0, 0, 0) == 0) {
-    reportFailed(fileName);
+    reportFailed(fileName, tool->main == nullptr ? "it has no Main" : "its Main answered 0 to message 1");
     LIBRARY::RELEASE(tool->library);
     delete tool;
     return nullptr;

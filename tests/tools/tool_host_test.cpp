@@ -1,6 +1,7 @@
 // The tool host with real shared libraries: loading and refusing, the message protocol and its
 // order, lookups by name, rebuilding a level, and the per-frame pass.
 #include <dlfcn.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -181,14 +182,16 @@ TEST_F(ToolHostTest, BrokenFilesAreLoggedReleasedAndLeftOut) {
 
   LOADTOOLS();
 
+  // Each failure with why: the loader's own words for a file that is no library.
   auto messages = log.messages("LOADTOOLS");
   std::sort(messages.begin(), messages.end());
-  EXPECT_EQ(messages, (std::vector<std::string>{
-                          "Load Tool \"mainless.so\" failed",
-                          "Load Tool \"notalibrary.so\" failed",
-                          "Load Tool \"refusing.so\" failed",
-                          "Tool \"recorder.so\" instalized",
-                      }));
+  ASSERT_EQ(messages.size(), 4u) << log.text();
+  EXPECT_EQ(messages[0], "Load Tool \"mainless.so\" failed: it has no Main");
+  EXPECT_EQ(messages[1].rfind("Load Tool \"notalibrary.so\" failed: " + toolDir() + "/notalibrary.so: ", 0), 0u)
+      << messages[1];
+  EXPECT_THAT(messages[1], ::testing::HasSubstr("file too short"));
+  EXPECT_EQ(messages[2], "Load Tool \"refusing.so\" failed: its Main answered 0 to message 1");
+  EXPECT_EQ(messages[3], "Tool \"recorder.so\" instalized");
   EXPECT_EQ(log.count("[ERROR]"), 3);
   EXPECT_EQ(LOG::HASERROR(), -1);
   ASSERT_EQ(toolCount(), 1);
