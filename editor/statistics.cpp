@@ -18,6 +18,7 @@ double frameMilliseconds = 0.0;
 // and its cost per frame over the last span.
 std::map<std::string, double> secondsAtStart;
 std::map<std::string, double> toolMilliseconds;
+std::map<std::string, double> slowFor;  // seconds each tool has taken over SLOW_MS a frame, in a row
 
 void beginSpan(double seconds) {
   spanStart = seconds;
@@ -56,7 +57,27 @@ void FRAME(double seconds) {
                              : tool->seconds;
     toolMilliseconds[tool->file] = 1000.0 * spent / static_cast<double>(framesInSpan);
   }
+  std::map<std::string, double> slow;
+  for (const auto& [file, ms] : toolMilliseconds)
+    if (ms > SLOW_MS) slow[file] = slowFor[file] + elapsed;
+  slowFor.swap(slow);
   beginSpan(seconds);
+}
+
+std::string SLOWTOOL() {
+  const std::string* named = nullptr;
+  double most = 0.0;
+  for (const auto& [file, seconds] : slowFor) {
+    const auto cost = toolMilliseconds.find(file);
+    if (seconds < SLOW_SECONDS || cost == toolMilliseconds.end() || cost->second <= most) continue;
+    named = &file;
+    most = cost->second;
+  }
+  if (named == nullptr) return "";
+  // Whole milliseconds with a separator between thousands: "6,012".
+  std::string digits = std::to_string(static_cast<long long>(most + 0.5));
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), ",");
+  return *named + " takes " + digits + " ms a frame";
 }
 
 double FRAMEMILLISECONDS() { return frameMilliseconds; }
@@ -85,6 +106,7 @@ void RESETFORTESTS() {
   frameMilliseconds = 0.0;
   secondsAtStart.clear();
   toolMilliseconds.clear();
+  slowFor.clear();
 }
 
 }  // namespace STATISTICS

@@ -24,6 +24,11 @@ struct TOOLCOST {
 double FRAMEMILLISECONDS();
 std::vector<TOOLCOST> TOOLCOSTS();
 
+// A tool that has taken more than SLOW_MS a frame for SLOW_SECONDS or longer, for the status line:
+// "emitter.so takes 6,012 ms a frame" (the slowest such tool); "" while none does.
+constexpr double SLOW_MS = 100.0, SLOW_SECONDS = 1.0;
+std::string SLOWTOOL();
+
 // The line's pieces: "frame 16.7 ms", "3120 particles", then "emitter.so 1.25 ms" for each tool.
 std::vector<std::string> PIECES();
 

@@ -8,6 +8,7 @@
 #include "editor/main_window.h"
 #include "editor/panel.h"
 #include "editor/record_dialog.h"
+#include "editor/statistics.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "tools/particles.h"
@@ -69,6 +70,7 @@ std::vector<std::string> PIECES() {
   if (!LIVEVIEW::STATUS().empty()) pieces.push_back(LIVEVIEW::STATUS());
   if (!PANEL::NOTICE().empty()) pieces.push_back(PANEL::NOTICE());
   if (!RECORDDIALOG::NOTICE().empty()) pieces.push_back(RECORDDIALOG::NOTICE());
+  if (const std::string slow = STATISTICS::SLOWTOOL(); !slow.empty()) pieces.push_back(slow);
   if (errorStands()) pieces.push_back(LOG::LASTERROR());
   return pieces;
 }

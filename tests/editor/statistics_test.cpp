@@ -1,6 +1,7 @@
 // The statistics line: View > Statistics shows and hides it; it gives the frame time, the live
 // particles and each tool library's wall time per frame, with a wall timer that runs only while one
 // of the two test tools works, so that only that tool may be charged for it.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "editor/main_window.h"
 #include "editor/resources.h"
 #include "editor/statistics.h"
+#include "editor/status_line.h"
 #include "editor_fixture.h"
 #include "gl_test_context.h"
 #include "platform/timer.h"
@@ -107,6 +109,46 @@ TEST_F(StatisticsTest, EachToolIsChargedTheTimeSpentInItsCallsPerFrame) {
     for (const PARTICLE* p = PARTICLES::particleList; p != nullptr; p = p->next) ++alive;
     EXPECT_EQ(pieces[1], std::to_string(alive) + " particles");
     EXPECT_THAT(pieces, Contains(std::string(c.other) + " 0.00 ms"));
+  }
+}
+
+
+// A tool over 100 ms a frame for a second is named in the status line with its cost; under that,
+// or for less than a second, it is not; named no more once it is quick again.
+TEST_F(StatisticsTest, AToolSlowForASecondIsNamedInTheStatusLine) {
+  TOOL* recorder = nullptr;
+  for (TOOL* tool = TOOLS::toolList; tool != nullptr; tool = tool->next)
+    if (tool->file == "recording_tool.so") recorder = tool;
+  ASSERT_NE(recorder, nullptr);
+  const struct {
+    double frameSeconds, toolSeconds;  // each frame's length, and the tool's part of it
+    std::string named;                 // after frames that make 2 seconds; "" for none
+  } cases[] = {
+      {0.2, 0.150, "recording_tool.so takes 150 ms a frame"},
+      {0.2, 0.090, ""},
+      {6.5, 6.012, "recording_tool.so takes 6,012 ms a frame"},
+  };
+  double seconds = 100.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    STATISTICS::RESETFORTESTS();
+    STATISTICS::FRAME(seconds);
+    double slowFor = 0.0;
+    bool namedEarly = false;
+    while (slowFor < 2.0) {
+      recorder->seconds += c.toolSeconds;
+      seconds += c.frameSeconds;
+      slowFor += c.frameSeconds;
+      STATISTICS::FRAME(seconds);
+      if (slowFor < 0.99 * STATISTICS::SLOW_SECONDS && !STATISTICS::SLOWTOOL().empty()) namedEarly = true;
+    }
+    EXPECT_FALSE(namedEarly) << "named before a second had passed";
+    EXPECT_EQ(STATISTICS::SLOWTOOL(), c.named);
+    const std::vector<std::string> pieces = STATUSLINE::PIECES();
+    EXPECT_EQ(std::count(pieces.begin(), pieces.end(), c.named), c.named.empty() ? 0 : 1);
+    // Quick again: the next span lets it go.
+    for (int i = 0; i < 6; ++i) STATISTICS::FRAME(seconds += 0.1);
+    EXPECT_EQ(STATISTICS::SLOWTOOL(), "");
   }
 }
 
