@@ -20,19 +20,39 @@ int32_t cellHeight(const ViewerState& vs, double x, double y) {
   return vs.cells[int64_t(y) * vs.mapWidth + int64_t(x)].height;
 }
 
+// Whole steps of a held key's change: rate x dt added to what was left over from the frames
+// before, the whole part given out, the rest kept (dropped once neither key is held).
+int32_t wholeSteps(double& rest, int direction, double rate, double dt) {
+  if (direction == 0) {
+    rest = 0;
+    return 0;
+  }
+  const double total = rest + direction * rate * dt;
+  const double whole = std::trunc(total + (total < 0 ? -1e-9 : 1e-9));
+  rest = total - whole;
+  return int32_t(std::clamp(whole, -1e6, 1e6));
+}
+
 void walk(ViewerState& vs, const FrameInput& input, double nx, double ny) {
   const double dt = vs.frameTime;
   double ground = cellHeight(vs, vs.camX, vs.camY) + vs.eyeHeight;
   if (ground < vs.waterLevel + 6) ground = vs.waterLevel + 6;
 
-  vs.climbSpeed += vs.climbAccel;
-  vs.camZ += dt * vs.climbSpeed;
+  // A throw: the jump's push is a speed given at once, and gravity a steady pull, so that a jump
+  // follows one curve at any frame rate: at 60 frames a second it passes through the heights of
+  // a push of 100 and a pull of 20 per frame.
+  if (vs.climbAccel > 0) vs.climbSpeed += vs.climbAccel + GRAVITY / (2 * STEPS_PER_SECOND);
+  const double pull = vs.climbAccel != 0 ? -GRAVITY : 0.0;
+  vs.camZ += dt * vs.climbSpeed + 0.5 * pull * dt * dt;
+  vs.climbSpeed += pull * dt;
   if (vs.camZ > ground) {
-    vs.climbAccel = -20.0;
+    vs.climbAccel = -GRAVITY / STEPS_PER_SECOND;
   } else {
-    if (input.held(SCAN::SPACE)) vs.climbAccel = 100.0;
+    // On the ground nothing pulls: the eyes settle at the same height at any frame rate.
+    vs.climbAccel = input.held(SCAN::SPACE) ? 100.0 : 0.0;
     vs.climbSpeed = 0;
-    vs.camZ += (ground - vs.camZ) * 0.33;
+    // A third of the way to the ground per 60th of a second.
+    vs.camZ += (ground - vs.camZ) * (1 - std::pow(1 - 0.33, STEPS_PER_SECOND * dt));
   }
 
   if (nx != vs.camX || ny != vs.camY) {
@@ -43,6 +63,19 @@ void walk(ViewerState& vs, const FrameInput& input, double nx, double ny) {
   } else if (vs.camZ < ground) {
     vs.camZ = ground;
   }
+}
+
+// How many edits a held button makes this frame: one on the frame it goes down, then
+// STEPS_PER_SECOND a second while it stays down (at most a second's worth in one frame).
+int editsDue(double& due, bool held, bool wasHeld, double dt) {
+  if (!held) {
+    due = 0;
+    return 0;
+  }
+  due = wasHeld ? std::min(due + STEPS_PER_SECOND * dt, STEPS_PER_SECOND) : 1.0;
+  const int edits = int(due + 1e-9);
+  due -= edits;
+  return edits;
 }
 
 }  // namespace
@@ -94,6 +127,7 @@ PointerPlace ApplyControls(ViewerState& vs, const FrameInput& input, const Rando
   if (input.typed == 'o') vs.dofOn = -vs.dofOn;
 
   // 2. Mouse.
+  const int32_t buttonsBefore = vs.mouseX > -1 ? vs.mouseButtons : 0;
   vs.mouseX = input.mouseX;
   vs.mouseY = input.mouseY;
   vs.mouseWheel = input.mouseWheel;
@@ -120,16 +154,19 @@ PointerPlace ApplyControls(ViewerState& vs, const FrameInput& input, const Rando
       vs.pitch += (vs.mouseY - vs.prevMouseY) * vs.invertMouse * 1.5;
       vs.horizonShift = int32_t(std::max(-1e9, std::min(1e9, std::floor(vs.pitch))));
     }
-    int64_t tx, ty;
     // The map's smaller copies follow each edit, so the far view shows it too.
-    if ((vs.mouseButtons & 1) && EditTarget(vs, tx, ty)) {
+    int64_t tx, ty;
+    const double dt = vs.frameTime;
+    for (int k = editsDue(vs.tintsDue, vs.mouseButtons & 1, buttonsBefore & 1, dt); k > 0 && EditTarget(vs, tx, ty); --k) {
       TintCells(vs, tx, ty, random);
       UpdateDetailLevels(vs, tx - 2, ty - 2, tx + 2, ty + 2);
     }
-    if ((vs.mouseButtons & 2) && EditTarget(vs, tx, ty)) {
+    for (int k = editsDue(vs.cratersDue, vs.mouseButtons & 2, buttonsBefore & 2, dt); k > 0 && EditTarget(vs, tx, ty); --k) {
       BlastCrater(vs, tx, ty, random);
       UpdateDetailLevels(vs, tx - 20, ty - 20, tx + 20, ty + 20);
     }
+  } else {
+    vs.tintsDue = vs.cratersDue = 0;
   }
 
   // 5. The horizon stays within one picture height.
@@ -159,19 +196,19 @@ PointerPlace ApplyControls(ViewerState& vs, const FrameInput& input, const Rando
     nx += std::cos(vs.heading + 1.57079632679) * vs.walkSpeed * dt;
     ny += std::sin(vs.heading + 1.57079632679) * vs.walkSpeed * dt;
   }
-  if (input.held(SCAN::KEY_8)) vs.waterLevel -= 1;
-  if (input.held(SCAN::KEY_9)) vs.waterLevel += 1;
+  // The sea, the fog and the field of view change by their per-frame steps 60 times a second.
+  vs.waterLevel += wholeSteps(vs.waterLevelRest, input.held(SCAN::KEY_9) - input.held(SCAN::KEY_8), STEPS_PER_SECOND, dt);
 
   // 7. Walking physics.
   walk(vs, input, nx, ny);
 
-  // 8. View distance and field of view, every frame while held.
-  if (input.held(SCAN::MINUS)) vs.fogDistance -= 8;
-  if (input.held(SCAN::EQUALS)) vs.fogDistance += 8;
-  const bool wider = input.held(SCAN::RIGHT_BRACKET), narrower = input.held(SCAN::LEFT_BRACKET);
-  if (wider) vs.fovDegrees += 1;
-  if (narrower) vs.fovDegrees -= 1;
-  if (wider || narrower) {
+  // 8. View distance and field of view, while held; the field of view stays within its bounds.
+  vs.fogDistance += (input.held(SCAN::EQUALS) - input.held(SCAN::MINUS)) * 8 * STEPS_PER_SECOND * dt;
+  const int wider = input.held(SCAN::RIGHT_BRACKET) - input.held(SCAN::LEFT_BRACKET);
+  const int32_t degrees = wholeSteps(vs.fovRest, wider, STEPS_PER_SECOND, dt);
+  const int32_t fov = std::clamp(vs.fovDegrees + degrees, MIN_FOV_DEGREES, MAX_FOV_DEGREES);
+  if (fov != vs.fovDegrees) {
+    vs.fovDegrees = fov;
     RecomputeAngleStep(vs);
     RecomputeProjDist(vs);
   }

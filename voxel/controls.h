@@ -16,6 +16,14 @@ constexpr int LEFT_BRACKET = 0x1A, RIGHT_BRACKET = 0x1B, A = 0x1E, S = 0x1F, D =
 constexpr int SPACE = 0x39, UP = 0x48, LEFT = 0x4B, RIGHT = 0x4D, DOWN = 0x50, F11 = 0x57, F12 = 0x58;
 }  // namespace SCAN
 
+// The held keys, the mouse buttons' edits and the jump act per second: as often, and as far, as
+// their per-frame steps would at this many frames a second.
+constexpr double STEPS_PER_SECOND = 60.0;
+// The pull on a jumper, units per second per second (20 units a second per 60th of a second).
+constexpr double GRAVITY = 20.0 * STEPS_PER_SECOND;
+// The field of view the keys can set, in whole degrees.
+constexpr int32_t MIN_FOV_DEGREES = 10, MAX_FOV_DEGREES = 150;
+
 struct FrameInput {
   char typed = 0;  // the next typed character, 0 for none
   int32_t mouseX = -1, mouseY = -1;  // window pixels; x is -1 while the pointer is outside

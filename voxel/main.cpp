@@ -85,7 +85,12 @@ bool SetupViewer(ViewerState& vs, const Options& options, uint64_t seed, double*
     *failure = "Not enough memory for the pictures.";
     return false;
   }
-  LoadViewerTextures(vs, "", platform::ProgramFolder());  // the working folder's bitmaps come first
+  // The working folder's bitmaps come first. Each that cannot be read is named; the viewer runs
+  // on with the mask colour in its place.
+  for (const std::string& problem : LoadViewerTextures(vs, "", platform::ProgramFolder())) {
+    std::fprintf(stderr, "dunmark: %s\n", problem.c_str());
+    platform::PrintLine(problem);
+  }
 
   platform::PrintLine("Generating map...");
   const double started = platform::Timer();

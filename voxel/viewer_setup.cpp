@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <numbers>
 
@@ -128,15 +129,37 @@ bool CreateViewerImages(ViewerState& vs) {
   return ok;
 }
 
-void LoadViewerTextures(ViewerState& vs, const std::string& folder) { LoadViewerTextures(vs, folder, folder); }
+std::vector<std::string> LoadViewerTextures(ViewerState& vs, const std::string& folder) {
+  return LoadViewerTextures(vs, folder, folder);
+}
 
-void LoadViewerTextures(ViewerState& vs, const std::string& folder, const std::string& fallback) {
-  auto in = [](const std::string& where, const char* name) { return where.empty() ? name : where + "/" + name; };
+std::vector<std::string> LoadViewerTextures(ViewerState& vs, const std::string& folder, const std::string& fallback) {
+  // What the picture shows where a texture is missing (its image stays in the mask colour).
+  static const char* const IN_ITS_PLACE[TEXTURE_COUNT] = {
+      "the land is drawn magenta", "rock is drawn magenta",  "the sky is drawn magenta", "no bushes",
+      "no trees of one kind",      "the water is drawn magenta", "no trees of one kind", "no trees of one kind"};
+  auto in = [](const std::string& where, const char* name) { return where.empty() ? std::string(name) : where + "/" + name; };
+  std::vector<std::string> problems;
   for (int t = 0; t < TEXTURE_COUNT; ++t) {
     if (!vs.textures[t]) continue;
-    if (!LoadBitmap(in(folder, TEXTURES[t].fileName), *vs.textures[t]) && fallback != folder)
-      LoadBitmap(in(fallback, TEXTURES[t].fileName), *vs.textures[t]);
+    const std::string first = in(folder, TEXTURES[t].fileName);
+    std::string why;
+    if (LoadBitmap(first, *vs.textures[t], &why)) continue;
+    std::string where = first;
+    const bool absent = !std::filesystem::exists(first);
+    if (absent && fallback != folder) {
+      const std::string second = in(fallback, TEXTURES[t].fileName);
+      std::string whyThere;
+      if (LoadBitmap(second, *vs.textures[t], &whyThere)) continue;
+      // Missing from both: named as the first place has it. Broken in the second: that one.
+      if (std::filesystem::exists(second)) {
+        where = second;
+        why = whyThere;
+      }
+    }
+    problems.push_back(where + ": " + why + "; " + IN_ITS_PLACE[t]);
   }
+  return problems;
 }
 
 void PlaceCamera(ViewerState& vs) {

@@ -2,6 +2,7 @@
 // Window-free parts of the viewer's start and end: start values, work images, textures, the
 // camera's first place, the frame clock and the release of everything.
 #include <string>
+#include <vector>
 
 #include "voxel/viewer_state.h"
 
@@ -37,12 +38,16 @@ void RecomputeProjDist(ViewerState& vs);
 bool CreateViewerImages(ViewerState& vs);
 
 // Loads each texture file from folder (empty: the working directory) into its image, in table
-// order; a missing or unreadable file leaves its image in the mask colour.
-void LoadViewerTextures(ViewerState& vs, const std::string& folder);
+// order; a missing or unreadable file leaves its image in the mask colour. Gives a line for each
+// file that could not be read: its name, why, and what the viewer shows in its place
+// ("grass.bmp: cannot open: No such file or directory; the land is drawn magenta").
+std::vector<std::string> LoadViewerTextures(ViewerState& vs, const std::string& folder);
 
 // The same, taking each file that folder does not hold from fallback instead: the working
 // directory first, then the program's own folder, where an installed viewer keeps its bitmaps.
-void LoadViewerTextures(ViewerState& vs, const std::string& folder, const std::string& fallback);
+// A file that neither folder holds is named as folder's; one that is there but broken with its
+// place and what is wrong with it.
+std::vector<std::string> LoadViewerTextures(ViewerState& vs, const std::string& folder, const std::string& fallback);
 
 // Camera at the map centre, eyes eyeHeight above the ground there.
 void PlaceCamera(ViewerState& vs);

@@ -91,6 +91,9 @@ struct ViewerState {
   Image* spareImage = nullptr;  // the depth-of-field pass writes here, then swaps with renderImage
   double fpsSecond = 0;
   int32_t fpsCount = 0;
+  // What the held keys and buttons have built up between whole steps (see voxel/controls.h).
+  double waterLevelRest = 0, fovRest = 0;
+  double tintsDue = 0, cratersDue = 0;
 
   // Pictures of any size: render pixels per unit of height at distance 1. It follows the width so
   // that the land keeps its shape at every aspect ratio (at 4:3 it equals halfRenderHeight).

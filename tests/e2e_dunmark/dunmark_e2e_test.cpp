@@ -434,6 +434,109 @@ TEST_F(Dunmark, ScaleOpensTheWindowAtAMultipleOfThePicture) {
   EXPECT_EQ(code, 0);
 }
 
+// A picture larger than the screen opens in a window that fits it, the picture scaled down whole:
+// the status line at the top left and the key help at the bottom left are on the screen.
+TEST(DunmarkOnASmallScreen, APictureLargerThanTheScreenOpensInAWindowThatFits) {
+  e2e::XServer x("1920x1080x24");
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  testsupport::TempDir dir;
+  for (const char* name : BITMAPS) fs::copy_file(fs::path(DUNMARK_RUN_DIR) / name, dir.path() / name);
+  e2e::ChildOptions o;
+  o.program = DUNMARK_EXE;
+  o.folder = dir.path().string();
+  o.environment["DISPLAY"] = x.display();
+  o.stdoutFile = dir.file("stdout.txt");
+  o.stderrFile = dir.file("stderr.txt");
+  o.arguments = {"--resolution", "3840x2160", "--seed", SEED};
+  e2e::ChildProcess viewer(o);
+  ASSERT_TRUE(viewer.started());
+  ASSERT_TRUE(testsupport::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << testsupport::readFile(dir.file("stderr.txt"));
+  const std::string id = e2e::findWindow(x.display(), "^Dunmark", 60.0);
+  ASSERT_FALSE(id.empty());
+  const std::string place = e2e::runOnDisplay(x.display(), "xdotool getwindowgeometry " + id + " 2>&1");
+  EXPECT_EQ(geometry(place), "1920x1080") << "half the picture: " << place;
+  EXPECT_NE(place.find("Position: 0,0"), std::string::npos) << place;
+  e2e::runOnDisplay(x.display(), "xdotool windowfocus --sync " + id);
+  // Wait for the first frame's status line: red text in the top left corner of the screen.
+  auto redAndWhite = [](const e2e::Picture& p, int* red, int* white) {
+    *red = *white = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width / 2; ++x) {
+        const uint32_t c = p.at(x, y);
+        if (y < 60 && c == RED) ++*red;
+        if (y > p.height - 40 && c == WHITE) ++*white;
+      }
+  };
+  e2e::Picture screen;
+  int red = 0, white = 0;
+  for (int attempt = 0; attempt < 300 && (red == 0 || white == 0); ++attempt) {
+    testsupport::pause(0.1);
+    screen = e2e::screenshot(x.display(), "root");
+    redAndWhite(screen, &red, &white);
+  }
+  ASSERT_EQ(screen.width, 1920);
+  EXPECT_GT(red, 100) << "the status line is on the screen";
+  EXPECT_GT(white, 100) << "the key help is on the screen";
+  if (const char* png = std::getenv("DUNMARK_SCREENSHOT")) e2e::savePng(x.display(), "root", png);
+  e2e::runOnDisplay(x.display(), "xdotool key Escape");
+  int code = -1;
+  ASSERT_TRUE(viewer.waitForExit(20, &code));
+  EXPECT_EQ(code, 0);
+}
+
+// In a folder without the bitmaps (the program copied there, so its own folder has none either),
+// and with one of them cut short: each is named on stderr and in the window, the world is drawn
+// in their place's colour, and the viewer runs and ends as ever.
+TEST_F(Dunmark, EveryBitmapThatCannotBeReadIsNamedAndTheViewerRunsOn) {
+  const fs::path empty = dir.path() / "empty";
+  fs::create_directory(empty);
+  fs::copy_file(DUNMARK_EXE, empty / "dunmark");
+  const std::string grass = testsupport::readFile((fs::path(DUNMARK_RUN_DIR) / "grass.bmp").string());
+  testsupport::writeFile((empty / "grass.bmp").string(), grass.substr(0, grass.size() / 2));
+  e2e::ChildOptions o = options();
+  o.program = (empty / "dunmark").string();
+  o.folder = empty.string();
+  o.arguments = {"--seed", SEED};
+  e2e::ChildProcess viewer(o);
+  ASSERT_TRUE(viewer.started());
+  ASSERT_TRUE(testsupport::waitForFileText(dir.file("stdout.txt"), "Done", 180)) << testsupport::readFile(dir.file("stderr.txt"));
+  const char* const expected[] = {
+      "grass.bmp: cut short: its palette or pixels reach past the end; the land is drawn magenta",
+      "rock.bmp: cannot open: No such file or directory; rock is drawn magenta",
+      "sky.bmp: cannot open: No such file or directory; the sky is drawn magenta",
+      "tree_leaves.bmp: cannot open: No such file or directory; no bushes",
+      "tree1.bmp: cannot open: No such file or directory; no trees of one kind",
+      "water.bmp: cannot open: No such file or directory; the water is drawn magenta",
+      "tree2.bmp: cannot open: No such file or directory; no trees of one kind",
+      "tree3.bmp: cannot open: No such file or directory; no trees of one kind",
+  };
+  std::string errors, console;
+  for (const char* line : expected) {
+    errors += std::string("dunmark: ") + line + "\n";
+    console += std::string(line) + "\n";
+  }
+  EXPECT_EQ(testsupport::readFile(dir.file("stderr.txt")), errors);
+  EXPECT_EQ(testsupport::readFile(dir.file("stdout.txt")), console + "Generating map...\nTexturing...\ndone\nDone\n");
+
+  const std::string id = windowId();
+  ASSERT_FALSE(id.empty());
+  xdotool("windowfocus --sync " + id);
+  // The sky is magenta: the top of the picture, below the status lines, once the first frame is up.
+  int magenta = 0;
+  for (int attempt = 0; attempt < 300 && magenta < 1000; ++attempt) {
+    testsupport::pause(0.1);
+    const e2e::Picture shown = e2e::screenshot(x.display(), id);
+    magenta = 0;
+    for (int y = 30; y < 100; ++y)
+      for (int x = 0; x < 400; ++x) magenta += shown.at(x, y) == 0xFF00FF;
+  }
+  EXPECT_GE(magenta, 1000) << "the sky drawn in the mask colour";
+  xdotool("key Escape");
+  int code = -1;
+  ASSERT_TRUE(viewer.waitForExit(20, &code));
+  EXPECT_EQ(code, 0) << "it ran: exit status 0, as the manual says";
+}
+
 struct RunResult {
   int code = -1;
   std::string out, err;

@@ -108,30 +108,117 @@ TEST(Walking, EyesNeverSettleBelowWaterLevelPlusSix) {
   EXPECT_EQ(vs.camZ, 70) << "standing: the eyes go straight to waterLevel + 6";
   for (int k = 0; k < 60; ++k) frame(vs, keys({SCAN::W}), 0.02);
   EXPECT_NEAR(vs.camZ, 70, 1e-6) << "walking: the eyes rise toward it";
-  for (int k = 0; k < 10; ++k) frame(vs, keys({SCAN::KEY_9}), 0.02);
+  for (int k = 0; k < 10; ++k) frame(vs, keys({SCAN::KEY_9}), 1.0 / 60);
   EXPECT_EQ(vs.waterLevel, 74);
   frame(vs, keys({}), 0.02);
   EXPECT_EQ(vs.camZ, 80);
-  for (int k = 0; k < 4; ++k) frame(vs, keys({SCAN::KEY_8}), 0.02);
+  for (int k = 0; k < 4; ++k) frame(vs, keys({SCAN::KEY_8}), 1.0 / 60);
   EXPECT_EQ(vs.waterLevel, 70);
 }
 
-TEST(Walking, JumpSpeedRisesToOneHundredThenDropsByTwentyPerFrame) {
-  FlatWorld world(256);
-  ViewerState& vs = world.vs;
-  frame(vs, keys({SCAN::SPACE}), 0.01);
-  EXPECT_EQ(vs.climbAccel, 100.0);
-  EXPECT_EQ(vs.climbSpeed, 0.0);
-  double z = vs.camZ;
-  for (double expected : {100.0, 80.0, 60.0}) {
-    frame(vs, keys({}), 0.01);
-    EXPECT_EQ(vs.climbSpeed, expected);
-    EXPECT_GT(vs.camZ, z);
-    EXPECT_EQ(vs.climbAccel, -20.0);
-    z = vs.camZ;
+// Heights of the jump at 60 frames a second as pushed by 100 and pulled by 20 per frame: after
+// k frames in the air, (100 k - 10 k (k - 1)) / 60 above the ground.
+double jumpHeightAfterFrames(int k) { return (100.0 * k - 10.0 * k * (k - 1)) / 60; }
+
+TEST(Walking, AJumpFollowsOneCurveAtAnyFrameRate) {
+  for (int fps : {30, 60, 240}) {
+    FlatWorld world(256);
+    ViewerState& vs = world.vs;
+    const double dt = 1.0 / fps;
+    frame(vs, keys({SCAN::SPACE}), dt);
+    EXPECT_EQ(vs.climbAccel, 100.0);
+    EXPECT_EQ(vs.camZ, 118);
+    double highest = 0;
+    const int per60th = fps / 60;
+    for (int k = 1; k <= fps / 6; ++k) {
+      frame(vs, keys({}), dt);
+      highest = std::max(highest, vs.camZ - 118);
+      // At every 60th of a second the walker is where the per-frame jump puts it.
+      if (fps >= 60 && k % per60th == 0 && k / per60th <= 5) {
+        EXPECT_NEAR(vs.camZ - 118, jumpHeightAfterFrames(k / per60th), 1e-9) << fps << " fps, frame " << k;
+      }
+      if (fps == 30 && k <= 2) EXPECT_NEAR(vs.camZ - 118, jumpHeightAfterFrames(2 * k), 1e-9) << "30 fps, frame " << k;
+    }
+    EXPECT_GT(highest, 4.9) << fps << " fps";
+    EXPECT_LT(highest, 5.05) << fps << " fps";
+    for (int k = 0; k < fps; ++k) frame(vs, keys({}), dt);
+    EXPECT_EQ(vs.camZ, 118) << "lands again and stands still, " << fps << " fps";
   }
-  for (int k = 0; k < 200; ++k) frame(vs, keys({}), 0.01);
-  EXPECT_NEAR(vs.camZ, 118, 0.5) << "lands again";
+}
+
+// One second of a held key at a frame rate: the first frame has no frame time yet, as in the viewer.
+struct HeldResult {
+  double camX, camY, camZ, fogDistance;
+  int32_t waterLevel, fovDegrees;
+};
+
+HeldResult holdForOneSecond(std::initializer_list<int> held, int fps) {
+  FlatWorld world(512);
+  ViewerState& vs = world.vs;
+  frame(vs, keys(held), 0.0);
+  for (int k = 0; k < fps; ++k) frame(vs, keys(held), 1.0 / fps);
+  return {vs.camX, vs.camY, vs.camZ, vs.fogDistance, vs.waterLevel, vs.fovDegrees};
+}
+
+TEST(HeldKeys, OneSecondHeldDoesTheSameAt30_60And240FramesASecond) {
+  struct Case {
+    const char* what;
+    std::initializer_list<int> held;
+    HeldResult at60;  // what the per-frame steps make of 60 frames
+  };
+  const Case cases[] = {
+      {"W", {SCAN::W}, {281, 256, 118, 768, 64, 60}},
+      {"Shift D", {SCAN::D, SCAN::LEFT_SHIFT}, {256, 306, 118, 768, 64, 60}},
+      {"9: the sea rises", {SCAN::KEY_9}, {256, 256, 124 + 6, 768, 124, 60}},
+      {"8: the sea sinks", {SCAN::KEY_8}, {256, 256, 118, 768, 4, 60}},
+      {"]: wider", {SCAN::RIGHT_BRACKET}, {256, 256, 118, 768, 64, 120}},
+      {"=: farther fog", {SCAN::EQUALS}, {256, 256, 118, 768 + 480, 64, 60}},
+      {"-: nearer fog", {SCAN::MINUS}, {256, 256, 118, 768 - 480, 64, 60}},
+  };
+  for (const Case& c : cases) {
+    for (int fps : {30, 60, 240}) {
+      const HeldResult r = holdForOneSecond(c.held, fps);
+      auto within = [&](double got, double want, double from, const char* field) {
+        EXPECT_NEAR(got, want, 0.02 * std::fabs(want - from) + 1e-6) << c.what << ", " << fps << " fps: " << field;
+      };
+      within(r.camX, c.at60.camX, 256, "camX");
+      within(r.camY, c.at60.camY, 256, "camY");
+      within(r.camZ, c.at60.camZ, 118, "camZ");
+      within(r.fogDistance, c.at60.fogDistance, 768, "fogDistance");
+      within(r.waterLevel, c.at60.waterLevel, 64, "waterLevel");
+      within(r.fovDegrees, c.at60.fovDegrees, 60, "fovDegrees");
+    }
+  }
+}
+
+TEST(HeldKeys, FieldOfViewStaysWithinItsBoundsAndTheAnglesFollow) {
+  struct Case {
+    int key;
+    double seconds;
+    int32_t fov;
+  };
+  const Case cases[] = {{SCAN::LEFT_BRACKET, 0.5, 30}, {SCAN::LEFT_BRACKET, 0.9, MIN_FOV_DEGREES},
+                        {SCAN::LEFT_BRACKET, 5, MIN_FOV_DEGREES}, {SCAN::RIGHT_BRACKET, 1, 120},
+                        {SCAN::RIGHT_BRACKET, 5, MAX_FOV_DEGREES}};
+  for (const Case& c : cases) {
+    FlatWorld world(64);
+    ViewerState& vs = world.vs;
+    const int frames = int(std::lround(c.seconds * 190));
+    for (int k = 0; k < frames; ++k) frame(vs, keys({c.key}), 1.0 / 190);
+    EXPECT_NEAR(vs.fovDegrees, c.fov, 1) << c.key << " for " << c.seconds << " s";
+    EXPECT_GE(vs.fovDegrees, MIN_FOV_DEGREES);
+    EXPECT_LE(vs.fovDegrees, MAX_FOV_DEGREES);
+    EXPECT_EQ(vs.projDist, std::lround(320 / (vs.fovDegrees * PI / 180)));
+    EXPECT_DOUBLE_EQ(vs.angleStep, vs.fovDegrees * PI / 180 / 320 * 2);
+  }
+  FlatWorld world(64);
+  frame(world.vs, keys({SCAN::RIGHT_BRACKET}), 1.0 / 60);
+  EXPECT_EQ(world.vs.fovDegrees, 61) << "one 60th of a second: one degree";
+  EXPECT_EQ(world.vs.projDist, 301);
+  frame(world.vs, keys({SCAN::RIGHT_BRACKET}), 1.0 / 240);
+  EXPECT_EQ(world.vs.fovDegrees, 61) << "a quarter of a degree waits for the rest";
+  for (int k = 0; k < 3; ++k) frame(world.vs, keys({SCAN::RIGHT_BRACKET}), 1.0 / 240);
+  EXPECT_EQ(world.vs.fovDegrees, 62);
 }
 
 TEST(MouseLook, PitchFollowsTheMouseAndTheHorizonStaysWithinOnePictureHeight) {
@@ -231,35 +318,6 @@ TEST(TypedKeys, TogglesFlipAndOtherCharactersDoNothing) {
   EXPECT_EQ(vs.dofOn, 1);
 }
 
-TEST(HeldKeys, FogAndFieldOfViewChangeEveryFrameAndTheAnglesFollow) {
-  FlatWorld world(64);
-  ViewerState& vs = world.vs;
-  for (int k = 0; k < 3; ++k) frame(vs, keys({SCAN::MINUS}), 0.01);
-  EXPECT_EQ(vs.fogDistance, 744);
-  frame(vs, keys({SCAN::EQUALS}), 0.01);
-  EXPECT_EQ(vs.fogDistance, 752);
-  frame(vs, keys({SCAN::RIGHT_BRACKET}), 0.01);
-  EXPECT_EQ(vs.fovDegrees, 61);
-  EXPECT_EQ(vs.projDist, 301);
-  EXPECT_DOUBLE_EQ(vs.angleStep, 61 * PI / 180 / 320 * 2);
-  frame(vs, keys({SCAN::LEFT_BRACKET}), 0.01);
-  frame(vs, keys({SCAN::LEFT_BRACKET}), 0.01);
-  EXPECT_EQ(vs.fovDegrees, 59);
-  EXPECT_EQ(vs.projDist, 311);
-}
-
-TEST(HeldKeys, FieldOfViewDrivenToZeroOrBelowKeepsProjectionInRange) {
-  FlatWorld world(64);
-  ViewerState& vs = world.vs;
-  vs.fovDegrees = 1;
-  frame(vs, keys({SCAN::LEFT_BRACKET}), 0.01);
-  EXPECT_EQ(vs.fovDegrees, 0);
-  EXPECT_EQ(vs.projDist, std::numeric_limits<int32_t>::max());
-  EXPECT_EQ(vs.angleStep, 0);
-  frame(vs, keys({SCAN::LEFT_BRACKET}), 0.01);
-  EXPECT_EQ(vs.projDist, -18335);
-}
-
 TEST(MouseEdits, TargetIsTheCellThatThePictureCentreShows) {
   FlatWorld world(512);
   ViewerState& vs = world.vs;
@@ -340,6 +398,25 @@ TEST(MouseEdits, ButtonsEditWhereTheCentreLooksOnlyWhileThePointerIsInside) {
   EXPECT_EQ(changedCells(world, 512), changed);
   EXPECT_EQ(world.cell(306, 256).colour, colour);
   EXPECT_EQ(world.cell(306, 256).height, 79);
+}
+
+TEST(MouseEdits, AHeldButtonEditsAsOftenAtAnyFrameRate) {
+  // The centre cell's depth after each crater tells how many were blasted.
+  for (int fps : {30, 60, 240}) {
+    FlatWorld world(512, 3000);
+    ViewerState& vs = world.vs;
+    vs.camX = vs.camY = 256.5;
+    DepthBuffer(vs)[120 * 320 + 160] = 50;
+    const int frames = fps * 3 / 10;
+    frame(vs, mouseAt(160, 120, 2), 0.0);
+    EXPECT_EQ(world.cell(306, 256).height, 3000 - 21) << "the press blasts at once, " << fps << " fps";
+    for (int k = 1; k < frames; ++k) frame(vs, mouseAt(160, 120, 2), 1.0 / fps);
+    const int craters = (3000 - world.cell(306, 256).height) / 21;
+    EXPECT_NEAR(craters, 18, 1) << "0.3 s held at " << fps << " fps";
+    frame(vs, mouseAt(160, 120, 0), 1.0 / fps);
+    frame(vs, mouseAt(160, 120, 2), 1.0 / fps);
+    EXPECT_EQ((3000 - world.cell(306, 256).height) / 21, craters + 1) << "a new press blasts once more";
+  }
 }
 
 TEST(FrameClock, CountsFramesPerWholeSecondAndAdvancesTime) {

@@ -76,7 +76,7 @@ TEST(Options, MistakesAreNamed) {
 TEST(Options, HelpListsEveryOptionAndTheKeys) {
   const std::string usage = UsageText();
   for (const char* word : {"--benchmark [SECONDS]", "--headless", "--seed N", "--scale N", "--threads N", "--frames N",
-                           "--help", "--version", "F11", "F12", "Esc", "W A S D", ", / .", "coarser"}) {
+                           "--help", "--version", "F11", "F12", "Esc", "W / S", "A / D", "Left / Right", ", / .", "coarser"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }
@@ -132,6 +132,36 @@ TEST(PictureFit, PointerPlacesGoBothWaysBetweenWindowAndPicture) {
   WindowToPicture(wide, 640, 480, 240 + 720, 540, &px, &py);
   EXPECT_EQ(px, 320);
   EXPECT_EQ(py, 240);
+}
+
+TEST(PictureFit, ANewWindowNeverOpensLargerThanTheUsableScreen) {
+  const struct {
+    int32_t pw, ph, scale, uw, uh;
+    WindowSize want;
+  } cases[] = {
+      {640, 480, 1, 1920, 1080, {640, 480}},
+      {640, 480, 2, 1920, 1080, {1280, 960}},
+      {640, 480, 16, 1920, 1080, {1280, 960}},     // the largest whole multiple that fits
+      {640, 480, 16, 1920, 1440, {1920, 1440}},    // exactly the area
+      {3840, 2160, 1, 1920, 1080, {1920, 1080}},   // half
+      {3840, 2160, 1, 1600, 900, {1280, 720}},     // a third: most of the area
+      {3840, 2160, 1, 1920, 1050, {1867, 1050}},   // a third would leave too much: as large as fits
+      {1920, 1080, 1, 1280, 1024, {960, 540}},     // half: three quarters of the width
+      {3840, 2160, 1, 0, 0, {3840, 2160}},         // no screen known: as asked
+      {320, 240, 4, 1024, 768, {960, 720}},
+      {640, 480, 1, 300, 200, {267, 200}},         // a tiny screen: still inside it
+  };
+  for (const auto& c : cases) {
+    const WindowSize got = FitWindow(c.pw, c.ph, c.scale, c.uw, c.uh);
+    const std::string at = std::to_string(c.pw) + "x" + std::to_string(c.ph) + " x" + std::to_string(c.scale) + " in " +
+                           std::to_string(c.uw) + "x" + std::to_string(c.uh);
+    EXPECT_EQ(got.width, c.want.width) << at;
+    EXPECT_EQ(got.height, c.want.height) << at;
+    if (c.uw > 0) {
+      EXPECT_LE(got.width, c.uw) << at;
+      EXPECT_LE(got.height, c.uh) << at;
+    }
+  }
 }
 
 }  // namespace

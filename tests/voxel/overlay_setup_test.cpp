@@ -86,10 +86,28 @@ TEST(Setup, TexturesMissingFromTheWorkingFolderComeFromTheProgramFolder) {
   ViewerState vs;
   SetViewerDefaults(vs);
   ASSERT_TRUE(CreateViewerImages(vs));
-  LoadViewerTextures(vs, work.path().string(), program.path().string());
+  // Broken files: cut short in the working folder, not a BMP in the program's, and a cut one in
+  // the working folder that hides a good one in the program's.
+  const std::string good = onePixel(0x31, 0x32, 0x33);
+  testsupport::writeFile(work.file("water.bmp"), good.substr(0, 20));
+  testsupport::writeFile(program.file("tree2.bmp"), "random bytes, not a picture");
+  testsupport::writeFile(work.file("tree3.bmp"), good.substr(0, 56));
+  testsupport::writeFile(program.file("tree3.bmp"), good);
+  const std::vector<std::string> problems = LoadViewerTextures(vs, work.path().string(), program.path().string());
   EXPECT_EQ(PixelAt(*vs.textures[TEX_GRASS], 0, 0), 0xFF030201u);
   EXPECT_EQ(PixelAt(*vs.textures[TEX_ROCK], 0, 0), 0xFF232221u);
   EXPECT_EQ(PixelAt(*vs.textures[TEX_SKY], 0, 0), MASK_COLOUR) << "in neither folder";
+  EXPECT_EQ(PixelAt(*vs.textures[TEX_TREE3], 0, 0), MASK_COLOUR) << "the working folder's file counts, though broken";
+  const std::string w = work.path().string() + "/", p = program.path().string() + "/";
+  const std::vector<std::string> expected = {
+      w + "sky.bmp: cannot open: No such file or directory; the sky is drawn magenta",
+      w + "tree_leaves.bmp: cannot open: No such file or directory; no bushes",
+      w + "tree1.bmp: cannot open: No such file or directory; no trees of one kind",
+      w + "water.bmp: cut short in its header; the water is drawn magenta",
+      p + "tree2.bmp: not a BMP file; no trees of one kind",
+      w + "tree3.bmp: cut short: its palette or pixels reach past the end; no trees of one kind",
+  };
+  EXPECT_EQ(problems, expected);
   ShutdownViewer(vs);
 }
 

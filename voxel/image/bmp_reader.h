@@ -14,10 +14,11 @@ namespace voxel {
 
 // Replaces the pixels of image with the picture's, as much of it as fits, the picture's top
 // row at row 0. A file that is not a BMP of those kinds, or that is shorter than its header
-// says, leaves the image as it was and gives false.
-bool DecodeBitmapInto(const std::vector<uint8_t>& bytes, Image& image);
+// says, leaves the image as it was and gives false, with what is wrong in problem (if given).
+bool DecodeBitmapInto(const std::vector<uint8_t>& bytes, Image& image, std::string* problem = nullptr);
 
-// The same from a file; a missing or unreadable file leaves the image as it was.
-bool LoadBitmap(const std::string& fileName, Image& image);
+// The same from a file; a missing or unreadable file leaves the image as it was. The problem
+// reads as "cannot open: No such file or directory" or "not a BMP file".
+bool LoadBitmap(const std::string& fileName, Image& image, std::string* problem = nullptr);
 
 }  // namespace voxel

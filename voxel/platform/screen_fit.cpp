@@ -24,6 +24,26 @@ PictureFit FitPicture(int32_t pw, int32_t ph, int32_t ww, int32_t wh) {
   return fit;
 }
 
+WindowSize FitWindow(int32_t pw, int32_t ph, int32_t scale, int32_t uw, int32_t uh) {
+  pw = std::max(1, pw);
+  ph = std::max(1, ph);
+  scale = std::max(1, scale);
+  if (uw <= 0 || uh <= 0) return {pw * scale, ph * scale};
+  auto fits = [&](int64_t w, int64_t h) { return w <= uw && h <= uh; };
+  for (int32_t k = scale; k >= 1; --k)
+    if (fits(int64_t(pw) * k, int64_t(ph) * k)) return {pw * k, ph * k};
+  // Smaller than the picture: a whole fraction of it where that is not much smaller than the area.
+  for (int32_t k = 2; k <= 16; ++k) {
+    if (pw % k != 0 || ph % k != 0) continue;
+    if (fits(pw / k, ph / k)) {
+      if (int64_t(pw / k) * 4 >= int64_t(uw) * 3 || int64_t(ph / k) * 4 >= int64_t(uh) * 3) return {pw / k, ph / k};
+      break;
+    }
+  }
+  const PictureFit fit = FitPicture(pw, ph, uw, uh);
+  return {fit.width, fit.height};
+}
+
 void WindowToPicture(const PictureFit& fit, int32_t pw, int32_t ph, int32_t wx, int32_t wy, int32_t* px, int32_t* py) {
   if (fit.width <= 0 || fit.height <= 0) {
     *px = wx;

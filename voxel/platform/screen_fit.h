@@ -14,6 +14,17 @@ struct PictureFit {
 
 PictureFit FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t windowWidth, int32_t windowHeight);
 
+struct WindowSize {
+  int32_t width = 0, height = 0;
+};
+
+// The size of a new window for a picture of pw x ph shown scale times, in a usable area of
+// usableWidth x usableHeight (the screen without its panels, less the window's frame; 0 when
+// unknown: no limit). Never larger than that area: the scale asked where it fits, else the largest
+// whole multiple that does, else the picture divided by the smallest whole number that fits, else
+// the whole area less the bars its aspect leaves.
+WindowSize FitWindow(int32_t pw, int32_t ph, int32_t scale, int32_t usableWidth, int32_t usableHeight);
+
 // The picture pixel under window pixel (wx, wy); places on the bars give the nearest edge pixel.
 void WindowToPicture(const PictureFit& fit, int32_t pictureWidth, int32_t pictureHeight, int32_t wx, int32_t wy,
                      int32_t* px, int32_t* py);

@@ -139,10 +139,27 @@ bool OpenWindow(int32_t width, int32_t height, int32_t scale, const std::string&
     SDL_SetError("no display (dunmark --benchmark --headless runs without one)");
     return fail("the window could not be opened");
   }
-  scale = std::max(1, scale);
-  gWin.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale, height * scale,
+  // The window opens inside the usable screen, its frame included once the frame is known (a
+  // larger picture is shown scaled down in it).
+  SDL_Rect usable{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+  auto place = [&](int top, int left, int bottom, int right, int* x, int* y) {
+    const WindowSize size = FitWindow(width, height, scale, usable.w - left - right, usable.h - top - bottom);
+    *x = usable.w > 0 ? usable.x + left + std::max(0, (usable.w - left - right - size.width) / 2) : int(SDL_WINDOWPOS_CENTERED);
+    *y = usable.h > 0 ? usable.y + top + std::max(0, (usable.h - top - bottom - size.height) / 2) : int(SDL_WINDOWPOS_CENTERED);
+    return size;
+  };
+  int x = 0, y = 0;
+  WindowSize size = place(0, 0, 0, 0, &x, &y);
+  gWin.window = SDL_CreateWindow(title.c_str(), x, y, size.width, size.height,
                                  SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!gWin.window) return fail("the window could not be opened");
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(gWin.window, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) {
+    const WindowSize framed = place(top, left, bottom, right, &x, &y);
+    if (framed.width != size.width || framed.height != size.height) SDL_SetWindowSize(gWin.window, framed.width, framed.height);
+    SDL_SetWindowPosition(gWin.window, x, y);
+  }
   gWin.renderer = SDL_CreateRenderer(gWin.window, -1, 0);
   if (!gWin.renderer) return fail("the window has no renderer");
   gWin.texture = SDL_CreateTexture(gWin.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);

@@ -252,12 +252,19 @@ bool OpenWindow(int32_t width, int32_t height, int32_t scale, const std::string&
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return fail("the window class could not be registered");
 
   const DWORD style = WS_OVERLAPPEDWINDOW;  // resizable and maximisable
-  scale = std::max(1, scale);
-  RECT frame = {0, 0, width * scale, height * scale};
+  // Inside the work area (the screen without the task bar), frame included; a larger picture is
+  // shown scaled down.
+  RECT work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  RECT border = {0, 0, 0, 0};
+  AdjustWindowRectEx(&border, style, FALSE, 0);
+  const int borderW = border.right - border.left, borderH = border.bottom - border.top;
+  const WindowSize size = FitWindow(width, height, scale, work.right - work.left - borderW, work.bottom - work.top - borderH);
+  RECT frame = {0, 0, size.width, size.height};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
   const int frameW = frame.right - frame.left, frameH = frame.bottom - frame.top;
-  const int x = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - frameW) / 2);
-  const int y = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - frameH) / 2);
+  const int x = work.left + std::max(0, int((work.right - work.left - frameW) / 2));
+  const int y = work.top + std::max(0, int((work.bottom - work.top - frameH) / 2));
   gWin.window = CreateWindowExW(0, CLASS_NAME, widen(title).c_str(), style, x, y, frameW, frameH, nullptr, nullptr, instance, nullptr);
   if (!gWin.window) return fail("the window could not be opened");
 
