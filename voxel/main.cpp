@@ -140,6 +140,7 @@ void saveScreenshot(const ViewerState& vs, Notice& notice) {
   if (!path.empty()) {
     std::printf("Saved %s\n", path.c_str());
     notice.text = "Saved " + path;
+    platform::PictureSaved(path);
   } else {
     std::fprintf(stderr, "dunmark: the screenshot could not be saved: %s\n", failure.c_str());
     notice.text = "Screenshot not saved: " + failure;

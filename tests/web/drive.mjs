@@ -1,5 +1,6 @@
 // Drives the web build of dunmark in Debian's Chromium, headless, and writes down what it saw; the
-// test (dunmark_web_test.cpp) judges it. The folder is served by a small static server on 127.0.0.1,
+// test (dunmark_web_test.cpp) judges it. The folder is served by a small static server on 127.0.0.1
+// (or, with DUNMARK_PAGE_URL, the page is opened from that address),
 // once plainly and once cross-origin isolated (the page then runs the variant with threads).
 //
 //   node drive.mjs FOLDER OUT viewer SEED            the page with ?seed=SEED: the canvas at start
@@ -7,7 +8,8 @@
 //       after typed keys (typed.png), F12's download (downloads/), F11 (fullscreen.txt), Esc
 //       (ended.txt), the page itself (page.png)
 //   node drive.mjs FOLDER OUT page QUERY TEXT [isolated]   the page with ?QUERY until TEXT is in its
-//       panel (panel.txt; isolated.txt: whether the page was cross-origin isolated)
+//       panel (panel.txt; isolated.txt: whether the page was cross-origin isolated; seconds.txt: how
+//       long from the page's start until TEXT showed)
 //
 // Each run writes console.txt: one line per console message and page error, its type first.
 import fs from 'node:fs';
@@ -62,8 +64,9 @@ async function waitForPanel(page, text, seconds) {
 async function main() {
   fs.mkdirSync(out, {recursive: true});
   const log = [];
-  const server = await serve(path.resolve(folder), flag === 'isolated');
-  const base = `http://127.0.0.1:${server.address().port}/index.html`;
+  // DUNMARK_PAGE_URL: a server of the user's (scripts/serve-web) in place of the driver's own.
+  const server = process.env.DUNMARK_PAGE_URL ? null : await serve(path.resolve(folder), flag === 'isolated');
+  const base = server ? `http://127.0.0.1:${server.address().port}/index.html` : new URL('index.html', process.env.DUNMARK_PAGE_URL).href;
   const browser = await puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
@@ -139,7 +142,13 @@ async function main() {
       fs.writeFileSync(path.join(out, 'ended.txt'), await page.$eval('#hint', (element) => element.textContent));
     } else if (scenario === 'page') {
       await page.goto(`${base}?${argument}`);
-      const done = await waitForPanel(page, awaited, 600);
+      // Watched as the panel changes, so that the time it took (seconds.txt: from the start of the
+      // page's navigation to the text) is what a user waits.
+      const done = await page
+        .waitForFunction((text) => document.getElementById('output').textContent.includes(text),
+          {polling: 'mutation', timeout: 600000}, awaited)
+        .then(() => true, () => false);
+      if (done) fs.writeFileSync(path.join(out, 'seconds.txt'), String((await page.evaluate(() => performance.now())) / 1000));
       await sleep(200);
       fs.writeFileSync(path.join(out, 'panel.txt'), await panelText(page));
       fs.writeFileSync(path.join(out, 'isolated.txt'), String(await page.evaluate(() => self.crossOriginIsolated)));
@@ -153,7 +162,7 @@ async function main() {
   } finally {
     fs.writeFileSync(path.join(out, 'console.txt'), log.map((line) => line + '\n').join(''));
     await browser.close();
-    server.close();
+    if (server) server.close();
   }
   process.exit(status);
 }

@@ -6,11 +6,13 @@
 // installs); this test judges what it saw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -82,9 +84,12 @@ class DunmarkWeb : public ::testing::Test {
     ASSERT_TRUE(fs::exists("/usr/bin/chromium")) << "Chromium is missing; scripts/setup installs it";
   }
 
-  // Runs the driver with the given scenario and arguments; its findings go to out.
-  bool drive(const std::string& out, const std::vector<std::string>& arguments, std::string* console) {
+  // Runs the driver with the given scenario and arguments; its findings go to out. With pageUrl,
+  // the page is opened from there.
+  bool drive(const std::string& out, const std::vector<std::string>& arguments, std::string* console,
+             const std::string& pageUrl = "") {
     e2e::ChildOptions o;
+    if (!pageUrl.empty()) o.environment["DUNMARK_PAGE_URL"] = pageUrl;
     o.program = "/usr/bin/node";
     o.arguments = {std::string(WEB_TEST_DIR) + "/drive.mjs", DUNMARK_WEB_DIR, out};
     o.arguments.insert(o.arguments.end(), arguments.begin(), arguments.end());
@@ -217,14 +222,23 @@ TEST_F(DunmarkWeb, BenchmarkFromTheAddressDrawsTheNativePictures) {
     bool isolated;
     std::string threadsLine;
   };
+  // A count other than the cores' (the threads the viewer would start by itself), and the page's
+  // own count; neither may block the page's thread (Emscripten says so on the console).
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned other = cores == 3 ? 2 : 3, byDefault = std::min(4u, cores);
+  auto line = [](unsigned threads) {
+    return "dunmark benchmark: seed 7, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads") + ", in the window";
+  };
   const Case cases[] = {
-      {"seed=7&benchmark&frames=30", false, "dunmark benchmark: seed 7, 1 thread, in the window"},
-      {"seed=7&benchmark&frames=30&threads=2", true, "dunmark benchmark: seed 7, 2 threads, in the window"},
+      {"seed=7&benchmark&frames=30", false, line(1)},
+      {"seed=7&benchmark&frames=30&threads=" + std::to_string(other), true, line(other)},
+      {"seed=7&benchmark&frames=30", true, line(byDefault)},
   };
   const std::string native = nativeChecksum({"--seed", "7", "--frames", "30", "--threads", "1"});
+  int run = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query + (c.isolated ? " (isolated)" : ""));
-    const std::string out = dir.file(c.isolated ? "isolated" : "plain");
+    const std::string out = dir.file("run" + std::to_string(++run));
     std::vector<std::string> arguments = {"page", c.query, "Picture checksum:"};
     if (c.isolated) arguments.push_back("isolated");
     std::string console;
@@ -236,6 +250,33 @@ TEST_F(DunmarkWeb, BenchmarkFromTheAddressDrawsTheNativePictures) {
     EXPECT_NE(console.find("log: " + c.threadsLine), std::string::npos) << console;
     EXPECT_EQ(checksumIn(panel), native) << panel;
   }
+}
+
+// scripts/serve-web serves the build cross-origin isolated from 127.0.0.1 and says where: the page
+// opened from there runs the variant with threads, at the page's own count, and draws the same.
+TEST_F(DunmarkWeb, ServeWebGivesAnIsolatedPageThatRunsWithThreads) {
+  e2e::ChildOptions o;
+  o.program = std::string(WEB_TEST_DIR) + "/../../scripts/serve-web";
+  o.arguments = {DUNMARK_WEB_DIR};
+  o.environment["PORT"] = "0";
+  o.folder = dir.path().string();
+  o.stdoutFile = dir.file("serve.stdout");
+  o.stderrFile = dir.file("serve.stderr");
+  e2e::ChildProcess server(o);
+  ASSERT_TRUE(server.started());
+  ASSERT_TRUE(testsupport::waitForFileText(o.stdoutFile, "/ ", 60)) << testsupport::readFile(o.stderrFile);
+  std::smatch m;
+  const std::string said = testsupport::readFile(o.stdoutFile);
+  ASSERT_TRUE(std::regex_search(said, m, std::regex(R"(^serve-web: (http://127\.0\.0\.1:[0-9]+/) )"))) << said;
+  const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+  const std::string out = dir.file("served");
+  std::string console;
+  ASSERT_TRUE(drive(out, {"page", "seed=7&benchmark&frames=30", "Picture checksum:"}, &console, m[1].str())) << console;
+  EXPECT_EQ(consoleErrors(console), "") << console;
+  EXPECT_EQ(testsupport::readFile(out + "/isolated.txt"), "true");
+  const std::string panel = testsupport::readFile(out + "/panel.txt");
+  EXPECT_NE(panel.find("dunmark benchmark: seed 7, " + std::to_string(threads) + " thread"), std::string::npos) << panel;
+  EXPECT_EQ(checksumIn(panel), nativeChecksum({"--seed", "7", "--frames", "30", "--threads", "1"})) << panel;
 }
 
 // Options the program does not take are said in the panel and as a console error, as on a

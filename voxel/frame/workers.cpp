@@ -181,10 +181,13 @@ class Pool {
 
 int32_t coreCount() { return int32_t(std::max(1u, std::thread::hardware_concurrency())); }
 
-Pool& pool() {
-  static Pool* instance = [] {
+// Made on first use with the threads asked for by then (one per core unless SetThreadCount came
+// first), so that a count set at start never starts threads only to join them again: in a web page
+// that join would block the page's own thread while workers start or end.
+Pool& pool(int32_t threads = 0) {
+  static Pool* instance = [threads] {
     auto* p = new Pool;  // left alive at exit: workers are joined by SetThreadCount(1) if wanted
-    p->resize(coreCount());
+    p->resize(threads > 0 ? threads : coreCount());
     return p;
   }();
   return *instance;
@@ -192,7 +195,10 @@ Pool& pool() {
 
 }  // namespace
 
-void SetThreadCount(int32_t count) { pool().resize(count > 0 ? std::min(count, 64) : coreCount()); }
+void SetThreadCount(int32_t count) {
+  const int32_t threads = count > 0 ? std::min(count, 64) : coreCount();
+  pool(threads).resize(threads);
+}
 
 int32_t ThreadCount() { return pool().size(); }
 

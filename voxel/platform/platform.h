@@ -38,6 +38,10 @@ bool SetPictureSize(int32_t width, int32_t height);
 // The window's own size in pixels (what a picture drawn 1:1 would fill); 0 x 0 without a window.
 void WindowPixelSize(int32_t* width, int32_t* height);
 
+// A picture was saved at path. A web page hands it to the browser as a download (and takes it out
+// of the page's own files); on the desktop it stays where it is.
+void PictureSaved(const std::string& path);
+
 // Handles the window's pending events (resizing included); call once per frame.
 void PumpEvents();
 // True while the key is down, and for the frame in which a short tap happened.

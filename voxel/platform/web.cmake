@@ -29,8 +29,9 @@ target_link_options(dunmark PRIVATE
   -sENVIRONMENT=web$<$<BOOL:${DUNMARK_WEB_THREADS}>:,worker>
   --preload-file ${DUNMARK_BITMAP_DIR}@/)
 if(DUNMARK_WEB_THREADS)
-  # The workers start with the page, so that the viewer's threads start at once when it asks.
-  target_link_options(dunmark PRIVATE -sPTHREAD_POOL_SIZE=navigator.hardwareConcurrency)
+  # The workers start with the page, as many as the page's threads (index.html chooses them), so
+  # that the viewer's threads start at once when it asks.
+  target_link_options(dunmark PRIVATE -sPTHREAD_POOL_SIZE=Module.dunmarkThreads)
 endif()
 # Packed again whenever the sub-build draws them anew.
 set_target_properties(dunmark PROPERTIES LINK_DEPENDS "${DUNMARK_WEB_BITMAPS}")

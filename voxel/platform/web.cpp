@@ -155,23 +155,20 @@ EM_JS(void, web_failure, (const char* message), {
   if (Module.dunmarkFailure) Module.dunmarkFailure(UTF8ToString(message));
 });
 
-// Hands each PNG that F12 wrote into the working folder to the browser as a download.
-EM_JS(void, web_hand_over_pictures, (), {
-  var names;
-  try { names = FS.readdir('.'); } catch (e) { return; }
-  names.forEach(function(name) {
-    if (name.slice(-4) !== '.png') return;
-    var bytes = FS.readFile(name);
-    FS.unlink(name);
-    var link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([bytes], {type: 'image/png'}));
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
-    if (Module.dunmarkDownloaded) Module.dunmarkDownloaded(name);
-  });
+// Hands the PNG that F12 wrote to the browser as a download, and takes it out of the page's files.
+EM_JS(void, web_hand_over_picture, (const char* path), {
+  var name = UTF8ToString(path);
+  var bytes;
+  try { bytes = FS.readFile(name); FS.unlink(name); } catch (e) { return; }
+  var base = name.split('/').pop();
+  var link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([bytes], {type: 'image/png'}));
+  link.download = base;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+  if (Module.dunmarkDownloaded) Module.dunmarkDownloaded(base);
 });
 
 // --- the picture ---------------------------------------------------------------------------------
@@ -421,7 +418,10 @@ void PumpEvents() {
   // A key that went down and up again between two frames still counts as held in the next one.
   std::copy(std::begin(gPage.tappedNext), std::end(gPage.tappedNext), std::begin(gPage.tapped));
   std::fill(std::begin(gPage.tappedNext), std::end(gPage.tappedNext), false);
-  if (gPage.open) web_hand_over_pictures();
+}
+
+void PictureSaved(const std::string& path) {
+  if (gPage.open) web_hand_over_picture(path.c_str());
 }
 
 bool KeyHeld(int set1Code) {

@@ -365,6 +365,8 @@ void BlitToWindow(const Image& image) {
   present();
 }
 
+void PictureSaved(const std::string&) {}
+
 void PumpEvents() {
   std::fill(std::begin(gWin.tapped), std::end(gWin.tapped), false);
   MSG msg;
