@@ -223,6 +223,13 @@ std::string FormatBenchmarkReport(const BenchmarkReport& r) {
   out += line;
   std::snprintf(line, sizeof line, "Frames:             %zu in %.2f s\n", frames, total);
   out += line;
+  // The frames' own time is less than the walk's: the checksum of each picture and the time given
+  // to the window (or the page) between frames are not counted in it.
+  if (r.walkSeconds > 0) {
+    std::snprintf(line, sizeof line, "Walk:               %.2f s in all (the frames' %.2f s and, between them, the checksums and the window)\n",
+                  r.walkSeconds, total);
+    out += line;
+  }
   if (frames == 0 || total <= 0) return out + "Frames per second:  none drawn\n";
   std::vector<double> rates;
   rates.reserve(frames);

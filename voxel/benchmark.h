@@ -63,6 +63,7 @@ struct BenchmarkReport {
   ShimmerFigures shimmerWith, shimmerWithout;
   double generationSeconds = 0;
   std::vector<double> frameSeconds;  // each frame's time, start to shown
+  double walkSeconds = 0;            // the whole walk's, the checksums and the page's turns between frames too
   double passSeconds[4] = {};        // sums over all frames: terrain, sprites, depth of field, doubling
   uint64_t checksum = 0;
 };

@@ -199,6 +199,7 @@ BenchmarkReport runBenchmark(ViewerState& vs, const Options& options) {
     report.checksum = PictureChecksum(*vs.renderImage, report.checksum);  // outside the frame's time
     if (platform::KeyHeld(SCAN::ESCAPE) || platform::CloseRequested()) break;
   }
+  report.walkSeconds = platform::Timer() - started;
   return report;
 }
 

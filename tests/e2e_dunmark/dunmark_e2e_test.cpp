@@ -579,7 +579,12 @@ TEST(DunmarkBenchmark, HeadlessRunNeedsNoDisplayAndReports) {
   EXPECT_TRUE(std::regex_search(run.out, m, std::regex("\nWorld generation: +\\d+ ms\n"))) << run.out;
   ASSERT_TRUE(std::regex_search(run.out, m, std::regex("\nFrames: +(\\d+) in ([0-9.]+) s\n"))) << run.out;
   EXPECT_GT(std::stol(m[1]), 0);
-  EXPECT_NEAR(std::stod(m[2]), 5.0, 1.0) << "frames for about the time asked";
+  const double frameSeconds = std::stod(m[2]);
+  ASSERT_TRUE(std::regex_search(run.out, m, std::regex("\nWalk: +([0-9.]+) s in all \\(the frames' ([0-9.]+) s"))) << run.out;
+  EXPECT_GE(std::stod(m[1]), 5.0) << "a walk of the time asked";
+  EXPECT_LT(std::stod(m[1]), 60.0) << "and ends";
+  EXPECT_EQ(std::stod(m[2]), frameSeconds);
+  EXPECT_LE(frameSeconds, std::stod(m[1])) << "the frames' own time is part of it";
   ASSERT_TRUE(std::regex_search(run.out, m, std::regex("\nFrames per second: +min ([0-9.]+), median ([0-9.]+), mean ([0-9.]+), max ([0-9.]+)\n"))) << run.out;
   EXPECT_LE(std::stod(m[1]), std::stod(m[2]));
   EXPECT_LE(std::stod(m[2]), std::stod(m[4]));

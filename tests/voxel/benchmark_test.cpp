@@ -86,6 +86,7 @@ TEST(BenchmarkReport, NamesTheGenerationTimeRatesAndPasses) {
   r.passSeconds[2] = 0.0004;
   r.passSeconds[3] = 0.0012;
   r.checksum = 0xABCDEF;
+  r.walkSeconds = 0.031;
   r.pictureWidth = 1920;
   r.pictureHeight = 1080;
   r.renderWidth = 960;
@@ -100,6 +101,7 @@ TEST(BenchmarkReport, NamesTheGenerationTimeRatesAndPasses) {
             "Picture:            1920 x 1080 (terrain 960 x 540), level of detail on\n"
             "World generation:   812 ms\n"
             "Frames:             4 in 0.02 s\n"
+            "Walk:               0.03 s in all (the frames' 0.02 s and, between them, the checksums and the window)\n"
             "Frames per second:  min 100.0, median 225.0, mean 190.5, max 500.0\n"
             "Frame passes:       terrain 1000 us, sprites 200 us, depth of field 100 us, doubling 300 us (all four 1600 us, mean per frame)\n"
             "Picture checksum:   0000000000abcdef\n"
