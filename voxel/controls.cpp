@@ -85,7 +85,7 @@ bool EditTarget(const ViewerState& vs, int64_t& tx, int64_t& ty) {
   const int64_t centre = vs.halfRenderWidth;
   if (step < 1 || !vs.depthImage) return false;
   const int64_t group = centre / step;
-  if ((group + 1) * step > int64_t(vs.renderWidth)) return false;
+  if (step > int64_t(vs.renderWidth)) return false;  // no column is drawn
   const int32_t distance = DepthBuffer(vs)[int64_t(vs.halfRenderHeight) * vs.renderWidth + centre];
   if (distance <= 0) return false;
   const double a = vs.heading - (vs.fovDegrees >> 1) * std::numbers::pi / 180.0 + double(group) * vs.angleStep;

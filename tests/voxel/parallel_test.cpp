@@ -235,7 +235,7 @@ TEST(ParallelFrame, ThePicturesAreTheSameAsThoseOfTheSimpleRenderer) {
       {0x2936716db4c98ff5ull, 0x223cb331d4aebdf3ull, 0x8cfbf9216af6ff2dull},
       {0x4c3d33b0eb766e61ull, 0x4ffee1b88b2572d6ull, 0x26989153025ac445ull},
       {0xacb1caf52a919d34ull, 0x522ccd37f807c3e3ull, 0x6afd97abd0dd4125ull},
-      {0xa94114f7300ecb81ull, 0xc99cdb92d7481125ull, 0xc1d0529246808935ull},
+      {0xa8832f80cae0cfb0ull, 0x17416aa9c97bf3cdull, 0x8bdf460264793c55ull},  // the last group drawn narrower
       {0x21bf30ffb3527d76ull, 0x7216eedb62943992ull, 0x68f89715c132ba35ull},
       {0x08e12674341d0325ull, 0x156ed4086987e325ull, 0x23875dfeb40da325ull},
   };

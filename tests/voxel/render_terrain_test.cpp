@@ -153,24 +153,32 @@ TEST(RenderTerrain, TheSeaGoesOnBeyondTheMapEdgeAndRisingWaterCoversLand) {
   }
 }
 
-TEST(RenderTerrain, ColumnsOutsideWholeGroupsKeepTheirContent) {
+TEST(RenderTerrain, EveryColumnIsDrawnAndAGroupTheEdgeCutsShortIsNarrower) {
   const struct {
-    int32_t colStep;
-    int firstUntouched;
-  } cases[] = {{512, 0}, {320, 320}, {321, 0}, {3, 318}, {7, 315}};
+    int32_t screenWidth, colStep;
+    int drawn;  // columns drawn, from the left
+  } cases[] = {{640, 512, 0}, {640, 321, 0}, {640, 320, 320}, {640, 256, 320}, {640, 3, 320},
+               {640, 7, 320}, {642, 2, 321}, {642, 256, 321}, {646, 4, 323}};
   for (const auto& c : cases) {
     FlatWorld world(256);
+    ASSERT_TRUE(ResizeViewerPicture(world.vs, c.screenWidth, 480));
     world.vs.colStep = c.colStep;
-    world.vs.angleStep = world.vs.fovDegrees * 3.14159265358979 / 180 / 320 * c.colStep;
+    RecomputeAngleStep(world.vs);
+    const int width = int(world.vs.renderWidth);
     fillSentinels(world);
     RenderTerrain(world.vs);
-    for (int x = 0; x < 320; ++x) {
+    const std::string at = std::to_string(c.screenWidth) + " wide, colStep " + std::to_string(c.colStep);
+    for (int x = 0; x < width; ++x) {
       for (int j : {0, 120, 239}) {
-        if (x >= c.firstUntouched) {
-          ASSERT_EQ(world.pixel(x, j), UNTOUCHED) << c.colStep << ": " << x << "," << j;
+        if (x >= c.drawn) {
+          ASSERT_EQ(world.pixel(x, j), UNTOUCHED) << at << ": " << x << "," << j;
           ASSERT_EQ(world.depth(x, j), 12345);
         } else {
-          ASSERT_NE(world.pixel(x, j), UNTOUCHED) << c.colStep << ": " << x << "," << j;
+          ASSERT_NE(world.pixel(x, j), UNTOUCHED) << at << ": " << x << "," << j;
+          // One ray a group: each column shows what its group's first column shows.
+          const int first = x - x % c.colStep;
+          ASSERT_EQ(world.pixel(x, j), world.pixel(first, j)) << at << ": " << x << "," << j;
+          ASSERT_EQ(world.depth(x, j), world.depth(first, j)) << at << ": " << x << "," << j;
         }
       }
     }

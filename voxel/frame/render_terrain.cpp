@@ -663,7 +663,8 @@ void RenderTerrain(ViewerState& vs, const TerrainBlockDone& blockDone) {
   // up to its first group, so every ray has the same angle, bit for bit, whoever draws it.
   const double a0 = vs.heading - (vs.fovDegrees >> 1) * std::numbers::pi / 180.0;
   const double angleStep = vs.angleStep;
-  const int64_t groups = (renderWidth - colStep) / colStep + 1;
+  // Every column is drawn: a last group that the picture's width cuts short is drawn narrower.
+  const int64_t groups = (renderWidth + colStep - 1) / colStep, wholeGroups = renderWidth / colStep;
   // Each piece of work is a block of groups at least CHUNK_COLUMNS wide. Its columns are drawn
   // into buffers with one entry per row, then copied into the picture row by row: the picture's
   // rows lie a fixed stride apart, and writing it column by column misses the cache at every row.
@@ -719,26 +720,28 @@ void RenderTerrain(ViewerState& vs, const TerrainBlockDone& blockDone) {
     for (int64_t r = 0; r < height; ++r) {
       uint32_t* p = f.pixels + r * renderWidth + begin * colStep;
       int32_t* z = f.depth + r * renderWidth + begin * colStep;
+      const int64_t whole = std::max<int64_t>(0, std::min(n, wholeGroups - begin));
       int64_t i = 0;
-      if (pairs) i = copyPairs(colours + r, depths + r, height, n, p, z);
+      if (pairs) i = copyPairs(colours + r, depths + r, height, whole, p, z);
       p += i * colStep;
       z += i * colStep;
       for (; i < n; ++i, p += colStep, z += colStep) {
         const int32_t depthValue = depths[i * height + r];
         if (depthValue == UNTOUCHED) continue;
         const uint32_t colour = colours[i * height + r];
-        if (colStep == 2) {  // the usual width, without the loop
+        if (colStep == 2 && i < whole) {  // the usual width, without the loop
           p[0] = p[1] = colour;
           z[0] = z[1] = depthValue;
           continue;
         }
-        for (int64_t j = 0; j < colStep; ++j) {
+        const int64_t width = i < whole ? colStep : renderWidth - (begin + i) * colStep;
+        for (int64_t j = 0; j < width; ++j) {
           p[j] = colour;
           z[j] = depthValue;
         }
       }
     }
-    if (blockDone) blockDone(begin * colStep, end * colStep);
+    if (blockDone) blockDone(begin * colStep, std::min(end * colStep, renderWidth));
   });
 }
 
