@@ -9,7 +9,7 @@
 //       (ended.txt), the page itself (page.png)
 //   node drive.mjs FOLDER OUT page QUERY TEXT [isolated]   the page with ?QUERY until TEXT is in its
 //       panel (panel.txt; isolated.txt: whether the page was cross-origin isolated; seconds.txt: how
-//       long from the page's start until TEXT showed)
+//       long from the page's start until TEXT showed; hint.txt: the line above the picture)
 //
 // Each run writes console.txt: one line per console message and page error, its type first.
 import fs from 'node:fs';
@@ -151,6 +151,7 @@ async function main() {
       if (done) fs.writeFileSync(path.join(out, 'seconds.txt'), String((await page.evaluate(() => performance.now())) / 1000));
       await sleep(200);
       fs.writeFileSync(path.join(out, 'panel.txt'), await panelText(page));
+      fs.writeFileSync(path.join(out, 'hint.txt'), await page.$eval('#hint', (element) => element.textContent));
       fs.writeFileSync(path.join(out, 'isolated.txt'), String(await page.evaluate(() => self.crossOriginIsolated)));
       if (!done) throw new Error(`no "${awaited}" in the panel: ` + (await panelText(page)));
     } else {

@@ -285,11 +285,16 @@ TEST_F(DunmarkWeb, AddressOptionsAreTheCommandLines) {
   struct Case {
     std::string query, awaited, alsoShown;
     bool error;
+    std::string hint;  // the line above the picture: what went wrong, in the page's own terms
   };
   const Case cases[] = {
-      {"seed=minus", "dunmark: invalid seed 'minus' (0 or more)", "Try 'dunmark --help'", true},
-      {"help", "Usage: dunmark", "--benchmark", false},
-      {"threads=4&benchmark&frames=2", "Picture checksum:", "One thread: the page is not cross-origin isolated", false},
+      {"seed=minus", "dunmark: invalid seed 'minus' (0 or more)", "Try '?help' for more information.", true,
+       "invalid seed 'minus' (0 or more) Try '?help' for more information."},
+      {"help", "Usage: dunmark", "--benchmark", false,
+       "The options below go in the address: ?seed=7&resolution=native runs as dunmark --seed=7 --resolution=native."},
+      {"version", "dunmark ", "dunmark ", false, "dunmark " + std::string(HALCYRA_VERSION_TEXT)},
+      {"threads=4&benchmark&frames=2", "Picture checksum:", "One thread: the page is not cross-origin isolated", false,
+       "dunmark has ended; reload the page to start it again"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -299,6 +304,7 @@ TEST_F(DunmarkWeb, AddressOptionsAreTheCommandLines) {
     ASSERT_TRUE(drive(out, {"page", c.query, c.awaited}, &console)) << console;
     const std::string panel = testsupport::readFile(out + "/panel.txt");
     EXPECT_NE(panel.find(c.alsoShown), std::string::npos) << panel;
+    EXPECT_EQ(testsupport::readFile(out + "/hint.txt"), c.hint);
     const std::string errors = consoleErrors(console);
     if (c.error) {
       EXPECT_NE(errors.find("error: " + c.awaited), std::string::npos) << console;
@@ -306,7 +312,7 @@ TEST_F(DunmarkWeb, AddressOptionsAreTheCommandLines) {
       EXPECT_EQ(errors, "") << console;
     }
   }
-  EXPECT_NE(testsupport::readFile(dir.file("options2") + "/panel.txt").find("dunmark benchmark: seed 1, 1 thread,"), std::string::npos);
+  EXPECT_NE(testsupport::readFile(dir.file("options3") + "/panel.txt").find("dunmark benchmark: seed 1, 1 thread,"), std::string::npos);
 }
 
 }  // namespace
