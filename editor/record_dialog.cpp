@@ -27,6 +27,7 @@
 #include "foundation/tree.h"
 #include "platform/sim_clock.h"
 #include "platform/sim_random.h"
+#include "record/record_main.h"
 #include "record/recorder.h"
 #include "render/frame_renderer.h"
 
@@ -224,7 +225,7 @@ std::string readSettings(DIALOG::WINDOW* dialog) {
 
 void initSettings(DIALOG::WINDOW* dialog) {
   std::string current = PANEL::window != nullptr ? DIALOG::GETTEXT(PANEL::window, IDC_LEVELS) : "";
-  if (DOCUMENT::FINDLEVEL(current) == nullptr) current = RECORD::LEVELFOR("");
+  if (DOCUMENT::FINDLEVEL(current) == nullptr) current = RECORD::LEVELFOR("", RECORD::DOCUMENTGAME());
   for (const std::string& level : DOCUMENT::LEVELS()) {
     const int32_t at = DIALOG::ADDENTRY(dialog, IDC_RECLEVEL, level);
     if (level == current) DIALOG::SETSELECTION(dialog, IDC_RECLEVEL, at);
@@ -395,7 +396,7 @@ void RUN(DIALOG::WINDOW* owner) {
   LIVEVIEW::PAUSE();
   RECORD::Recorder recorder;
   std::string error;
-  if (!recorder.BEGIN(chosen, error)) {
+  if (!recorder.BEGIN(chosen, RECORD::DOCUMENTGAME(), error)) {
     LOG::ERROR("RECORD", error);
     MESSAGEBOX::ASK(owner, "Cannot record: " + error, {"OK"});
     if (!wasPaused) LIVEVIEW::RESUME();

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "editor/document.h"
 #include "foundation/app_state.h"
 #include "foundation/entry.h"
 #include "foundation/log.h"
@@ -242,7 +243,7 @@ void record() {
   }
 
   Recorder recorder;
-  if (!recorder.BEGIN(options, error)) {
+  if (!recorder.BEGIN(options, DOCUMENTGAME(), error)) {
     LOG::ERROR("RECORD", error);
     fail(error);
   } else {
@@ -290,6 +291,14 @@ void record() {
 }
 
 }  // namespace
+
+GAME DOCUMENTGAME() {
+  GAME game;
+  game.document = &APP::document;
+  game.levels = DOCUMENT::LEVELS();
+  game.level = [](const std::string& name) { return DOCUMENT::FINDLEVEL(name); };
+  return game;
+}
 
 bool WANTED(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

@@ -6,7 +6,12 @@
 // driver on Mesa's EGL, and the song is rendered by FluidSynth without a sound device. Progress goes
 // to stderr (a bar on a terminal, plain lines otherwise). Exit 0 on success, 1 with one line on
 // failure (nothing is left behind), 2 on a usage error.
+#include "record/recorder.h"
+
 namespace RECORD {
+
+// The game in APP::document as a recording takes it (its levels through the editor's document).
+GAME DOCUMENTGAME();
 
 // Whether the command line asks for a recording (it holds --record).
 bool WANTED(int argc, char** argv);

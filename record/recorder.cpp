@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "editor/document.h"
 #include "foundation/app_state.h"
 #include "foundation/tree.h"
 #include "music/fluid_audio_layer.h"
@@ -29,12 +28,12 @@ int64_t firstSample(int64_t frame, int64_t fps) { return frame * SAMPLERATE / fp
 
 }  // namespace
 
-std::string LEVELFOR(const std::string& name) {
-  if (!name.empty()) return DOCUMENT::FINDLEVEL(name) != nullptr ? name : "";
-  const std::string start = TREE::GETSTRING(APP::document, "StartLevel");
-  if (!start.empty() && DOCUMENT::FINDLEVEL(start) != nullptr) return start;
-  const std::vector<std::string> levels = DOCUMENT::LEVELS();
-  return levels.empty() ? "" : levels.front();
+std::string LEVELFOR(const std::string& name, const GAME& game) {
+  const auto found = [&](const std::string& level) { return game.level && game.level(level) != nullptr; };
+  if (!name.empty()) return found(name) ? name : "";
+  const std::string start = game.document != nullptr ? TREE::GETSTRING(*game.document, "StartLevel") : "";
+  if (!start.empty() && found(start)) return start;
+  return game.levels.empty() ? "" : game.levels.front();
 }
 
 Recorder::Recorder() = default;
@@ -43,21 +42,21 @@ Recorder::~Recorder() {
   if (running_) CANCEL();
 }
 
-bool Recorder::BEGIN(const OPTIONS& options, std::string& error) {
+bool Recorder::BEGIN(const OPTIONS& options, const GAME& game, std::string& error) {
   options_ = options;
   format_ = FORMATOF(options.output);
   if (const std::string problem = CHECKOPTIONS(options); !problem.empty()) {
     error = problem;
     return false;
   }
-  levelName_ = LEVELFOR(options.level);
-  TREE::HEADER* level = levelName_.empty() ? nullptr : DOCUMENT::FINDLEVEL(levelName_);
+  levelName_ = LEVELFOR(options.level, game);
+  TREE::HEADER* level = levelName_.empty() ? nullptr : game.level(levelName_);
   if (level == nullptr) {
     error = options.level.empty() ? "the game has no level to record" : "the game has no level \"" + options.level + "\"";
     return false;
   }
-  const int32_t W = TREE::GETINT(APP::document, "width");
-  const int32_t H = TREE::GETINT(APP::document, "hight");
+  const int32_t W = TREE::GETINT(*game.document, "width");
+  const int32_t H = TREE::GETINT(*game.document, "hight");
   if (W <= 0 || H <= 0) {
     error = "the game has no size to record (width " + std::to_string(W) + ", height " + std::to_string(H) + ")";
     return false;
@@ -109,10 +108,10 @@ bool Recorder::BEGIN(const OPTIONS& options, std::string& error) {
     return false;
   }
 
-  savedView_ = TOOLS::viewState;
+  savedView_ = TOOLS::VIEW();
   savedSeed_ = SIMRANDOM::SEED();
   savedLevel_ = RENDER::currentLevel;
-  TOOLS::viewState = VIEWSTATE{};  // no mouse: the recording does not depend on where the pointer is
+  TOOLS::SETVIEW(VIEWSTATE{});  // no pointer, nothing held: the recording does not depend on the live view
   SIMRANDOM::SETSEED(options.seed);
   // The level from its start, as Restart gives it, on a clock of one frame per step.
   RENDER::STARTLEVEL(level, RENDER::STARTWAY{1.0 / static_cast<double>(options.fps), false});
@@ -153,10 +152,7 @@ bool Recorder::STEP() {
   const bool last = index == skip_ + frames_ - 1;
   // No pointer: moves over the window between frames (the editor's loop runs meanwhile) never reach
   // the tools, so the picture depends on the level, the seed and the frame alone.
-  VIEWSTATE& view = TOOLS::viewState;
-  view.mouseX = view.mouseY = view.prevMouseX = view.prevMouseY = 0.0f;
-  view.mouseButtons = view.prevMouseButtons = 0;
-  view.mouseCarryX = view.mouseCarryY = 0.0f;
+  TOOLS::NOPOINTER();
   // One frame's time on the simulation clock, then the frame (a single picture reads only the last).
   SIMCLOCK::STEP();
   capture_.RENDER(recorded && (format_ != FORMAT::PNG || last));
@@ -220,7 +216,7 @@ void Recorder::restore() {
   stream_ = 0;
   SIMRANDOM::SETSEED(savedSeed_);
   SIMCLOCK::RESET();
-  TOOLS::viewState = savedView_;
+  TOOLS::SETVIEW(savedView_);
   RENDER::STARTLEVEL(static_cast<TREE::HEADER*>(savedLevel_));
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Records a level of the game in APP::document off-screen at a fixed frame rate: from the level's
+// Records a level of a game off-screen at a fixed frame rate: from the level's
 // start (as Restart, with the seed), the simulation clock stepped exactly 1 / fps per frame, the
 // picture composed into an off-screen picture of the chosen size and handed to the encoder, the
 // song rendered offline by FluidSynth with each frame's channel volumes applied at that frame's
@@ -16,6 +16,7 @@
 // (FINISH is CLOSE and WAIT.)
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ class FluidLayer;
 }
 
 namespace RECORD {
+
+// What a recording needs of the game, handed in by its caller (the editor's document).
+struct GAME {
+  const TREE::HEADER* document = nullptr;  // its size ("width", "hight") and "StartLevel"
+  std::vector<std::string> levels;         // in the file's order
+  std::function<TREE::HEADER*(const std::string&)> level;  // a level's tree by its name; null for none
+};
 
 // Seconds spent in each share of the work, for the benchmark.
 struct TIMES {
@@ -50,7 +58,7 @@ class Recorder {
 
   // Checks the options against the game, starts the level and opens the output. False with one
   // line saying why (nothing is written then).
-  bool BEGIN(const OPTIONS& options, std::string& error);
+  bool BEGIN(const OPTIONS& options, const GAME& game, std::string& error);
   // Renders the next frame; false once every frame is done.
   bool STEP();
   // Frames encoded so far and in all (the frames before the start time not counted).
@@ -101,8 +109,8 @@ class Recorder {
   void* savedLevel_ = nullptr;
 };
 
-// The level a recording of APP::document takes for a name ("" as in OPTIONS::level); "" when the
-// game has no such level (or none at all).
-std::string LEVELFOR(const std::string& name);
+// The level a recording of the game takes for a name ("" as in OPTIONS::level); "" when the game
+// has no such level (or none at all).
+std::string LEVELFOR(const std::string& name, const GAME& game);
 
 }  // namespace RECORD

@@ -22,6 +22,14 @@ namespace TOOLS {
 
 TOOL* toolList = nullptr;
 VIEWSTATE viewState{};
+
+VIEWSTATE VIEW() { return viewState; }
+void SETVIEW(const VIEWSTATE& view) { viewState = view; }
+void NOPOINTER() {
+  viewState.mouseX = viewState.mouseY = viewState.prevMouseX = viewState.prevMouseY = 0.0f;
+  viewState.mouseButtons = viewState.prevMouseButtons = 0;
+  viewState.mouseCarryX = viewState.mouseCarryY = 0.0f;
+}
 double frameClock = 0.0;
 bool privateCopies = false;
 RUNNING running{nullptr, 0};

@@ -33,6 +33,11 @@ extern TOOL* toolList;
 // The view record shared with the tools (and with the renderer, which writes the view rectangle,
 // the game size and the mouse fields).
 extern VIEWSTATE viewState;
+// The view record as it is, given back later (a recording keeps the live view's while it runs), and
+// the pointer taken away from the tools (a recording does not depend on where it is).
+VIEWSTATE VIEW();
+void SETVIEW(const VIEWSTATE& view);
+void NOPOINTER();
 
 // Simulation clock value (platform/sim_clock.h) read after the previous frame's message 2; while
 // messages 7 to 9 are being sent, the seconds since then (0.0 in the first frame). The painter uses

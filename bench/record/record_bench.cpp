@@ -23,6 +23,7 @@
 #include "music/music_volumes.h"
 #include "platform/sim_clock.h"
 #include "platform/sim_random.h"
+#include "record/record_main.h"
 #include "record/recorder.h"
 #include "render/frame_renderer.h"
 #include "render/level_start.h"
@@ -105,7 +106,7 @@ int main() {
   RECORD::Recorder recorder;
   std::string error;
   const double start = secondsNow();
-  if (!recorder.BEGIN(options, error)) {
+  if (!recorder.BEGIN(options, RECORD::DOCUMENTGAME(), error)) {
     std::fprintf(stderr, "bench_record: %s\n", error.c_str());
     return 1;
   }
@@ -142,7 +143,7 @@ int main() {
   gif.height = 720;
   RECORD::Recorder gifRecorder;
   const double gifStart = secondsNow();
-  if (!gifRecorder.BEGIN(gif, error)) {
+  if (!gifRecorder.BEGIN(gif, RECORD::DOCUMENTGAME(), error)) {
     std::fprintf(stderr, "bench_record: %s\n", error.c_str());
     return 1;
   }

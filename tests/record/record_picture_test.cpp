@@ -20,6 +20,7 @@
 #include "music/music_volumes.h"
 #include "platform/sim_clock.h"
 #include "platform/sim_random.h"
+#include "record/record_main.h"
 #include "record/recorder.h"
 #include "render/frame_renderer.h"
 #include "render/gl_context.h"
@@ -137,7 +138,7 @@ class RecordPictureTest : public ::testing::Test {
     options.height = height;
     RECORD::Recorder recorder;
     std::string error;
-    EXPECT_TRUE(recorder.BEGIN(options, error)) << error;
+    EXPECT_TRUE(recorder.BEGIN(options, RECORD::DOCUMENTGAME(), error)) << error;
     EXPECT_EQ(frames, recorder.FRAMES());
     EXPECT_TRUE(recorder.FINISH(error)) << error;
     return readPng(file);
