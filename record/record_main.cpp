@@ -201,48 +201,11 @@ bool readGame(std::string& error) {
   return true;
 }
 
-// Runs inside the editor's start and end (configuration, log, banners), in place of the window.
-void record() {
-  ran = true;
-  result = 1;
-  std::string error;
-  if (!readGame(error)) {
-    LOG::ERROR("RECORD", error);
-    fail(error);
-    return;
-  }
-  platform::GlWindowOptions windowOptions;
-  windowOptions.title = "Halcyra recorder";
-  windowOptions.width = 64;
-  windowOptions.height = 64;
-  windowOptions.hidden = true;
-  windowOptions.resizable = false;
-  platform::GlWindow window(windowOptions, APP::pixelFormat);
-  if (!window.ok()) {
-    error = "no GL context without a display: " + window.error();
-    LOG::ERROR("RECORD", error);
-    fail(error);
-    return;
-  }
-  INIT_GL(platform::lookupGlEntryPoint);
-  const std::string shaders = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "ShaderFile"));
-  SHADER::COMPILE(RENDER::blurProgram, shaders + "Blur");
-  SHADER::COMPILE(RENDER::trailProgram, shaders + "Schweif");
-  if (fs::is_regular_file(shaders + "BlurScene.GLFS")) SHADER::COMPILE(RENDER::blurSceneProgram, shaders + "BlurScene");
-  watchTools();
-  LOADTOOLS();
-  TOOLS::SETMUSIC(MUSICVOLUMES);  // the tools raise the song's channels through it, as in the editor
-  // As the window would close at start: GL, a shader or a tool that failed. The log's line says which.
-  if (LOG::HASERROR() != 0) {
-    fail("the start failed: " + LOG::LASTERROR());
-    RENDER::RELEASE();
-    TOOLS::UNLOAD();
-    TOOLWATCH::STOP();
-    CRASHHOOK::UNINSTALL();
-    return;
-  }
-
+// The recording itself, once GL and the tools are up: its frames, its finish, a signal or a tool's
+// failure; `result` 0 when the file is in place.
+void runRecording() {
   Recorder recorder;
+  std::string error;
   if (!recorder.BEGIN(options, DOCUMENTGAME(), error)) {
     LOG::ERROR("RECORD", error);
     fail(error);
@@ -284,6 +247,50 @@ void record() {
       result = 0;
     }
   }
+}
+
+// Runs inside the editor's start and end (configuration, log, banners), in place of the window.
+void record() {
+  ran = true;
+  result = 1;
+  std::string error;
+  if (!readGame(error)) {
+    LOG::ERROR("RECORD", error);
+    fail(error);
+    return;
+  }
+  platform::GlWindowOptions windowOptions;
+  windowOptions.title = "Halcyra recorder";
+  windowOptions.width = 64;
+  windowOptions.height = 64;
+  windowOptions.hidden = true;
+  windowOptions.resizable = false;
+  platform::GlWindow window(windowOptions, APP::pixelFormat);
+  if (!window.ok()) {
+    error = "no GL context without a display: " + window.error();
+    LOG::ERROR("RECORD", error);
+    fail(error);
+    return;
+  }
+  INIT_GL(platform::lookupGlEntryPoint);
+  const std::string shaders = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "ShaderFile"));
+  SHADER::COMPILE(RENDER::blurProgram, shaders + "Blur");
+  SHADER::COMPILE(RENDER::trailProgram, shaders + "Schweif");
+  if (fs::is_regular_file(shaders + "BlurScene.GLFS")) SHADER::COMPILE(RENDER::blurSceneProgram, shaders + "BlurScene");
+  watchTools();
+  LOADTOOLS();
+  TOOLS::SETMUSIC(MUSICVOLUMES);  // the tools raise the song's channels through it, as in the editor
+  // As the window would close at start: GL, a shader or a tool that failed. The log's line says which.
+  if (LOG::HASERROR() != 0) {
+    fail("the start failed: " + LOG::LASTERROR());
+    RENDER::RELEASE();
+    TOOLS::UNLOAD();
+    TOOLWATCH::STOP();
+    CRASHHOOK::UNINSTALL();
+    return;
+  }
+
+  runRecording();
   RENDER::RELEASE();
   TOOLS::UNLOAD();
   TOOLWATCH::STOP();
@@ -308,7 +315,8 @@ bool WANTED(int argc, char** argv) {
   return false;
 }
 
-int MAIN(int argc, char** argv) {
+// The command line into `options` and `game`: -1 when the recording can start, else the exit status.
+static int parseArguments(int argc, char** argv) {
   enum { RECORDOPT = 1000, LEVEL, START, SECONDS, FPS, SIZE, SEED, QUIET, HELP };
   static const option longOptions[] = {
       {"record", required_argument, nullptr, RECORDOPT}, {"level", required_argument, nullptr, LEVEL},
@@ -386,6 +394,11 @@ int MAIN(int argc, char** argv) {
   std::error_code ec;
   const fs::path file = fs::absolute(fs::path(argv[optind]), ec);
   game = ec ? std::string(argv[optind]) : file.lexically_normal().string();
+  return -1;
+}
+
+int MAIN(int argc, char** argv) {
+  if (const int code = parseArguments(argc, argv); code >= 0) return code;
 
   // No window and no display: SDL's offscreen driver gives the GL context (through Mesa's EGL), and
   // the sound is rendered without opening SDL's audio at all.
