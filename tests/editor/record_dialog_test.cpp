@@ -61,8 +61,9 @@ class RecordDialogTest : public EditorFixture {
 
   // The user: fills the settings with a GIF of the file, then in the progress dialog lets the loop's
   // passes record until cancelAt frames (never, for -1), reading the progress as it goes.
-  void record(const std::string& file, int cancelAt, const std::string& seconds) {
-    DIALOG::SETPUMP([this, file, cancelAt, seconds] {
+  void record(const std::string& file, int cancelAt, const std::string& seconds, const std::string& width = "96",
+              const std::string& height = "64") {
+    DIALOG::SETPUMP([this, file, cancelAt, seconds, width, height] {
       DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL();
       ASSERT_NE(nullptr, modal);
       if (modal->def->id == IDD_RECORD) {
@@ -74,8 +75,8 @@ class RecordDialogTest : public EditorFixture {
         gifName = fs::path(DIALOG::GETTEXT(modal, IDC_RECFILE)).filename().string();
         DIALOG::USEREDIT(modal, IDC_RECSECONDS, seconds);
         DIALOG::USERSELECT(modal, IDC_RECSIZE, 1);  // 1280 x 720
-        DIALOG::USEREDIT(modal, IDC_RECWIDTH, "96");  // then typed over
-        DIALOG::USEREDIT(modal, IDC_RECHEIGHT, "64");
+        DIALOG::USEREDIT(modal, IDC_RECWIDTH, width);  // then typed over
+        DIALOG::USEREDIT(modal, IDC_RECHEIGHT, height);
         DIALOG::USEREDIT(modal, IDC_RECFILE, file);
         DIALOG::USERCLICK(modal, DIALOG::IDOK);
         return;
@@ -135,6 +136,19 @@ TEST_F(RecordDialogTest, CancelMidWayRemovesThePartialFileAndTheLiveViewRunsAgai
   EXPECT_FALSE(SIMCLOCK::PAUSED());
   EXPECT_EQ("Recording cancelled", RECORDDIALOG::NOTICE());
   EXPECT_NE(nullptr, RENDER::currentLevel);
+}
+
+// A GIF's finish (its palette pass) runs on the encoder's threads: the loop's passes go on meanwhile,
+// the progress dialog open and saying so, and the file is there at the end.
+TEST_F(RecordDialogTest, TheLoopRunsOnWhileAGifFinishesWithTheProgressDialogOpen) {
+  const std::string file = dir.file("wide.gif");
+  record(file, -1, "1", "1280", "720");
+  ASSERT_TRUE(fs::exists(file)) << log.text();
+  const auto finishing = std::count_if(progress.begin(), progress.end(),
+                                       [](const std::string& text) { return text.find(", finishing") != std::string::npos; });
+  EXPECT_GE(finishing, 2) << "passes of the loop while the GIF finished";
+  EXPECT_EQ("Frame 30 of 30 to wide.gif, finishing", progress.back());
+  EXPECT_EQ("Recorded " + file, RECORDDIALOG::NOTICE());
 }
 
 // The settings as a user changes them: the Format and the file's extension follow each other, a name
