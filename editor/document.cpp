@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "animation/timeline_section.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "foundation/tree_text.h"
@@ -298,6 +299,8 @@ bool DELETEINSTANCE(TREE::HEADER* level, const std::string& tool, int32_t number
     if (node == nullptr) break;
     TREE::RENAME(node, LABEL(tool, m - 1));
   }
+  // The keys of the level follow: the deleted instance's go, the later ones' take their new numbers.
+  ANIMATION::INSTANCEDELETED(*level, tool, number);
   return true;
 }
 

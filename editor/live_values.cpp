@@ -4,12 +4,15 @@
 #include <string>
 #include <utility>
 
+#include "animation/playback.h"
+#include "animation/timeline_section.h"
 #include "editor/document.h"
 #include "editor/document_host.h"
 #include "editor/edit_history.h"
 #include "editor/panel.h"
 #include "editor/resources.h"
 #include "platform/dialog_layer.h"
+#include "platform/sim_clock.h"
 #include "render/frame_renderer.h"
 
 namespace LIVEVALUES {
@@ -46,7 +49,20 @@ int32_t STORE() {
   int32_t stored = 0;
   std::string movedTool;
   int32_t movedNumber = 0;
+  TREE::HEADER* level = RENDER::currentLevel;
   eachValue([&](const DOCUMENT::INSTANCE& instance, const std::string& parameter, int32_t value) {
+    // An animated value moves by itself meanwhile: the drag changed it when the tool holds another
+    // than the keys gave it, and the change is a key at this moment, the instance's own entry kept.
+    if (level != nullptr && ANIMATION::ANIMATED(*level, instance.tool, instance.number, parameter)) {
+      int32_t playing = 0;
+      if (!ANIMATION::PLAYINGVALUE(instance.tool, instance.number, parameter, playing) || playing == value) return;
+      ANIMATION::SETKEY(*level, instance.tool, instance.number, parameter,
+                        ANIMATION::TIMELINESECONDS(*level, SIMCLOCK::LEVELSECONDS()), value);
+      ++stored;
+      movedTool = instance.tool;
+      movedNumber = instance.number;
+      return;
+    }
     // Only what the drag changed: values the tool holds differently from the document for other
     // reasons (a value it keeps in its range) stay as the document has them.
     const auto press = atPress.find({instance.label, parameter});

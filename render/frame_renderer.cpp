@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "animation/playback.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "music/music_volumes.h"
@@ -538,6 +539,9 @@ void blurPasses(const FBO& scene, int32_t W, int32_t H) {
   bindComposeTarget();
 }
 
+// The level's animated parameters at the frame's moment, before any of the frame's messages.
+void playKeys() { ANIMATION::PLAY(*currentLevel, SIMCLOCK::LEVELSECONDS()); }
+
 // Tools: their instances updated and drawn over the composed picture (messages 2, 7, 8, 9), or, with
 // the level standing still, only drawn as they stand.
 void toolPass(bool running) {
@@ -647,6 +651,7 @@ void FRAME(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ori
     return;
   }
 
+  playKeys();
   const FBO& scene = trailPass(W, H);
   ended("trail");
   particlePass();
@@ -670,6 +675,7 @@ void SIMULATE(bool trails) {
   VIEWSTATE& view = TOOLS::viewState;
   view.gameWidth = static_cast<float>(W);
   view.gameHeight = static_cast<float>(H);
+  playKeys();
   plainState();
   if (trails) fitBuffers(W, H);
   if (trails && drawable(W, H)) {

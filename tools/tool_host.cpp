@@ -34,6 +34,12 @@ double frameClock = 0.0;
 bool privateCopies = false;
 RUNNING running{nullptr, 0};
 
+namespace {
+uint64_t instancesMade = 0;
+}  // namespace
+
+uint64_t INSTANCEGENERATION() { return instancesMade; }
+
 // Every call into a tool goes through here, noting which one runs (a crash inside it is named).
 namespace {
 // The tool whose Main runs now and how many instances it painted in this call.
@@ -65,6 +71,9 @@ intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr
   const intptr_t outerMessage = running.message;
   const TOOL* const outerTool = paintingTool;
   const int32_t outerPaints = paintsInCall;
+  if (message == TOOL_MSG_UNLOAD || message == TOOL_MSG_LOAD || message == TOOL_MSG_RESET ||
+      message == TOOL_MSG_CREATEINSTANCE)
+    ++instancesMade;
   running.message = message;
   running.file = tool->file.c_str();
   paintingTool = tool;

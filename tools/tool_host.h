@@ -61,6 +61,10 @@ intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr
 // failure since the last call, as that line ("" for none).
 std::string TAKEFAILURE();
 
+// Changes whenever a tool may have dropped or made instances (messages 0, 1, 3 and 4): what was
+// sent to the instances before may be gone.
+uint64_t INSTANCEGENERATION();
+
 // Sends message 0 to each tool and releases it, head first, until the list is empty.
 void UNLOAD();
 

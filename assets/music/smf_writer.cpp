@@ -73,10 +73,18 @@ std::vector<uint8_t> Track::chunk(uint32_t endTick) const {
 
 File::File(uint16_t ticksPerQuarter, double beatsPerMinute)
     : ticksPerQuarter_(ticksPerQuarter), tempo_("Tempo") {
+  tempo(0, beatsPerMinute);
+  metre(0, 4, 2);
+}
+
+void File::tempo(uint32_t tick, double beatsPerMinute) {
   uint32_t us = static_cast<uint32_t>(std::lround(60.0e6 / beatsPerMinute));
-  tempo_.add(0, -1, {0xFF, 0x51, 0x03, static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8),
-                     static_cast<uint8_t>(us)});
-  tempo_.add(0, -1, {0xFF, 0x58, 0x04, 4, 2, 24, 8});  // 4/4
+  tempo_.add(tick, -1, {0xFF, 0x51, 0x03, static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 8),
+                        static_cast<uint8_t>(us)});
+}
+
+void File::metre(uint32_t tick, int numerator, int denominatorPower) {
+  tempo_.add(tick, -1, {0xFF, 0x58, 0x04, data7(numerator), data7(denominatorPower), 24, 8});
 }
 
 Track& File::addTrack(const std::string& name) {

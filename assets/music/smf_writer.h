@@ -39,6 +39,9 @@ class File {
   File(uint16_t ticksPerQuarter, double beatsPerMinute);
   uint16_t ticksPerQuarter() const { return ticksPerQuarter_; }
   Track& addTrack(const std::string& name);
+  // A tempo or a time signature (numerator / 2^denominatorPower) from tick on, in the tempo track.
+  void tempo(uint32_t tick, double beatsPerMinute);
+  void metre(uint32_t tick, int numerator, int denominatorPower);
   // The whole file; every track ends at loopTicks, which must not be before any event.
   std::vector<uint8_t> bytes(uint32_t loopTicks) const;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/timeline_section.h"
 #include "editor/document.h"
 #include "fake_tool_host.h"
 #include "foundation/app_state.h"
@@ -271,6 +272,21 @@ TEST_F(DocumentTest, DeletingTheLastInstanceLeavesNoStrayEntry) {
   TREE::HEADER* level = DOCUMENT::FINDLEVEL("L");
   ASSERT_TRUE(DOCUMENT::DELETEINSTANCE(level, "Spark", 1));
   EXPECT_EQ(saved(), lines({"<L>", " <NextLevel = \"\">", "</L>"}));
+}
+
+TEST_F(DocumentTest, DeletingAnInstanceTakesItsKeysAndRenumbersTheLaterOnes) {
+  openText(lines({"<L>", " <NextLevel = \"\">", " <Spark>", "  <speed = 1>", " </Spark>", " <Spark>", "  <speed = 2>",
+                  " </Spark>", "</L>"}));
+  TREE::HEADER* level = DOCUMENT::FINDLEVEL("L");
+  ANIMATION::SETKEY(*level, "Spark", 1, "speed", 0.0, 10);
+  ANIMATION::SETKEY(*level, "Spark", 2, "speed", 1.0, 20);
+  ASSERT_TRUE(DOCUMENT::DELETEINSTANCE(level, "Spark", 1));
+  const std::vector<ANIMATION::TRACK> tracks = ANIMATION::TRACKS(*level);
+  ASSERT_EQ(tracks.size(), 1u);
+  EXPECT_EQ(tracks[0].instance, 1);
+  EXPECT_EQ(tracks[0].keys, (std::vector<ANIMATION::KEY>{{1.0, 20, ANIMATION::EASE::STEP}}));
+  ASSERT_TRUE(DOCUMENT::DELETEINSTANCE(level, "Spark", 1));
+  EXPECT_EQ(saved(), lines({"<L>", " <NextLevel = \"\">", "</L>"})) << "no keys left, no section";
 }
 
 TEST_F(DocumentTest, DeletingAnInstanceThatIsNotThereChangesNothing) {
