@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "animation/playback.h"
+#include "animation/timeline_section.h"
 #include "editor/document.h"
 #include "editor/document_host.h"
 #include "editor/edit_history.h"
@@ -122,6 +124,19 @@ int32_t liveValue(const std::string& parameter) {
   return static_cast<int32_t>(TOOLS::GETPARAM(currentInstance.tool, currentInstance.number, parameter));
 }
 
+// Whether the current instance's parameter follows keys of the level.
+bool animated(const std::string& parameter) {
+  return currentLevel() != nullptr && currentInstance.subtree != nullptr &&
+         ANIMATION::ANIMATED(*currentLevel(), currentInstance.tool, currentInstance.number, parameter);
+}
+
+// An inspector row's label: the parameter's name, marked "~" when it is animated (its value is the
+// one its keys give at the level's time).
+std::string rowLabel(const std::string& parameter) { return animated(parameter) ? "~" + parameter : parameter; }
+
+// The timeline's moment now: keys set from the panel land there.
+double keyTime() { return ANIMATION::TIMELINESECONDS(*currentLevel(), LIVEVIEW::LEVELSECONDS()); }
+
 // Names and live values of the current instance's parameters; an unused row is an empty label.
 void fillInspector(const std::vector<std::string>& names) {
   inspected.assign(names.begin(), names.begin() + static_cast<long>(std::min<size_t>(names.size(), INSPECTROWS)));
@@ -129,7 +144,8 @@ void fillInspector(const std::vector<std::string>& names) {
     const bool used = i < static_cast<int32_t>(inspected.size());
     if (DIALOG::CONTROL* value = DIALOG::ITEM(window, IDC_INSPECTVALUE + i))
       value->def.kind = used ? DIALOG::KIND::EDIT : DIALOG::KIND::READONLY;
-    setOwnText(IDC_INSPECTNAME + i, used ? inspected[static_cast<size_t>(i)] : "");
+    setOwnText(IDC_INSPECTNAME + i, used ? rowLabel(inspected[static_cast<size_t>(i)]) : "");
+    DIALOG::ENABLE(window, IDC_INSPECTKEY + i, used);
     setOwnText(IDC_INSPECTVALUE + i, used ? std::to_string(liveValue(inspected[static_cast<size_t>(i)])) : "");
     describeField(IDC_INSPECTVALUE + i, used ? inspected[static_cast<size_t>(i)] : "");
     unmark(IDC_INSPECTVALUE + i);
@@ -154,7 +170,11 @@ void enterValue(const std::string& parameter, const std::string& text, int32_t c
   const int32_t held = liveValue(parameter);
   const TREE::NODE* old = TREE::FIND(*currentInstance.subtree, parameter);
   const bool change = old == nullptr || TREE::NODEKIND(old) != TREE::KIND_INT || TREE::NODEINT(old) != held;
-  if (DOCUMENT::SETPARAM(currentInstance.subtree, parameter, held) && change) {
+  if (animated(parameter)) {
+    // An animated value typed is a key at the level's time; the instance's own entry stays.
+    ANIMATION::SETKEY(*currentLevel(), currentInstance.tool, currentInstance.number, parameter, keyTime(), held);
+    HISTORY::CHANGED("Set Key " + parameter, control);
+  } else if (DOCUMENT::SETPARAM(currentInstance.subtree, parameter, held) && change) {
     HISTORY::CHANGED("Set " + parameter, control);
     LIVEVIEW::EDITED();  // the level may start again, to show the change from its start
   }
@@ -449,6 +469,17 @@ void onInspect(int32_t row, int32_t code) {
   enterValue(parameter, fieldText(IDC_INSPECTVALUE + row), IDC_INSPECTVALUE + row);
 }
 
+// The row's key button: a key at the level's time with the value the tool holds now.
+void onKey(int32_t row) {
+  if (currentInstance.subtree == nullptr || currentLevel() == nullptr) return;
+  if (row < 0 || row >= static_cast<int32_t>(inspected.size())) return;
+  const std::string& parameter = inspected[static_cast<size_t>(row)];
+  ANIMATION::SETKEY(*currentLevel(), currentInstance.tool, currentInstance.number, parameter, keyTime(),
+                    liveValue(parameter));
+  HISTORY::CHANGED("Set Key " + parameter);
+  setOwnText(IDC_INSPECTNAME + row, rowLabel(parameter));
+}
+
 int commandDepth = 0;
 
 void dispatch(int32_t id, int32_t code);
@@ -489,6 +520,8 @@ void dispatch(int32_t id, int32_t code) {
     default:
       // The rows act on a changed text and on being left only.
       if (id >= IDC_INSPECTVALUE && id < IDC_INSPECTVALUE + INSPECTROWS) onInspect(id - IDC_INSPECTVALUE, code);
+      if (id >= IDC_INSPECTKEY && id < IDC_INSPECTKEY + INSPECTROWS && code == DIALOG::NOTIFY_CLICKED)
+        onKey(id - IDC_INSPECTKEY);
       break;
   }
 }
@@ -499,6 +532,7 @@ void dispatch(int32_t id, int32_t code) {
 DIALOG::FOLLOW follows(const DIALOG::CONTROL& c) {
   const int32_t id = c.def.id;
   if (id == IDC_CHOOSEMUSIC) return {1.0, 1.0};
+  if (id >= IDC_INSPECTKEY && id < IDC_INSPECTKEY + INSPECTROWS) return {1.0, 1.0};
   if (id >= IDC_INSPECTNAME && id < IDC_INSPECTNAME + INSPECTROWS) return {0.0, 0.5};
   if (id >= IDC_INSPECTVALUE && id < IDC_INSPECTVALUE + INSPECTROWS) return {0.5, 1.0};
   switch (c.def.kind) {
@@ -686,6 +720,9 @@ void SYNCVALUES() {
     const int32_t id = IDC_INSPECTVALUE + static_cast<int32_t>(i);
     const std::string live = std::to_string(liveValue(inspected[i]));
     if (window->focus != id && DIALOG::GETTEXT(window, id) != live) setOwnText(id, live);
+    const std::string label = rowLabel(inspected[i]);
+    if (DIALOG::GETTEXT(window, IDC_INSPECTNAME + static_cast<int32_t>(i)) != label)
+      setOwnText(IDC_INSPECTNAME + static_cast<int32_t>(i), label);
   }
   const std::string selected = fieldText(IDC_PARAMS);
   if (rowOf(selected) < 0 || window->focus == IDC_VALUE) return;

@@ -18,9 +18,10 @@ CONTROLDEF INSPECTNAME(int32_t i) {
   return CONTROLDEF{IDC_INSPECTNAME + i, KIND::READONLY, "", 12, 228 + 12 * i, 40, 12, 0};
 }
 CONTROLDEF INSPECTVALUE(int32_t i) {
-  return CONTROLDEF{IDC_INSPECTVALUE + i, KIND::READONLY, "", 52, 228 + 12 * i, 40, 12,
+  return CONTROLDEF{IDC_INSPECTVALUE + i, KIND::READONLY, "", 52, 228 + 12 * i, 32, 12,
                     DIALOG::STYLE_DIGITS | DIALOG::STYLE_DRAG};
 }
+CONTROLDEF INSPECTKEY(int32_t i) { return CONTROLDEF{IDC_INSPECTKEY + i, KIND::BUTTON, "K", 84, 228 + 12 * i, 8, 12, 0}; }
 
 }  // namespace
 
@@ -119,11 +120,11 @@ const DIALOGDEF& PANELDIALOG() {
                                  {IDC_TOOLS, KIND::LISTBOX, "", 12, 164, 81, 48, STYLE_NOTIFY},
                                  {IDC_INSTANCES, KIND::DROPDOWN, "", 12, 214, 80, 140, 0},
                                  // The inspector rows, filled by the panel (see INSPECTROWS).
-                                 INSPECTNAME(0), INSPECTVALUE(0), INSPECTNAME(1), INSPECTVALUE(1),
-                                 INSPECTNAME(2), INSPECTVALUE(2), INSPECTNAME(3), INSPECTVALUE(3),
-                                 INSPECTNAME(4), INSPECTVALUE(4), INSPECTNAME(5), INSPECTVALUE(5),
-                                 INSPECTNAME(6), INSPECTVALUE(6), INSPECTNAME(7), INSPECTVALUE(7),
-                                 INSPECTNAME(8), INSPECTVALUE(8), INSPECTNAME(9), INSPECTVALUE(9),
+                                 INSPECTNAME(0), INSPECTVALUE(0), INSPECTKEY(0), INSPECTNAME(1), INSPECTVALUE(1), INSPECTKEY(1),
+                                 INSPECTNAME(2), INSPECTVALUE(2), INSPECTKEY(2), INSPECTNAME(3), INSPECTVALUE(3), INSPECTKEY(3),
+                                 INSPECTNAME(4), INSPECTVALUE(4), INSPECTKEY(4), INSPECTNAME(5), INSPECTVALUE(5), INSPECTKEY(5),
+                                 INSPECTNAME(6), INSPECTVALUE(6), INSPECTKEY(6), INSPECTNAME(7), INSPECTVALUE(7), INSPECTKEY(7),
+                                 INSPECTNAME(8), INSPECTVALUE(8), INSPECTKEY(8), INSPECTNAME(9), INSPECTVALUE(9), INSPECTKEY(9),
                                  {IDC_ADDTOOL, KIND::BUTTON, "Add Tool", 12, 348, 80, 12, 0},
                                  {IDC_DELETETOOL, KIND::BUTTON, "Delete Tool", 12, 360, 80, 12, 0},
                                  {IDC_PARAMS, KIND::DROPDOWN, "", 12, 375, 80, 108, STYLE_SORTED},

@@ -55,6 +55,8 @@ constexpr int32_t IDC_CHOOSEMUSIC = 1117;
 constexpr int32_t INSPECTROWS = 10;
 constexpr int32_t IDC_INSPECTNAME = 1130;
 constexpr int32_t IDC_INSPECTVALUE = 1150;
+// Row i's key button, IDC_INSPECTKEY + i: a key of the parameter at the level's time with its value.
+constexpr int32_t IDC_INSPECTKEY = 1170;
 
 // Toolbar of the live view, a child of the main window above the view.
 constexpr int32_t IDD_TOOLBAR = 1400;

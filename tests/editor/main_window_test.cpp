@@ -189,7 +189,11 @@ class PanelEdgeTest : public MainWindowTest {
     EXPECT_EQ(name0.left, DLUTOPIXELX(12)) << name;
     EXPECT_EQ(name0.right, value0.left) << name;
     EXPECT_NEAR(name0.width() - DLUTOPIXELX(40), extra / 2.0, 1.0) << name;
-    EXPECT_EQ(value0.right, DLUTOPIXELX(92) + extra) << name;
+    // Its key button keeps its size at the row's right end.
+    const DIALOG::RECT key0 = DIALOG::CONTROLRECT(panel(), IDC_INSPECTKEY);
+    EXPECT_EQ(value0.right, key0.left) << name;
+    EXPECT_EQ(key0.right, DLUTOPIXELX(92) + extra) << name;
+    EXPECT_EQ(key0.width(), DLUTOPIXELX(92) - DLUTOPIXELX(84)) << name;
   }
 };
 
