@@ -22,7 +22,7 @@ EASE EASEOF(const std::string& name) {
 
 double QUANTISE(double seconds) {
   if (!std::isfinite(seconds)) return 0.0;
-  return std::round(seconds * 1.0e6) / 1.0e6;
+  return std::round(seconds * 1.0e4) / 1.0e4;
 }
 
 void SORT(std::vector<KEY>& keys) {

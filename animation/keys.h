@@ -15,13 +15,14 @@ std::string EASENAME(EASE ease);
 EASE EASEOF(const std::string& name);
 
 struct KEY {
-  double seconds = 0.0;  // of the timeline, whole microseconds (QUANTISE)
+  double seconds = 0.0;  // of the timeline, in whole tenths of a millisecond (QUANTISE)
   int32_t value = 0;
   EASE ease = EASE::STEP;  // from this key to the next
   bool operator==(const KEY&) const = default;
 };
 
-// Times are kept in whole microseconds, so that they are written and read back exactly.
+// Times are kept in whole tenths of a millisecond, so that they are written and read back exactly:
+// the file's number form holds no "." below 0.0001 (1e-005 would read back as the whole number 0).
 double QUANTISE(double seconds);
 
 // The value at a time: keys sorted by time (SORT); at a key's own time its value. 0 without keys.

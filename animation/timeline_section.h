@@ -18,7 +18,7 @@
 //    </Track>
 //   </Timeline>
 //
-// Times are seconds of the level's time in whole microseconds (written and read back exactly),
+// Times are seconds of the level's time in whole tenths of a millisecond (read back exactly),
 // values whole numbers, eases "step", "linear" or "smooth".
 #include <cstdint>
 #include <string>

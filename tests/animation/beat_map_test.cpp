@@ -102,7 +102,7 @@ TEST(BeatMapTest, SnappingFindsTheNearestBeatOrSubdivision) {
   };
   for (const SNAPCASE& c : cases)
     EXPECT_NEAR(map.SNAP(c.seconds, c.subdivisions), c.snapped, 1e-6) << c.seconds << " s by " << c.subdivisions;
-  // A snapped time is a key's time: whole microseconds, and snapping it again leaves it.
+  // A snapped time is a key's time: whole tenths of a millisecond, and snapping it again leaves it.
   for (const SNAPCASE& c : cases) EXPECT_EQ(map.SNAP(map.SNAP(c.seconds, c.subdivisions), c.subdivisions), map.SNAP(c.seconds, c.subdivisions));
 }
 

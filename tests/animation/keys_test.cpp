@@ -2,6 +2,9 @@
 // one key to the next, and keys of mixed eases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "animation/keys.h"
@@ -70,9 +73,38 @@ TEST(KeysTest, WholeValuesRoundHalvesAwayFromZeroAndStayInRange) {
   EXPECT_EQ(ANIMATION::INTVALUEAT(wide, 1.0), INT32_MAX);
 }
 
-TEST(KeysTest, TimesAreWholeMicrosecondsAndEaseNamesRoundTrip) {
-  EXPECT_EQ(ANIMATION::QUANTISE(1.0 / 3.0), 0.333333);
-  EXPECT_EQ(ANIMATION::QUANTISE(2.0000004), 2.0);
+TEST(KeysTest, RandomKeysGiveTheirValuesAtTheirTimesAndStayBetweenNeighboursInBetween) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<KEY> keys;
+    double t = std::uniform_real_distribution<double>(0.0, 3.0)(random);
+    const int count = std::uniform_int_distribution<int>(1, 8)(random);
+    for (int k = 0; k < count; ++k) {
+      keys.push_back({ANIMATION::QUANTISE(t), std::uniform_int_distribution<int32_t>(-100000, 100000)(random),
+                      static_cast<EASE>(random() % 3)});
+      t += std::uniform_real_distribution<double>(0.001, 2.0)(random);
+    }
+    for (size_t k = 0; k < keys.size(); ++k) {
+      EXPECT_EQ(ANIMATION::VALUEAT(keys, keys[k].seconds), keys[k].value) << "round " << round << " key " << k;
+      if (k + 1 == keys.size()) continue;
+      const double lo = std::min(keys[k].value, keys[k + 1].value), hi = std::max(keys[k].value, keys[k + 1].value);
+      for (double u : {0.1, 0.5, 0.9}) {
+        const double at = keys[k].seconds + u * (keys[k + 1].seconds - keys[k].seconds);
+        const double v = ANIMATION::VALUEAT(keys, at);
+        EXPECT_GE(v, lo) << "round " << round << " key " << k;
+        EXPECT_LE(v, hi) << "round " << round << " key " << k;
+        if (keys[k].ease == EASE::STEP) EXPECT_EQ(v, keys[k].value);
+      }
+    }
+    EXPECT_EQ(ANIMATION::VALUEAT(keys, keys.front().seconds - 1.0), keys.front().value);
+    EXPECT_EQ(ANIMATION::VALUEAT(keys, keys.back().seconds + 1.0), keys.back().value);
+  }
+}
+
+TEST(KeysTest, TimesAreWholeTenthsOfAMillisecondAndEaseNamesRoundTrip) {
+  EXPECT_EQ(ANIMATION::QUANTISE(1.0 / 3.0), 0.3333);
+  EXPECT_EQ(ANIMATION::QUANTISE(2.00004), 2.0);
+  EXPECT_EQ(ANIMATION::QUANTISE(0.00006), 0.0001);
   EXPECT_EQ(ANIMATION::QUANTISE(std::numeric_limits<double>::quiet_NaN()), 0.0);
   for (EASE e : {EASE::STEP, EASE::LINEAR, EASE::SMOOTH}) EXPECT_EQ(ANIMATION::EASEOF(ANIMATION::EASENAME(e)), e);
   EXPECT_EQ(ANIMATION::EASEOF("bouncy"), EASE::STEP);

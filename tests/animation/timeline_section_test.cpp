@@ -6,7 +6,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,7 +103,7 @@ TEST_F(TimelineSectionTest, TheSectionRoundTripsByteForByteAndTheCheckTakesIt) {
   EXPECT_TRUE(TREE::CHECK(first).whole) << TREE::CHECK(first).problem << " on line " << TREE::CHECK(first).line;
   EXPECT_NE(first.find(" <Timeline>\r\n  <Track>\r\n   <Tool = \"Recorder\">\r\n   <Instance = 1>\r\n"), std::string::npos)
       << first;
-  EXPECT_NE(first.find("<Time = 4.333333>"), std::string::npos) << "times in whole microseconds";
+  EXPECT_NE(first.find("<Time = 4.3333>"), std::string::npos) << "times in whole tenths of a millisecond";
 
   // Read back: the same tracks (keys in time order), and saved again the same bytes, twice over.
   TREE::HEADER again = TREE::LOAD(dir.file("keys.hlv"));
@@ -236,6 +239,41 @@ TEST_F(TimelineSectionTest, PlayingSendsChangedValuesOfKnownParametersOnly) {
   EXPECT_NE(recordingOf(recorder).find("5 1 speed=10"), std::string::npos) << recordingOf(recorder);
   EXPECT_NE(recordingOf(recorder).find("5 2 hue=100"), std::string::npos) << recordingOf(recorder);
   TREE::CLEAR(game);
+}
+
+TEST_F(TimelineSectionTest, RandomTracksComeBackFromTheFileAsTheyWereWritten) {
+  std::mt19937 random(51);
+  const char* const names[] = {"Recorder", "Emitter", "Vortex"};
+  const char* const parameters[] = {"speed", "size", "hue", "x"};
+  for (int round = 0; round < 200; ++round) {
+    std::vector<TRACK> tracks;
+    const int count = std::uniform_int_distribution<int>(0, 4)(random);
+    for (int t = 0; t < count; ++t) {
+      TRACK track{names[random() % 3], std::uniform_int_distribution<int32_t>(1, 40)(random), parameters[random() % 4], {}};
+      if (ANIMATION::FINDTRACK(tracks, track.tool, track.instance, track.parameter) != nullptr) continue;
+      const int keys = std::uniform_int_distribution<int>(1, 6)(random);
+      for (int k = 0; k < keys; ++k) {
+        // Times of every size and fraction; values over the whole 32-bit range.
+        const double seconds = std::ldexp(std::uniform_real_distribution<double>(0.0, 1.0)(random),
+                                          std::uniform_int_distribution<int>(-30, 20)(random));
+        const auto value = static_cast<int32_t>(random());
+        const KEY key{ANIMATION::QUANTISE(seconds), value, static_cast<EASE>(random() % 3)};
+        if (std::none_of(track.keys.begin(), track.keys.end(), [&](const KEY& o) { return o.seconds == key.seconds; }))
+          track.keys.push_back(key);
+      }
+      ANIMATION::SORT(track.keys);
+      tracks.push_back(track);
+    }
+    TREE::HEADER game = TREE::LOAD(write(dir, "plain.hlv", PLAIN));
+    ANIMATION::SETTRACKS(*TREE::SUBTREE(TREE::FIND(game, "Cave[1]")), tracks);
+    const std::string first = bytesOf(game, dir.file("random.hlv"));
+    ASSERT_TRUE(TREE::CHECK(first).whole) << "round " << round << ": " << TREE::CHECK(first).problem;
+    TREE::HEADER back = TREE::LOAD(dir.file("random.hlv"));
+    EXPECT_EQ(ANIMATION::TRACKS(*TREE::SUBTREE(TREE::FIND(back, "Cave[1]"))), tracks) << "round " << round;
+    EXPECT_EQ(bytesOf(back, dir.file("random2.hlv")), first) << "round " << round;
+    TREE::CLEAR(game);
+    TREE::CLEAR(back);
+  }
 }
 
 TEST_F(TimelineSectionTest, ALevelWithASongRepeatsItsTimelineWithTheSong) {
