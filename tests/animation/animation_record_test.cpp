@@ -19,7 +19,6 @@
 #include "animation/playback.h"
 #include "animation/timeline_section.h"
 #include "assets/music/smf_writer.h"
-#include "editor/document.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "foundation/tree.h"
@@ -75,6 +74,11 @@ std::vector<uint8_t> readPng(const std::string& file) {
   return rgb;
 }
 
+TREE::HEADER* levelNamed(const std::string& name) {
+  TREE::NODE* node = TREE::FIND(APP::document, name + "[1]");
+  return node != nullptr && TREE::NODEKIND(node) == TREE::KIND_SUBTREE ? TREE::SUBTREE(node) : nullptr;
+}
+
 class AnimationRecordTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -118,7 +122,7 @@ class AnimationRecordTest : public ::testing::Test {
     TREE::SETINT(APP::document, "Song[1].Emitter[1].x", GAME_W / 2);
     TREE::SETINT(APP::document, "Song[1].Emitter[1].y", GAME_H / 2);
     TREE::SETINT(APP::document, "Song[1].Emitter[1].rate", 0);
-    level = DOCUMENT::FINDLEVEL("Song");
+    level = levelNamed("Song");
     ASSERT_NE(level, nullptr);
     range = TOOLS::RANGEOF("Emitter", "rate");
     ASSERT_TRUE(range.known);
@@ -140,7 +144,8 @@ class AnimationRecordTest : public ::testing::Test {
     options.seed = 7;
     RECORD::Recorder recorder;
     std::string error;
-    EXPECT_TRUE(recorder.BEGIN(options, error)) << error;
+    const RECORD::GAME game{&APP::document, {"Song"}, levelNamed};
+    EXPECT_TRUE(recorder.BEGIN(options, game, error)) << error;
     std::vector<int32_t> rates;
     bool more = true;
     while (more) {
