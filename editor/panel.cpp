@@ -146,6 +146,9 @@ void fillInspector(const std::vector<std::string>& names) {
       value->def.kind = used ? DIALOG::KIND::EDIT : DIALOG::KIND::READONLY;
     setOwnText(IDC_INSPECTNAME + i, used ? rowLabel(inspected[static_cast<size_t>(i)]) : "");
     DIALOG::ENABLE(window, IDC_INSPECTKEY + i, used);
+    setOwnText(IDC_INSPECTKEY + i, used ? "K" : "");  // an unused row shows no button
+    DIALOG::SETTOOLTIP(window, IDC_INSPECTKEY + i,
+                       used ? "Sets a key of this value at the level's time; between keys the value follows them." : "");
     setOwnText(IDC_INSPECTVALUE + i, used ? std::to_string(liveValue(inspected[static_cast<size_t>(i)])) : "");
     describeField(IDC_INSPECTVALUE + i, used ? inspected[static_cast<size_t>(i)] : "");
     unmark(IDC_INSPECTVALUE + i);
