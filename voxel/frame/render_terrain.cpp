@@ -153,120 +153,152 @@ inline void drawSky(const FrameConstants& f, uint32_t* colours, int32_t* depths,
   }
 }
 
+// Where a far-to-near march along one ray is: the distance and place of its next sample, the step
+// (8, 4, 2 and 1 units, finer toward the eyes) and which colour its cells give (coarse until the
+// last quarter).
+struct FarToNear {
+  double d, px, py;
+  double s, sx, sy;
+  int32_t lod;
+  double nextLod;
+};
+
+FarToNear startFarToNear(const FrameConstants& f, double a) {
+  const ViewerState& vs = *f.vs;
+  const double ca = std::cos(a), sa = std::sin(a);
+  FarToNear m;
+  m.d = f.fog;
+  m.px = vs.camX + m.d * ca;
+  m.py = vs.camY + m.d * sa;
+  m.s = 8;
+  m.sx = ca * 8;
+  m.sy = sa * 8;
+  m.lod = 0;
+  m.nextLod = double(RoundToInt(f.fog - double(f.quarter)));
+  return m;
+}
+
+// The march's next samples, up to BATCH of them while the distance is above 0.1: their distance,
+// place, height and colour; low ground, and all outside the map, is water. Returns how many.
+inline int marchBatch(const FrameConstants& f, FarToNear& m, RaySample* batch) {
+  int count = 0;
+  for (; count < BATCH && m.d > 0.1; ++count) {
+    if (m.lod < 3 && m.d < m.nextLod) {
+      ++m.lod;
+      m.sx *= 0.5;
+      m.sy *= 0.5;
+      m.s *= 0.5;
+      m.nextLod -= double(f.quarter);
+    }
+    RaySample& sample = batch[count];
+    sample.d = m.d;
+    sample.px = m.px;
+    sample.py = m.py;
+    sample.height = f.waterLevel;
+    sample.colour = 0;
+    sample.water = true;
+    if (m.px >= 0 && m.px < f.mapW && m.py >= 0 && m.py < f.mapH) {
+      // No branch on the cell read: the loop goes on to the next samples' reads meanwhile.
+      const MapCell& cell = f.cells[int64_t(m.py) * f.mapWidth + int64_t(m.px)];
+      const int32_t height = cell.height;
+      const bool land = height > f.waterLevel;
+      sample.height = land ? height : f.waterLevel;
+      sample.colour = m.lod == 3 ? cell.colour : cell.coarseColour;
+      sample.water = !land;
+    }
+    m.d -= m.s;
+    m.px -= m.sx;
+    m.py -= m.sy;
+  }
+  return count;
+}
+
+// The picture rows of a batch's samples, two at a time where the processor can: the same
+// operations in the same order as clampRow, so the same bits. corr: the cosine of the ray's angle
+// to the view direction.
+inline void batchRows(const FrameConstants& f, double corr, const RaySample* batch, int count, int32_t* rows) {
+  const ViewerState& vs = *f.vs;
+  int k = 0;
+#ifdef __SSE2__
+  const __m128d halfHV = _mm_set1_pd(f.halfH), camZ = _mm_set1_pd(vs.camZ), corrV = _mm_set1_pd(corr);
+  const __m128d scaleV = _mm_set1_pd(f.heightScale);
+  const __m128d shift = _mm_set1_pd(double(vs.horizonShift)), limit = _mm_set1_pd(double(f.rowLimit));
+  const __m128d magic = _mm_set1_pd(6755399441055744.0), zero = _mm_setzero_pd();
+  for (; k + 2 <= count; k += 2) {
+    const __m128d dv = _mm_set_pd(batch[k + 1].d, batch[k].d);
+    const __m128d h = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, batch[k + 1].height, batch[k].height));
+    const __m128d row = _mm_add_pd(_mm_add_pd(halfHV, _mm_div_pd(_mm_mul_pd(_mm_sub_pd(camZ, h), scaleV), _mm_mul_pd(corrV, dv))), shift);
+    const __m128d rounded = _mm_sub_pd(_mm_add_pd(row, magic), magic);
+    const __m128d beyond = _mm_cmpgt_pd(row, limit);
+    const __m128d held = _mm_and_pd(_mm_cmpgt_pd(row, zero), _mm_or_pd(_mm_and_pd(beyond, limit), _mm_andnot_pd(beyond, rounded)));
+    const __m128i whole = _mm_cvttpd_epi32(held);
+    rows[k] = _mm_cvtsi128_si32(whole);
+    rows[k + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+  }
+#endif
+  for (; k < count; ++k) {
+    rows[k] = clampRow(f.halfH + (vs.camZ - batch[k].height) * f.heightScale / (corr * batch[k].d) + vs.horizonShift, f.rowLimit);
+  }
+}
+
+// Painting a column far to near: each sample seen below the one before fills the rows between the
+// two with the farther one's colour, fogged by its own distance. top: the highest such row, down
+// to which the sky reaches.
+struct FarToNearPainter {
+  uint32_t prevColour = 0xFFFFFFFFu;
+  bool prevWater = false;  // the previous sample is water at (waterX, waterY); prevColour is then not yet known
+  double waterX = 0, waterY = 0;
+  int32_t top;
+  int32_t prevRow = -1;
+};
+
+inline void paintBatch(const FrameConstants& f, FarToNearPainter& p, const RaySample* batch, const int32_t* rows, int count,
+                       uint32_t* colours, int32_t* depths) {
+  for (int k = 0; k < count; ++k) {
+    const RaySample& sample = batch[k];
+    int32_t row = rows[k];
+    if (p.prevRow == -1) p.prevRow = row;
+    if (row >= p.prevRow) {
+      if (row > f.renderHeight) row = f.renderHeight;
+      if (row < p.top) p.top = row;
+      if (p.prevRow < row) {
+        if (p.prevWater) p.prevColour = WaterColour(*f.vs, p.waterX, p.waterY);
+        p.prevWater = false;
+        const uint32_t colour = fogColour(p.prevColour, sample.d, f.fog);
+        const int32_t depthValue = int32_t(RoundToInt(sample.d));
+        for (int32_t r = p.prevRow; r < row; ++r) {
+          colours[r] = colour;
+          depths[r] = depthValue;
+        }
+      }
+    }
+    p.prevRow = row;
+    p.prevWater = sample.water;
+    if (sample.water) {
+      p.waterX = sample.px;
+      p.waterY = sample.py;
+    } else {
+      p.prevColour = sample.colour;
+    }
+  }
+}
+
 // Without level of detail: one column group far to near, in painter's order, into colours and
 // depths, one entry per picture row; rows it does not reach are left as they are. Samples sit at
 // fixed distances from the eyes and read the map itself.
 void renderColumn(const FrameConstants& f, uint32_t* colours, int32_t* depths, double a) {
-  const ViewerState& vs = *f.vs;
-  const int32_t renderHeight = f.renderHeight;
-  const double fog = f.fog;
-  const double halfH = f.halfH;
-  const double heightScale = f.heightScale;
+  const double corr = std::cos(a - f.vs->heading);
+  FarToNear march = startFarToNear(f, a);
+  FarToNearPainter painter;
+  painter.top = f.renderHeight;
   RaySample batch[BATCH];
-
-  int32_t lod = 0;
-  double nextLod = double(RoundToInt(fog - double(f.quarter)));
-  uint32_t prevColour = 0xFFFFFFFFu;
-  bool prevWater = false;  // the previous sample is water at (waterX, waterY); prevColour is then not yet known
-  double waterX = 0, waterY = 0;
-  int32_t top = renderHeight;
-  int32_t prevRow = -1;
-
-  const double ca = std::cos(a), sa = std::sin(a);
-  double s = 8, sx = ca * 8, sy = sa * 8;
-  double d = fog;
-  double px = vs.camX + d * ca, py = vs.camY + d * sa;
-  const double corr = std::cos(a - vs.heading);
-
-  while (d > 0.1) {
-    int count = 0;
-    for (; count < BATCH && d > 0.1; ++count) {
-      if (lod < 3 && d < nextLod) {
-        ++lod;
-        sx *= 0.5;
-        sy *= 0.5;
-        s *= 0.5;
-        nextLod -= double(f.quarter);
-      }
-      RaySample& sample = batch[count];
-      sample.d = d;
-      sample.px = px;
-      sample.py = py;
-      // Low ground, and all outside the map, is water.
-      sample.height = f.waterLevel;
-      sample.colour = 0;
-      sample.water = true;
-      if (px >= 0 && px < f.mapW && py >= 0 && py < f.mapH) {
-        // No branch on the cell read: the loop goes on to the next samples' reads meanwhile.
-        const MapCell& cell = f.cells[int64_t(py) * f.mapWidth + int64_t(px)];
-        const int32_t height = cell.height;
-        const bool land = height > f.waterLevel;
-        sample.height = land ? height : f.waterLevel;
-        sample.colour = lod == 3 ? cell.colour : cell.coarseColour;
-        sample.water = !land;
-      }
-      d -= s;
-      px -= sx;
-      py -= sy;
-    }
-
-    // The rows of the whole batch, two at a time where the processor can: the same operations
-    // in the same order as clampRow, so the same bits.
-    int32_t rows[BATCH];
-    int k = 0;
-#ifdef __SSE2__
-    {
-      const __m128d halfHV = _mm_set1_pd(halfH), camZ = _mm_set1_pd(vs.camZ), corrV = _mm_set1_pd(corr);
-      const __m128d scaleV = _mm_set1_pd(heightScale);
-      const __m128d shift = _mm_set1_pd(double(vs.horizonShift)), limit = _mm_set1_pd(double(f.rowLimit));
-      const __m128d magic = _mm_set1_pd(6755399441055744.0), zero = _mm_setzero_pd();
-      for (; k + 2 <= count; k += 2) {
-        const __m128d dv = _mm_set_pd(batch[k + 1].d, batch[k].d);
-        const __m128d h = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, batch[k + 1].height, batch[k].height));
-        const __m128d row = _mm_add_pd(_mm_add_pd(halfHV, _mm_div_pd(_mm_mul_pd(_mm_sub_pd(camZ, h), scaleV), _mm_mul_pd(corrV, dv))), shift);
-        const __m128d rounded = _mm_sub_pd(_mm_add_pd(row, magic), magic);
-        const __m128d beyond = _mm_cmpgt_pd(row, limit);
-        const __m128d held = _mm_and_pd(_mm_cmpgt_pd(row, zero), _mm_or_pd(_mm_and_pd(beyond, limit), _mm_andnot_pd(beyond, rounded)));
-        const __m128i whole = _mm_cvttpd_epi32(held);
-        rows[k] = _mm_cvtsi128_si32(whole);
-        rows[k + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
-      }
-    }
-#endif
-    for (; k < count; ++k) {
-      rows[k] = clampRow(halfH + (vs.camZ - batch[k].height) * heightScale / (corr * batch[k].d) + vs.horizonShift, f.rowLimit);
-    }
-
-    for (k = 0; k < count; ++k) {
-      const RaySample& sample = batch[k];
-      int32_t row = rows[k];
-      if (prevRow == -1) prevRow = row;
-      if (row >= prevRow) {
-        if (row > renderHeight) row = renderHeight;
-        if (row < top) top = row;
-        if (prevRow < row) {
-          if (prevWater) prevColour = WaterColour(vs, waterX, waterY);
-          prevWater = false;
-          const uint32_t colour = fogColour(prevColour, sample.d, fog);
-          const int32_t depthValue = int32_t(RoundToInt(sample.d));
-          for (int32_t r = prevRow; r < row; ++r) {
-            colours[r] = colour;
-            depths[r] = depthValue;
-          }
-        }
-      }
-      prevRow = row;
-      prevWater = sample.water;
-      if (sample.water) {
-        waterX = sample.px;
-        waterY = sample.py;
-      } else {
-        prevColour = sample.colour;
-      }
-    }
+  int32_t rows[BATCH];
+  while (march.d > 0.1) {
+    const int count = marchBatch(f, march, batch);
+    batchRows(f, corr, batch, count, rows);
+    paintBatch(f, painter, batch, rows, count, colours, depths);
   }
-
-  if (top > 0) drawSky(f, colours, depths, a, top);
+  if (painter.top > 0) drawSky(f, colours, depths, a, painter.top);
 }
 
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
@@ -301,6 +333,78 @@ __attribute__((target("avx2"))) inline __m128i rowsOf(__m128i height, __m256d co
   return _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(row, f.zero, _CMP_GT_OQ), _mm256_min_pd(rounded, f.footRow)));
 }
 
+// A batch of samples of eight lanes: sample j at index j + 1; index 0 holds the last sample of
+// the batch before.
+struct LaneBatch {
+  alignas(32) double dAt[LANE_BATCH + 1];
+  alignas(32) double xAt[LANE_BATCH + 1][LANES], yAt[LANE_BATCH + 1][LANES];
+  alignas(32) int32_t rowAt[LANE_BATCH + 1][LANES], landAt[LANE_BATCH + 1][LANES];
+  alignas(32) uint32_t colourAt[LANE_BATCH + 1][LANES];
+  alignas(32) uint8_t draws[LANE_BATCH] = {};  // per sample, bit l: lane l draws
+
+  // The batch's last sample is the one before the next batch's first.
+  void carryLast(int count) {
+    std::memcpy(xAt[0], xAt[count], sizeof xAt[0]);
+    std::memcpy(yAt[0], yAt[count], sizeof yAt[0]);
+    std::memcpy(rowAt[0], rowAt[count], sizeof rowAt[0]);
+    std::memcpy(landAt[0], landAt[count], sizeof landAt[0]);
+    std::memcpy(colourAt[0], colourAt[count], sizeof colourAt[0]);
+  }
+};
+
+// Each lane paints its drawing samples of the batch in order: the rows from the sample before
+// down to the sample's, in the earlier one's colour fogged by the sample's distance.
+__attribute__((target("avx2"))) void paintLanes(const ViewerState& vs, const LaneBatch& batch, int count, double fog,
+                                              uint32_t* const* colours, int32_t* const* depths) {
+  for (int l = 0; l < LANES; ++l) {
+    uint32_t* column = colours[l];
+    int32_t* depth = depths[l];
+    // The lane's bits of 32 samples at a time: bit l of each byte shifted up to the byte's top.
+    for (int from = 0; from < count; from += 32) {
+      const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(batch.draws + from));
+      uint32_t bits = uint32_t(_mm256_movemask_epi8(_mm256_slli_epi16(bytes, 7 - l)));
+      if (count - from < 32) bits &= (1u << (count - from)) - 1;
+      for (; bits != 0; bits &= bits - 1) {
+        const int at = from + __builtin_ctz(bits) + 1;
+        const uint32_t behind = batch.landAt[at - 1][l] ? batch.colourAt[at - 1][l]
+                                                        : WaterColour(vs, batch.xAt[at - 1][l], batch.yAt[at - 1][l]);
+        const uint32_t painted = fogColour(behind, batch.dAt[at], fog);
+        const int32_t depthValue = int32_t(RoundToInt(batch.dAt[at]));
+        for (int32_t r = batch.rowAt[at - 1][l]; r < batch.rowAt[at][l]; ++r) {
+          column[r] = painted;
+          depth[r] = depthValue;
+        }
+      }
+    }
+  }
+}
+
+// Eight lanes' rays: where each starts (at the fog distance), its coarsest step, the cosine of its
+// angle to the view direction, and the distances at which every lane is over the map (there the
+// test per sample is left out).
+struct LaneRays {
+  alignas(32) double startX[LANES], startY[LANES], stepX[LANES], stepY[LANES], corrs[LANES];
+  double safeIn = -INFINITY, safeOut = INFINITY;
+};
+
+LaneRays laneRays(const FrameConstants& f, const double* angles) {
+  const ViewerState& vs = *f.vs;
+  LaneRays r;
+  for (int l = 0; l < LANES; ++l) {
+    const double ca = std::cos(angles[l]), sa = std::sin(angles[l]);
+    r.stepX[l] = ca * 8;
+    r.stepY[l] = sa * 8;
+    r.startX[l] = vs.camX + f.fog * ca;
+    r.startY[l] = vs.camY + f.fog * sa;
+    r.corrs[l] = std::cos(angles[l] - vs.heading);
+  }
+  for (int l = 0; l < LANES; ++l) {
+    keepOverMap(vs.camX, r.stepX[l] / 8, f.mapW, r.safeIn, r.safeOut);
+    keepOverMap(vs.camY, r.stepY[l] / 8, f.mapH, r.safeIn, r.safeOut);
+  }
+  return r;
+}
+
 // renderColumn for eight column groups at once, one in each lane. All eight march the same
 // distances, so their samples are worked out side by side: positions, cell reads and rows, with
 // the same operations in the same order as one column and no fused multiply-adds, so the same
@@ -315,15 +419,13 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
   const ViewerState& vs = *f.vs;
   const int32_t renderHeight = f.renderHeight;
   const double fog = f.fog;
-  alignas(32) double startX[LANES], startY[LANES], stepX[LANES], stepY[LANES], corrs[LANES];
-  for (int l = 0; l < LANES; ++l) {
-    const double ca = std::cos(angles[l]), sa = std::sin(angles[l]);
-    stepX[l] = ca * 8;
-    stepY[l] = sa * 8;
-    startX[l] = vs.camX + fog * ca;
-    startY[l] = vs.camY + fog * sa;
-    corrs[l] = std::cos(angles[l] - vs.heading);
-  }
+  const LaneRays rays = laneRays(f, angles);
+  const double* const startX = rays.startX;
+  const double* const startY = rays.startY;
+  const double* const stepX = rays.stepX;
+  const double* const stepY = rays.stepY;
+  const double* const corrs = rays.corrs;
+  const double safeIn = rays.safeIn, safeOut = rays.safeOut;
   __m256d pxLow = _mm256_load_pd(startX), pxHigh = _mm256_load_pd(startX + 4);
   __m256d pyLow = _mm256_load_pd(startY), pyHigh = _mm256_load_pd(startY + 4);
   __m256d sxLow = _mm256_load_pd(stepX), sxHigh = _mm256_load_pd(stepX + 4);
@@ -335,22 +437,18 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
   const __m256d shift = _mm256_set1_pd(double(vs.horizonShift)), footRow = _mm256_set1_pd(double(renderHeight));
   const __m256i mapWidth = _mm256_set1_epi32(int32_t(f.mapWidth)), water = _mm256_set1_epi32(f.waterLevel);
   const __m256i foot = _mm256_set1_epi32(renderHeight), everyLane = _mm256_set1_epi32(-1);
-  // The distances at which every lane is over the map: there the test per sample is left out.
-  double safeIn = -INFINITY, safeOut = INFINITY;
-  for (int l = 0; l < LANES; ++l) {
-    keepOverMap(vs.camX, stepX[l] / 8, f.mapW, safeIn, safeOut);
-    keepOverMap(vs.camY, stepY[l] / 8, f.mapH, safeIn, safeOut);
-  }
   const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   const RowFigures rows{zero, halfH, camZ, scale, shift, footRow};
   const auto* words = reinterpret_cast<const int*>(f.cells);
 
-  // Sample j of a batch at index j + 1; index 0 holds the last sample of the batch before.
-  alignas(32) double dAt[LANE_BATCH + 1];
-  alignas(32) double xAt[LANE_BATCH + 1][LANES], yAt[LANE_BATCH + 1][LANES];
-  alignas(32) int32_t rowAt[LANE_BATCH + 1][LANES], landAt[LANE_BATCH + 1][LANES];
-  alignas(32) uint32_t colourAt[LANE_BATCH + 1][LANES];
-  alignas(32) uint8_t draws[LANE_BATCH] = {};  // per sample, bit l: lane l draws
+  LaneBatch batch;
+  double* const dAt = batch.dAt;
+  auto& xAt = batch.xAt;
+  auto& yAt = batch.yAt;
+  auto& rowAt = batch.rowAt;
+  auto& landAt = batch.landAt;
+  auto& colourAt = batch.colourAt;
+  uint8_t* const draws = batch.draws;
   __m256i prevRow = _mm256_setzero_si256(), top = foot;
   bool first = true;
 
@@ -418,32 +516,8 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
       pyHigh = _mm256_sub_pd(pyHigh, syHigh);
     }
 
-    for (int l = 0; l < LANES; ++l) {
-      uint32_t* column = colours[l];
-      int32_t* depth = depths[l];
-      // The lane's bits of 32 samples at a time: bit l of each byte shifted up to the byte's top.
-      for (int from = 0; from < count; from += 32) {
-        const __m256i bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(draws + from));
-        uint32_t bits = uint32_t(_mm256_movemask_epi8(_mm256_slli_epi16(bytes, 7 - l)));
-        if (count - from < 32) bits &= (1u << (count - from)) - 1;
-        for (; bits != 0; bits &= bits - 1) {
-          const int at = from + __builtin_ctz(bits) + 1;
-          const uint32_t behind = landAt[at - 1][l] ? colourAt[at - 1][l] : WaterColour(vs, xAt[at - 1][l], yAt[at - 1][l]);
-          const uint32_t painted = fogColour(behind, dAt[at], fog);
-          const int32_t depthValue = int32_t(RoundToInt(dAt[at]));
-          for (int32_t r = rowAt[at - 1][l]; r < rowAt[at][l]; ++r) {
-            column[r] = painted;
-            depth[r] = depthValue;
-          }
-        }
-      }
-    }
-    // The batch's last sample is the one before the next batch's first.
-    std::memcpy(xAt[0], xAt[count], sizeof xAt[0]);
-    std::memcpy(yAt[0], yAt[count], sizeof yAt[0]);
-    std::memcpy(rowAt[0], rowAt[count], sizeof rowAt[0]);
-    std::memcpy(landAt[0], landAt[count], sizeof landAt[0]);
-    std::memcpy(colourAt[0], colourAt[count], sizeof colourAt[0]);
+    paintLanes(vs, batch, count, fog, colours, depths);
+    batch.carryLast(count);
   }
   alignas(32) int32_t tops[LANES];
   _mm256_store_si256(reinterpret_cast<__m256i*>(tops), top);
@@ -451,6 +525,55 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
     if (tops[l] > 0) drawSky(f, colours[l], depths[l], angles[l], tops[l]);
 }
 #endif
+
+// The places a front-to-back ray samples, in units along its line from the map's origin: the
+// farthest within the fog on the coarsest step (last[0]), where each finer step takes over (the
+// last coarse place short of each band's near end, last[1] to last[3]), and the first place to
+// sample (t, the nearest more than 0.1 ahead of the eyes at along) with the band it lies in.
+struct DetailGrid {
+  double last[4];
+  int band;
+  double t;
+};
+constexpr double DETAIL_STEPS[4] = {8, 4, 2, 1};
+
+DetailGrid detailGrid(const FrameConstants& f, double along) {
+  DetailGrid g;
+  g.last[0] = std::floor((along + f.fog) / 8) * 8;
+  double bandEnd = double(RoundToInt(f.fog - double(f.quarter)));
+  for (int b = 1; b < 4; ++b) {
+    const double coarse = DETAIL_STEPS[b - 1];
+    g.last[b] = std::min(g.last[b - 1], std::ceil((along + bandEnd) / coarse) * coarse - coarse);
+    bandEnd -= double(f.quarter);
+  }
+  g.band = 3;
+  g.t = std::floor(along + 0.1) + 1;
+  while (g.band > 0 && g.t > g.last[g.band]) {
+    --g.band;
+    g.t = std::ceil(g.t / DETAIL_STEPS[g.band]) * DETAIL_STEPS[g.band];
+  }
+  return g;
+}
+
+// The rows [row, hi) of a span in colour at depth depthValue; in the fog band each row fogged by
+// its own distance, from d (the far sample's) at the span's top (row value top) to nearD at its
+// foot (nearRow): the samples sit still on the ground, and fog by their own distances would fade
+// the land in by steps as the eyes walk toward it.
+inline void paintDetailSpan(const FrameConstants& f, uint32_t* colours, int32_t* depths, uint32_t colour, int32_t row,
+                            int32_t hi, int32_t depthValue, double d, double top, double nearD, double nearRow) {
+  if (d > f.fog - f.fogBand) {
+    const double slope = (nearD - d) / (nearRow - top);
+    for (int32_t r = row; r < hi; ++r) {
+      colours[r] = rowFog(colour, d + slope * (double(r) - top), f.fog, f.fogBand);
+      depths[r] = depthValue;
+    }
+  } else {
+    for (int32_t r = row; r < hi; ++r) {
+      colours[r] = colour;
+      depths[r] = depthValue;
+    }
+  }
+}
 
 // With level of detail: one column group front to back. The samples sit on the same ground grid
 // as the far-to-near march puts them (steps of 8, 4, 2 and 1 units along the ray from the map's
@@ -461,35 +584,17 @@ __attribute__((target("avx2"))) void renderColumnsAvx2(const FrameConstants& f, 
 void renderColumnDetail(const FrameConstants& f, uint32_t* colours, int32_t* depths, double a) {
   const ViewerState& vs = *f.vs;
   const int32_t renderHeight = f.renderHeight;
-  const double fog = f.fog;
   const double ca = std::cos(a), sa = std::sin(a);
   const double corr = std::cos(a - vs.heading);
   const double along = vs.camX * ca + vs.camY * sa;  // the eyes' place on the ray's line
   const double horizon = f.halfH + double(vs.horizonShift);
   const double rowScale = f.heightScale / corr;  // rows per unit of height below the eyes, at distance 1
   const double camZ = vs.camZ;
-
-  // The grid, in units along the line: the farthest sample within the fog on the coarsest step,
-  // and where each finer step takes over (the last coarse place short of each band's near end).
-  const double steps[4] = {8, 4, 2, 1};
-  double last[4];
-  last[0] = std::floor((along + fog) / 8) * 8;
-  double bandEnd = double(RoundToInt(fog - double(f.quarter)));
-  for (int b = 1; b < 4; ++b) {
-    const double coarse = steps[b - 1];
-    last[b] = std::min(last[b - 1], std::ceil((along + bandEnd) / coarse) * coarse - coarse);
-    bandEnd -= double(f.quarter);
-  }
-  int b = 3;
-  double t = std::floor(along + 0.1) + 1;  // the nearest place more than 0.1 ahead
-  while (b > 0 && t > last[b]) {
-    --b;
-    t = std::ceil(t / steps[b]) * steps[b];
-  }
+  DetailGrid grid = detailGrid(f, along);
 
   // No land on the ray is higher than this, so none lies above its row at any distance.
   const double reach = (camZ - double(std::max(vs.detailHighest, f.waterLevel))) * rowScale;
-  const double farthest = last[0] - along;
+  const double farthest = grid.last[0] - along;
 
   // Where the ray is over the map: samples there skip the exact test.
   double safeIn = -INFINITY, safeOut = INFINITY;
@@ -502,8 +607,9 @@ void renderColumnDetail(const FrameConstants& f, uint32_t* colours, int32_t* dep
 
   int32_t hi = -1;  // rows from hi down are drawn (-1: no sample yet)
   double nearRow = 0, nearD = 0;  // the previous (nearer) sample's row, not rounded, and distance
-  for (; b >= 0; --b) {
-    const double s = steps[b], bandLast = last[b];
+  double t = grid.t;
+  for (int b = grid.band; b >= 0; --b) {
+    const double s = DETAIL_STEPS[b], bandLast = grid.last[b];
     // The level grows with the distance: worked out again only where it may change (a new
     // step, or past the distance where the group's width reaches the next level's cell).
     int32_t level = 0;
@@ -538,29 +644,9 @@ void renderColumnDetail(const FrameConstants& f, uint32_t* colours, int32_t* dep
         hi = std::min(clampRow(rowValue, f.rowLimit), renderHeight);
       } else if (rowValue < double(hi) - 0.5) {  // rounds to a row above those drawn
         const int32_t row = clampRow(rowValue, f.rowLimit);
-        uint32_t colour;
-        if (water) {
-          colour = waterColourAt(vs, px, py, level);
-        } else {
-          colour = cell ? cell->colour : DetailColour(spot);
-        }
-        const int32_t depthValue = int32_t(RoundToInt(nearD));
-        if (d > fog - f.fogBand) {
-          // Each row fogged by its own distance, from this sample's at its top to the nearer
-          // one's at its foot: the samples sit still on the ground, and fog by their own
-          // distances would fade the land in by steps as the eyes walk toward it.
-          const double top = std::max(rowValue, 0.0);
-          const double slope = (nearD - d) / (nearRow - top);
-          for (int32_t r = row; r < hi; ++r) {
-            colours[r] = rowFog(colour, d + slope * (double(r) - top), fog, f.fogBand);
-            depths[r] = depthValue;
-          }
-        } else {
-          for (int32_t r = row; r < hi; ++r) {
-            colours[r] = colour;
-            depths[r] = depthValue;
-          }
-        }
+        const uint32_t colour = water ? waterColourAt(vs, px, py, level) : (cell ? cell->colour : DetailColour(spot));
+        paintDetailSpan(f, colours, depths, colour, row, hi, int32_t(RoundToInt(nearD)), d, std::max(rowValue, 0.0), nearD,
+                        nearRow);
         hi = row;
         if (hi == 0) return;  // the whole column is land
       }
@@ -572,7 +658,7 @@ void renderColumnDetail(const FrameConstants& f, uint32_t* colours, int32_t* dep
       }
     }
     if (done || b == 0) break;
-    t = bandLast + steps[b - 1];  // the next coarser step takes over from the band's last place
+    t = bandLast + DETAIL_STEPS[b - 1];  // the next coarser step takes over from the band's last place
   }
   if (hi < 0) hi = renderHeight;
   if (hi > 0) drawSky(f, colours, depths, a, hi);
@@ -620,15 +706,16 @@ int64_t copyPairs(const uint32_t* colours, const int32_t* depths, int64_t stride
 
 int64_t TerrainBlockColumns(const ViewerState& vs) { return vs.colStep < 1 ? 0 : blockGroups(vs.colStep) * vs.colStep; }
 
-void RenderTerrain(ViewerState& vs, const TerrainBlockDone& blockDone) {
-  const int64_t renderWidth = vs.renderWidth;
-  const int64_t colStep = vs.colStep;
-  if (colStep < 1 || colStep > renderWidth) return;  // no whole group: the picture stays as it was
+namespace {
+
+// The frame's figures that every column group reads, and the sky texture's row for each picture
+// row (kept in skyRows).
+FrameConstants frameConstants(ViewerState& vs, std::vector<int32_t>& skyRows) {
   FrameConstants f;
   f.vs = &vs;
-  f.renderWidth = renderWidth;
+  f.renderWidth = vs.renderWidth;
   f.renderHeight = int32_t(vs.renderHeight);
-  f.colStep = colStep;
+  f.colStep = vs.colStep;
   f.pixels = vs.renderImage->pixels;
   f.depth = DepthBuffer(vs);
   f.sky = vs.textures[TEX_SKY];
@@ -641,23 +728,66 @@ void RenderTerrain(ViewerState& vs, const TerrainBlockDone& blockDone) {
   f.detail = vs.detail;
   f.detailLevels = vs.detailLevels;
   f.groupWidth = std::fabs(vs.angleStep);
-  const bool detail = vs.lodOn == 1 && vs.detailLevels > 0;
   // The sky panorama spans 512 rows of a 240-row picture above its row 128 (two rows a texel),
   // the horizon at texel row 252; other sizes keep that angle through the height scale.
-  static thread_local std::vector<int32_t> skyStore;
-  skyStore.resize(size_t(f.renderHeight));
+  skyRows.resize(size_t(f.renderHeight));
   const double rowsPerPixel = 120.0 / f.heightScale;
   for (int32_t j = 0; j < f.renderHeight; ++j) {
     const double t = (double(j) - double(vs.horizonShift) - double(vs.halfRenderHeight)) * rowsPerPixel + 120.0;
     const double v = std::floor((t + 384.0) * 0.5);
-    skyStore[size_t(j)] = (v >= 0 && v < 256) ? int32_t(v) : -1;
+    skyRows[size_t(j)] = (v >= 0 && v < 256) ? int32_t(v) : -1;
   }
-  f.skyRows = skyStore.data();
+  f.skyRows = skyRows.data();
   f.mapW = vs.mapWidth;
   f.mapH = vs.mapHeight;
   f.waterLevel = vs.waterLevel;
   f.rowLimit = f.renderHeight + 1;
   f.fogBand = FogBand(vs);
+  return f;
+}
+
+// Copies a block of column groups [begin, begin + n), drawn into colours and depths (one entry a
+// row, height entries a group), into the picture row by row: each group fills its colStep columns
+// (the picture's last group, which its edge cuts short, fewer); rows a group did not reach keep
+// the picture's pixels. pairs: two-pixel groups four at a time.
+void copyBlock(const FrameConstants& f, const uint32_t* colours, const int32_t* depths, int64_t begin, int64_t n,
+               int64_t wholeGroups, bool pairs) {
+  const int64_t height = f.renderHeight, colStep = f.colStep, renderWidth = f.renderWidth;
+  const int64_t whole = std::max<int64_t>(0, std::min(n, wholeGroups - begin));
+  for (int64_t r = 0; r < height; ++r) {
+    uint32_t* p = f.pixels + r * renderWidth + begin * colStep;
+    int32_t* z = f.depth + r * renderWidth + begin * colStep;
+    int64_t i = 0;
+    if (pairs) i = copyPairs(colours + r, depths + r, height, whole, p, z);
+    p += i * colStep;
+    z += i * colStep;
+    for (; i < n; ++i, p += colStep, z += colStep) {
+      const int32_t depthValue = depths[i * height + r];
+      if (depthValue == UNTOUCHED) continue;
+      const uint32_t colour = colours[i * height + r];
+      if (colStep == 2 && i < whole) {  // the usual width, without the loop
+        p[0] = p[1] = colour;
+        z[0] = z[1] = depthValue;
+        continue;
+      }
+      const int64_t width = i < whole ? colStep : renderWidth - (begin + i) * colStep;
+      for (int64_t j = 0; j < width; ++j) {
+        p[j] = colour;
+        z[j] = depthValue;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void RenderTerrain(ViewerState& vs, const TerrainBlockDone& blockDone) {
+  const int64_t renderWidth = vs.renderWidth;
+  const int64_t colStep = vs.colStep;
+  if (colStep < 1 || colStep > renderWidth) return;  // no whole group: the picture stays as it was
+  static thread_local std::vector<int32_t> skyStore;
+  const FrameConstants f = frameConstants(vs, skyStore);
+  const bool detail = vs.lodOn == 1 && vs.detailLevels > 0;
 
   // The ray angle grows by angleStep from group to group; a block of groups repeats the additions
   // up to its first group, so every ray has the same angle, bit for bit, whoever draws it.
@@ -717,30 +847,7 @@ void RenderTerrain(ViewerState& vs, const TerrainBlockDone& blockDone) {
       }
       a += angleStep;
     }
-    for (int64_t r = 0; r < height; ++r) {
-      uint32_t* p = f.pixels + r * renderWidth + begin * colStep;
-      int32_t* z = f.depth + r * renderWidth + begin * colStep;
-      const int64_t whole = std::max<int64_t>(0, std::min(n, wholeGroups - begin));
-      int64_t i = 0;
-      if (pairs) i = copyPairs(colours + r, depths + r, height, whole, p, z);
-      p += i * colStep;
-      z += i * colStep;
-      for (; i < n; ++i, p += colStep, z += colStep) {
-        const int32_t depthValue = depths[i * height + r];
-        if (depthValue == UNTOUCHED) continue;
-        const uint32_t colour = colours[i * height + r];
-        if (colStep == 2 && i < whole) {  // the usual width, without the loop
-          p[0] = p[1] = colour;
-          z[0] = z[1] = depthValue;
-          continue;
-        }
-        const int64_t width = i < whole ? colStep : renderWidth - (begin + i) * colStep;
-        for (int64_t j = 0; j < width; ++j) {
-          p[j] = colour;
-          z[j] = depthValue;
-        }
-      }
-    }
+    copyBlock(f, colours, depths, begin, n, wholeGroups, pairs);
     if (blockDone) blockDone(begin * colStep, std::min(end * colStep, renderWidth));
   });
 }
