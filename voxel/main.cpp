@@ -165,10 +165,7 @@ void runFrames(ViewerState& vs, const Options& options, const RandomFn& random) 
     if (input.held(SCAN::F12) && !screenshotKey) saveScreenshot(vs, notice);
     fullscreenKey = input.held(SCAN::F11);
     screenshotKey = input.held(SCAN::F12);
-    if (platform::Timer() < notice.until) {
-      const int32_t k = OverlayScale(vs);
-      DrawText(*vs.screenImage, 10 * k, 30 * k, notice.text.substr(0, 78), NOTICE_COLOUR, k);
-    }
+    if (platform::Timer() < notice.until) DrawNotice(vs, notice.text, NOTICE_COLOUR);
     platform::BlitToWindow(*vs.screenImage);
     platform::Sleep(2);
     EndFrameClock(vs, platform::Timer());

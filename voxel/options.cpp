@@ -88,14 +88,17 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
       if (noValue()) o.headless = true;
     } else if (arg == "--benchmark") {
       o.benchmark = true;
-      // The time is optional: taken when attached, or when the next word is a number.
-      if (attached) {
-        if (!seconds(value, &o.benchmarkSeconds)) fail("invalid benchmark time '" + value + "' (seconds, above 0)");
-      } else if (k + 1 < arguments.size() && seconds(arguments[k + 1], &o.benchmarkSeconds)) {
-        ++k;
+      // The time is optional: taken when attached, or when the next word is a number (one out of
+      // range is said to be so, not taken for a stray argument).
+      const bool nextIsNumber = !attached && k + 1 < arguments.size() &&
+                                arguments[k + 1].find_first_not_of("0123456789.eE+-") == std::string::npos &&
+                                arguments[k + 1].find_first_of("0123456789") == 0;
+      if (attached || nextIsNumber) {
+        if (nextIsNumber) value = arguments[++k];
+        if (!seconds(value, &o.benchmarkSeconds)) fail("invalid benchmark time '" + value + "' (seconds, above 0 and up to 86400)");
       }
     } else if (arg == "--frames") {
-      if (needValue() && !wholeNumber(value, 1, 100000000, &number)) fail("invalid frame count '" + value + "'");
+      if (needValue() && !wholeNumber(value, 1, 100000000, &number)) fail("invalid frame count '" + value + "' (1 to 100000000)");
       o.benchmarkFrames = number;
     } else if (arg == "--seed") {
       if (needValue() && !wholeNumber(value, 0, INT64_MAX, &number)) fail("invalid seed '" + value + "' (0 or more)");

@@ -185,4 +185,33 @@ TEST(Minimap, BlendedAtTheTopRightWithTheWalkersYellowDot) {
   }
 }
 
+TEST(Notice, LongTextsBreakIntoLinesThatEndLeftOfTheMinimapAndLoseNoLetter) {
+  const std::string text =
+      "Screenshot not saved: /home/someone/Pictures/dunmark-20270105-054512.png: No space left on device, and the "
+      "working folder is read-only";
+  constexpr uint32_t NOTICE = 0xFFFFFF00u;
+  auto lit = [](const Image& image, int32_t fromX) {
+    int n = 0;
+    for (int32_t y = 0; y < image.height; ++y)
+      for (int32_t x = fromX; x < image.width; ++x) n += PixelAt(image, x, y) == NOTICE;
+    return n;
+  };
+  for (const auto& size : {std::pair{640, 480}, std::pair{1920, 1080}}) {
+    voxeltest::FlatWorld world(64);
+    ASSERT_TRUE(ResizeViewerPicture(world.vs, size.first, size.second));
+    const int32_t k = OverlayScale(world.vs);
+    FillImage(*world.vs.screenImage, OPAQUE_BLACK);
+    const int32_t lines = DrawNotice(world.vs, text, NOTICE);
+    EXPECT_GE(lines, 2) << size.first;
+    // Every letter drawn: as many lit pixels as the text drawn on one long line.
+    Image* wide = CreateImage(int32_t(text.size()) * 8 * k, 8 * k, OPAQUE_BLACK);
+    DrawText(*wide, 0, 0, text, NOTICE, k);
+    EXPECT_EQ(lit(*world.vs.screenImage, 0), lit(*wide, 0)) << size.first;
+    DestroyImage(wide);
+    EXPECT_EQ(lit(*world.vs.screenImage, size.first - 128 * k), 0) << "nothing under the minimap at " << size.first;
+  }
+  voxeltest::FlatWorld world(64);
+  EXPECT_EQ(DrawNotice(world.vs, "Saved dunmark-20270105-054512.png", NOTICE), 1) << "a short one on one line";
+}
+
 }  // namespace

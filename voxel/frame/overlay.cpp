@@ -52,4 +52,25 @@ void DrawMinimap(ViewerState& vs) {
         PixelAt(screen, int32_t(x + dx), int32_t(y + dy)) = 0xFFFFFF00u;
 }
 
+int32_t DrawNotice(ViewerState& vs, const std::string& text, uint32_t colour) {
+  Image& screen = *vs.screenImage;
+  const int32_t k = OverlayScale(vs), glyph = 8 * k;
+  const int32_t room = int32_t(vs.screenWidth) - 128 * k - 20 * k;  // from x = 10k to 10k short of the minimap
+  const size_t perLine = size_t(std::max(1, room / glyph));
+  const int32_t lastY = int32_t(vs.screenHeight) - 30 * k;  // above the key help
+  int32_t lines = 0;
+  size_t at = 0;
+  for (int32_t y = 30 * k; at < text.size() && y <= lastY; y += 10 * k, ++lines) {
+    size_t end = std::min(text.size(), at + perLine);
+    if (end < text.size()) {
+      const size_t space = text.rfind(' ', end);
+      if (space != std::string::npos && space > at) end = space;
+    }
+    DrawText(screen, 10 * k, y, text.substr(at, end - at), colour, k);
+    at = end;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
+  return lines;
+}
+
 }  // namespace voxel

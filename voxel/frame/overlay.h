@@ -21,4 +21,9 @@ void DrawStatus(ViewerState& vs);
 // The minimap blended at the top right of screenImage and the walker's yellow dot on it.
 void DrawMinimap(ViewerState& vs);
 
+// A passing notice (F12's "Saved ..." or why not) under the status lines, in lines that end left
+// of the minimap, broken at spaces where a word allows; as many lines as it takes, down to the
+// key help. Returns how many lines were drawn.
+int32_t DrawNotice(ViewerState& vs, const std::string& text, uint32_t colour);
+
 }  // namespace voxel
