@@ -88,6 +88,17 @@ void onCrash(const char* what) {
       line.add("\" while it was sent message ");
       line.number(message);
     }
+    // Found by the allocator: the damage may have been done by another call, or another tool.
+    if (CRASHHOOK::INALLOCATOR()) {
+      line.add("; memory may have been damaged earlier");
+      if (tool == nullptr && TOOLS::lastCall.file[0] != 0) {
+        line.add(" (the last call into a tool: \"");
+        line.add(TOOLS::lastCall.file);
+        line.add("\", message ");
+        line.number(static_cast<long>(TOOLS::lastCall.message));
+        line.add(")");
+      }
+    }
     line.add("\r\n");
     SYSFILE::APPENDTO(logFile.c_str(), line.data, line.size);
   }

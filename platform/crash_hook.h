@@ -13,6 +13,11 @@ void INSTALL(HANDLER handler);
 // The system's own reactions again.
 void UNINSTALL();
 
+// Inside the handler: whether the fault came from within the C library's allocator (malloc, free
+// and their kin found it damaged), so that the tool running then is likely not the one that damaged
+// it. False where it cannot be told.
+bool INALLOCATOR();
+
 // Seconds since 1970 (UTC), crash-safe.
 long long NOW();
 // Seconds east of UTC in local time now; not crash-safe (taken beforehand).

@@ -1,9 +1,12 @@
 #include "platform/crash_hook.h"
 
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <signal.h>
 #include <time.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 namespace CRASHHOOK {
@@ -25,8 +28,29 @@ const char* signalName(int number) {
   }
 }
 
+bool inAllocator = false;
+
+// Whether a frame of the faulting stack is one of the C library's allocator entries: glibc checks
+// its heap in malloc, free and realloc and aborts there when a write past a block damaged it.
+bool allocatorOnStack() {
+  void* frames[48];
+  const int count = ::backtrace(frames, 48);
+  static const char* const ENTRIES[] = {"malloc", "free", "realloc", "calloc", "cfree", "__libc_malloc",
+                                        "__libc_free", "__libc_realloc", "__libc_calloc", "malloc_trim",
+                                        "__libc_memalign", "posix_memalign", "aligned_alloc", "memalign"};
+  for (int i = 0; i < count; ++i) {
+    Dl_info info{};
+    if (::dladdr(frames[i], &info) == 0 || info.dli_sname == nullptr || info.dli_fname == nullptr) continue;
+    if (std::strstr(info.dli_fname, "libc.so") == nullptr) continue;
+    for (const char* entry : ENTRIES)
+      if (std::strcmp(info.dli_sname, entry) == 0) return true;
+  }
+  return false;
+}
+
 void onSignal(int number) {
   const int savedErrno = errno;
+  inAllocator = allocatorOnStack();
   if (handler != nullptr) handler(signalName(number));
   errno = savedErrno;
   // The handler was reset to the default action on entry: the signal, pending until we return,
@@ -38,6 +62,8 @@ void onSignal(int number) {
 
 void INSTALL(HANDLER h) {
   handler = h;
+  void* frame[1];
+  ::backtrace(frame, 1);  // loads the unwinder now: the handler must not load a library
   stack_t stack{};
   stack.ss_sp = altStack;
   stack.ss_size = sizeof altStack;
@@ -58,6 +84,8 @@ void UNINSTALL() {
   for (int number : SIGNALS) sigaction(number, &action, nullptr);
   installed = false;
 }
+
+bool INALLOCATOR() { return inAllocator; }
 
 long long NOW() {
   struct timespec now {};

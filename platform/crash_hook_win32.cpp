@@ -82,4 +82,7 @@ long UTCOFFSET() {
   return -static_cast<long>(bias) * 60;
 }
 
+// The heap's own checks end the process through other paths here; not told apart.
+bool INALLOCATOR() { return false; }
+
 }  // namespace CRASHHOOK

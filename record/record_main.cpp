@@ -88,6 +88,7 @@ void toolCrashed(const char* what) {
     do digits[k++] = static_cast<char>('0' + v % 10); while ((v /= 10) != 0 && k < 22);
     if (negative) digits[k++] = '-';
     while (k > 0 && n < sizeof line - 1) line[n++] = digits[--k];
+    if (CRASHHOOK::INALLOCATOR()) add("; memory may have been damaged earlier");
   } else {
     add("crashed (");
     add(what);

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <string_view>
 
@@ -33,6 +34,7 @@ void NOPOINTER() {
 double frameClock = 0.0;
 bool privateCopies = false;
 RUNNING running{nullptr, 0};
+LASTCALL lastCall{{0}, 0};
 
 namespace {
 uint64_t instancesMade = 0;
@@ -95,6 +97,10 @@ intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr
   if (outermost) {
     TOOLWATCH::END();
     tool->seconds += TIMER::SECONDS() - start;
+    const size_t length = std::min(tool->file.size(), sizeof lastCall.file - 1);
+    std::memcpy(lastCall.file, tool->file.data(), length);
+    lastCall.file[length] = 0;
+    lastCall.message = message;
   }
   running.file = outerFile;
   running.message = outerMessage;

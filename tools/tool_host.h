@@ -52,6 +52,14 @@ struct RUNNING {
 };
 extern RUNNING running;
 
+// The last outermost call that returned, copied as it ends (so that no pointer dangles once the
+// tool is gone): a fault found later, in the allocator, may have been caused there.
+struct LASTCALL {
+  char file[256];
+  volatile intptr_t message;
+};
+extern LASTCALL lastCall;
+
 // One message to one tool, noted in running while it runs; the wall time it takes is added to the
 // tool's seconds.
 intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr_t c);

@@ -276,5 +276,29 @@ TEST_F(EditorEndToEnd, AStartThatATextureStopsSaysWhyOnStderrAndInABox) {
   }
 }
 
+
+// A write past its own particle damages the allocator's word for the next block: the editor dies
+// when the heap is next checked, the change is in the copy, and a crash the allocator found says the damage may
+// be older than the message named.
+TEST_F(ToolFaults, AToolThatWritesPastItsParticleIsNamedWithTheDamageNoted) {
+  {
+    Editor editor(dir.path().string(), x.display(), game, exe);
+    startAndType(editor, "5");
+    int code = -1;
+    ASSERT_TRUE(editor.waitForExit(30.0, &code)) << "the damage did not end the editor";
+    EXPECT_EQ(code, 128 + SIGABRT);  // the allocator (or a checked heap) found the damage and aborted
+    const std::string last = logLines().back();
+    EXPECT_THAT(last, ::testing::MatchesRegex(R"(\[ERROR\] ..:..:.. \[CRASH\]: Crashed \(SIGABRT\).*)"));
+    // The tool is named either way: found inside its call (a checked heap finds the write at once)
+    // as the running one, or found later by glibc in malloc or free, with the last call into a tool.
+    EXPECT_THAT(last, HasSubstr("\"fault_tool.so\"")) << last;
+    if (last.find(" in tool ") == std::string::npos)
+      EXPECT_THAT(last, ::testing::ContainsRegex(R"(; memory may have been damaged earlier \(the last call into a )"
+                                                 R"(tool: "fault_tool.so", message [0-9]+\)$)"))
+          << last;
+  }
+  expectCopyHolds(5);
+}
+
 }  // namespace
 }  // namespace editore2e

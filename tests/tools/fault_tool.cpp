@@ -59,9 +59,15 @@ extern "C" intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
           break;
         }
         case 5: {
-          // b is the address of the particle list's head: write well past the record it points at.
+          // b is the address of the particle list's head: a particle of its own goes in, and the
+          // write runs on past its record over the allocator's word for the next block's size.
           PARTICLE** head = reinterpret_cast<PARTICLE**>(b);
-          if (head != nullptr && *head != nullptr) std::memset(reinterpret_cast<char*>(*head) + sizeof(PARTICLE), 0xAB, 256);
+          auto* p = static_cast<PARTICLE*>(std::calloc(1, sizeof(PARTICLE)));
+          if (head == nullptr || p == nullptr) break;
+          p->life = 5.0f;
+          p->next = *head;
+          *head = p;
+          std::memset(reinterpret_cast<char*>(p) + sizeof(PARTICLE), 0xAB, sizeof(size_t));
           break;
         }
         default: break;
