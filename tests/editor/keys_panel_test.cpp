@@ -8,6 +8,7 @@
 
 #include "animation/timeline_section.h"
 #include "editor/edit_history.h"
+#include "editor/live_values.h"
 #include "editor/live_view.h"
 #include "editor/main_window.h"
 #include "editor/panel.h"
@@ -141,6 +142,36 @@ TEST_F(KeysPanelTest, KeysFromTheInspectorAreStepsAndPlayingLeavesTheDocumentAlo
   ASSERT_TRUE(HISTORY::UNDO());
   EXPECT_TRUE(keys().empty());
   EXPECT_EQ(label("rate"), "rate");
+}
+
+// An instance dragged in the view while one of its values is animated: the drag's value is a key at
+// the level's time, the instance's own entry stays; a value that only played meanwhile is no drag.
+TEST_F(KeysPanelTest, ADragOfAnAnimatedValueIsAKeyAtTheLevelsTime) {
+  ANIMATION::SETKEY(*RENDER::currentLevel, "Emitter", 1, "x", 0.0, 200, ANIMATION::EASE::LINEAR);
+  ANIMATION::SETKEY(*RENDER::currentLevel, "Emitter", 1, "x", 4.0, 600, ANIMATION::EASE::LINEAR);
+  LIVEVIEW::SEEK(1.0);
+  ASSERT_EQ(TOOLS::GETPARAM("Emitter", 1, "x"), 300);
+  const size_t steps = HISTORY::UNDOSTEPS();
+
+  // Pressed at 1 s, let go at 2 s without moving: the value played on, nothing is stored.
+  LIVEVALUES::BEGIN();
+  LIVEVIEW::SEEK(2.0);
+  ASSERT_EQ(TOOLS::GETPARAM("Emitter", 1, "x"), 400);
+  EXPECT_EQ(LIVEVALUES::STORE(), 0);
+  EXPECT_EQ(HISTORY::UNDOSTEPS(), steps);
+
+  // Moved by the drag to 123 (the tool takes the value as a drag gives it).
+  LIVEVALUES::BEGIN();
+  TOOLS::SETPARAM("Emitter", 1, "x", 123);
+  EXPECT_EQ(LIVEVALUES::STORE(), 1);
+  const std::vector<ANIMATION::TRACK> tracks = ANIMATION::TRACKS(*RENDER::currentLevel);
+  const ANIMATION::TRACK* x = ANIMATION::FINDTRACK(tracks, "Emitter", 1, "x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->keys, (std::vector<ANIMATION::KEY>{{0.0, 200, ANIMATION::EASE::LINEAR},
+                                                  {2.0, 123, ANIMATION::EASE::STEP},
+                                                  {4.0, 600, ANIMATION::EASE::LINEAR}}));
+  EXPECT_EQ(TREE::GETINT(*RENDER::currentLevel, "Emitter[1].x"), 200);
+  EXPECT_EQ(HISTORY::UNDOSTEPS(), steps + 1);
 }
 
 }  // namespace
