@@ -32,6 +32,7 @@ std::filesystem::path baseFolder(const char* variable, const char* fallbackUnder
 std::filesystem::path CONFIGHOME() { return baseFolder("XDG_CONFIG_HOME", ".config"); }
 std::filesystem::path STATEHOME() { return baseFolder("XDG_STATE_HOME", ".local/state"); }
 std::filesystem::path DATAHOME() { return baseFolder("XDG_DATA_HOME", ".local/share"); }
+std::filesystem::path TOOLSHOME() { return DATAHOME(); }
 
 }  // namespace USERFOLDERS
 

@@ -12,6 +12,9 @@ namespace USERFOLDERS {
 std::filesystem::path CONFIGHOME();  // default ~/.config; Windows: %APPDATA%
 std::filesystem::path STATEHOME();   // default ~/.local/state; Windows: %LOCALAPPDATA%
 std::filesystem::path DATAHOME();    // default ~/.local/share; Windows: Documents
+// Where the user's own tools and textures go, beside the configured ones: DATAHOME() on Linux,
+// %APPDATA% on Windows (a library is no document).
+std::filesystem::path TOOLSHOME();
 
 // base/"halcyra-editor", made with its parents when it is missing. Empty when it cannot be made.
 std::filesystem::path EDITORFOLDER(const std::filesystem::path& base);

@@ -58,6 +58,15 @@ void outcome(REPORTER& r, const FAULTS& faults, const std::string& passed) {
 
 // ---- The checks --------------------------------------------------------------------------------
 
+// The tool's ParamRange answer for a parameter, as the editor asks it; false when it gives none.
+bool rangeOf(TOOLFIXTURE& tool, const std::string& name, TOOLPARAMRANGE& range) {
+  const auto ranges = reinterpret_cast<TOOLPARAMRANGEPROC>(tool.symbol("ParamRange"));
+  if (ranges == nullptr) return false;
+  range = TOOLPARAMRANGE{};
+  range.size = static_cast<int32_t>(sizeof range);
+  return ranges(name.c_str(), &range) != 0;
+}
+
 void checkLoad(REPORTER& r, TOOLFIXTURE& tool) { r.pass("message 1 answered " + std::to_string(tool.loadAnswer)); }
 
 void checkName(REPORTER& r, TOOLFIXTURE& tool) {
@@ -147,6 +156,11 @@ void checkValues(REPORTER& r, TOOLFIXTURE& tool) {
     const std::string name = reinterpret_cast<const char*>(nameAnswer);
     const intptr_t start = tool.get(name, 1);
     const intptr_t other = tool.get(name, 2);
+    // A value outside the tool's own range is the ranges check's to tell: a tool that keeps values
+    // within it cannot read back a neighbour out there.
+    TOOLPARAMRANGE range;
+    if (rangeOf(tool, name, range) && range.least <= range.greatest && (start < range.least || start > range.greatest))
+      continue;
     // A tool may keep values within a range: one of the two neighbours must hold.
     intptr_t tried[2] = {start + 1, start - 1}, got[2] = {0, 0};
     bool held = false;
@@ -195,6 +209,7 @@ void checkRanges(REPORTER& r, TOOLFIXTURE& tool) {
   const intptr_t count = tool.get(TOOL_KEY_NUMPARAM, 0);
   FAULTS faults;
   int given = 0;
+  std::vector<std::pair<std::string, TOOLPARAMRANGE>> declared;  // sound ranges, to hold new instances to
   for (intptr_t k = 1; k <= count && k <= MAXPARAMS; ++k) {
     const intptr_t nameAnswer = tool.get(TOOL_KEY_PARAM + std::to_string(k), 0);
     if (nameAnswer == 0) continue;  // the parameters check tells
@@ -230,8 +245,22 @@ void checkRanges(REPORTER& r, TOOLFIXTURE& tool) {
       const std::string why = unreadable(got.help);
       if (!why.empty()) faults.add("the help of " + INQUOTES(name) + " " + why);
     }
+    if (got.least <= got.greatest && got.initial >= got.least && got.initial <= got.greatest) declared.push_back({name, got});
   }
-  outcome(r, faults, "ranges for " + PLURAL(given, "parameter") + ", ordered, defaults inside, help readable");
+  // What the editor shows as the default is what a new instance must get.
+  if (!declared.empty() && tool.instances(1) == 1) {
+    for (const auto& [name, range] : declared) {
+      const intptr_t value = tool.get(name, 1);
+      if (value < range.least || value > range.greatest) {
+        faults.add("a new instance's " + INQUOTES(name) + " is " + std::to_string(value) + ", outside its range " +
+                   std::to_string(range.least) + ".." + std::to_string(range.greatest));
+      } else if (value != range.initial) {
+        faults.add("the default of " + INQUOTES(name) + " is " + std::to_string(range.initial) + " but a new instance gets " +
+                   std::to_string(value));
+      }
+    }
+  }
+  outcome(r, faults, "ranges for " + PLURAL(given, "parameter") + ", ordered, defaults inside and given to new instances, help readable");
 }
 
 void checkFrames(REPORTER& r, TOOLFIXTURE& tool) {
@@ -273,16 +302,108 @@ void checkParticles(REPORTER& r, TOOLFIXTURE& tool) {
   outcome(r, faults, "the particles linked in are sound and the list stays whole");
 }
 
+// The editor tells the instances apart by the order of the paints: the k-th paint of a message is
+// instance k. So a message paints each instance once or none at all, and, where the tool has
+// parameters named x and y, paint k stands at instance k's place.
+void checkPaintOrder(TOOLFIXTURE& tool, int instances, FAULTS& faults) {
+  const bool placed = [&] {
+    const intptr_t count = tool.get(TOOL_KEY_NUMPARAM, 0);
+    bool x = false, y = false;
+    for (intptr_t k = 1; k <= count && k <= MAXPARAMS; ++k) {
+      const intptr_t answer = tool.get(TOOL_KEY_PARAM + std::to_string(k), 0);
+      if (answer == 0) continue;
+      x = x || std::strcmp(reinterpret_cast<const char*>(answer), "x") == 0;
+      y = y || std::strcmp(reinterpret_cast<const char*>(answer), "y") == 0;
+    }
+    return x && y;
+  }();
+  for (int m = 0; m < 3; ++m) {
+    const std::vector<PAINT> paints = tool.painted.byMessage[m];
+    const std::string message = MESSAGENAME(TOOL_MSG_DRAW1 + m);
+    if (paints.empty()) continue;
+    if (static_cast<int>(paints.size()) != instances) {
+      faults.add(message + " painted " + PLURAL(static_cast<int>(paints.size()), "item") + " with " +
+                 PLURAL(instances, "instance") + ": one paint per instance, in the order of the handles");
+      continue;
+    }
+    for (size_t i = 0; i < paints.size(); ++i)
+      for (size_t j = 0; j < i; ++j)
+        if (paints[i].pulse == paints[j].pulse)
+          faults.add(message + " painted two items with one pulse: one paint per instance, each with its own pulse");
+    if (!placed) continue;
+    for (int k = 1; k <= instances; ++k) {
+      const intptr_t x = tool.get("x", k), y = tool.get("y", k);
+      const PAINT& p = paints[static_cast<size_t>(k - 1)];
+      if (p.x != x || p.y != y) {
+        faults.add("paint " + std::to_string(k) + " of " + message + " is at " + std::to_string(p.x) + "," +
+                   std::to_string(p.y) + " but instance " + std::to_string(k) + " is at " + std::to_string(x) + "," +
+                   std::to_string(y) + ": paints go in the order of the handles");
+        break;
+      }
+    }
+  }
+}
+
 void checkPainter(REPORTER& r, TOOLFIXTURE& tool) {
-  for (int instances : {1, MANY}) {
+  for (int instances : {1, 3, MANY}) {
     const int n = tool.instances(instances);
     for (int f = 0; f < FRAMES; ++f) {
       tool.frame(true, caseName(n, 0));
       tool.list.tidy();
+      checkPaintOrder(tool, n, tool.painted.faults);
     }
   }
   const int calls = tool.painted.calls;
   outcome(r, tool.painted.faults, calls == 0 ? "the painter was not called" : "the painter was called " + PLURAL(calls, "time") + " with sane items");
+}
+
+// The 16 volumes are all a tool may write of what "music" hands it.
+void checkMusic(REPORTER& r, TOOLFIXTURE& tool) {
+  FAULTS faults;
+  for (int instances : {0, 1, 3, MANY}) {
+    const int n = tool.instances(instances);
+    for (int f = 0; f < FRAMES; ++f) {
+      tool.frame(true, caseName(n, 0));
+      tool.list.tidy();
+      const std::string overrun = tool.music.overrun();
+      if (!overrun.empty()) faults.add(overrun + " " + caseName(n, 0));
+    }
+  }
+  // Messages that are no frame are looked at too.
+  tool.instances(2);
+  tool.send(TOOL_MSG_SET, 1, reinterpret_cast<intptr_t>("x"), 1);
+  tool.send(TOOL_MSG_RESET, 0, 0, 0);
+  const std::string overrun = tool.music.overrun();
+  if (!overrun.empty()) faults.add(overrun + " outside the frame messages");
+  outcome(r, faults, "only the 16 channel volumes written");
+}
+
+// The editor sends keys a tool never listed (keys of its own, of newer editors, of a game saved with
+// another version of the tool): a tool answers them 0 and changes nothing.
+void checkKeys(REPORTER& r, TOOLFIXTURE& tool) {
+  const std::string unknown = "halcyra-toolcheck-unknown";
+  FAULTS faults;
+  const intptr_t count = tool.get(TOOL_KEY_NUMPARAM, 0);
+  std::vector<std::string> names;
+  for (intptr_t k = 1; k <= count && k <= MAXPARAMS; ++k)
+    if (const intptr_t answer = tool.get(TOOL_KEY_PARAM + std::to_string(k), 0)) names.push_back(reinterpret_cast<const char*>(answer));
+  tool.instances(1);
+  std::vector<intptr_t> before;
+  for (const std::string& name : names) before.push_back(tool.get(name, 1));
+  tool.get(unknown, 0);
+  tool.get(unknown, 1);
+  tool.set(0, unknown, 1);
+  tool.set(1, unknown, 1);
+  tool.get(TOOL_KEY_PARAM + std::to_string(count + 1), 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const intptr_t now = tool.get(names[i], 1);
+    if (now != before[i])
+      faults.add("setting the unknown key " + INQUOTES(unknown) + " changed " + INQUOTES(names[i]) + " from " +
+                 std::to_string(before[i]) + " to " + std::to_string(now));
+  }
+  TOOLPARAMRANGE range;
+  if (rangeOf(tool, unknown, range)) faults.add("ParamRange gave a range for " + INQUOTES(unknown) + ", which is no parameter of the tool");
+  outcome(r, faults, "unknown keys in messages 5 and 6 and in ParamRange answered without harm");
 }
 
 void checkUnload(REPORTER& r, TOOLFIXTURE& tool) {
@@ -324,11 +445,14 @@ const std::vector<CHECK>& CHECKS() {
       withTool("texture", {1, 5, 6}, checkTexture),
       withTool("instances", {1, 5, 3, 4}, checkInstances),
       withTool("values", {1, 5, 3, 4, 6}, checkValues),
-      withTool("ranges", {1, 5, 6}, checkRanges),
+      withTool("ranges", {1, 5, 6, 3, 4}, checkRanges),
       withTool("frames", {1, 5, 3, 4, 10, 2, 7, 8, 9}, checkFrames),
       withTool("particles", {1, 5, 3, 4, 10, 2}, checkParticles),
-      withTool("painter", {1, 5, 3, 4, 10, 2, 7, 8, 9}, checkPainter),
+      withTool("painter", {1, 5, 3, 4, 6, 10, 2, 7, 8, 9}, checkPainter),
+      withTool("music", {1, 5, 3, 4, 10, 2, 7, 8, 9}, checkMusic),
       withTool("unload", {1, 5, 3, 4, 0}, checkUnload),
+      // Last: a tool that crashes on an unknown key would leave the checks of message 6 untold.
+      withTool("keys", {1, 5, 6, 3, 4}, checkKeys),
   };
   return checks;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/user_folders.h"
 #include "toolcheck/check_runner.h"
 #include "toolcheck/checks.h"
 #include "halcyra_toolcheck_help.h"
@@ -61,8 +62,16 @@ int main(int argc, char** argv) {
   setup.tool = operands[0];
   std::error_code ec;
   if (!fs::is_regular_file(setup.tool, ec)) {
-    std::fprintf(stderr, "halcyra-toolcheck: %s: no such file\n", setup.tool.c_str());
-    return 2;
+    // A bare name ("rain" or "rain.so") is a tool of the user's own tools folder, where the SDK's
+    // install puts it.
+    const fs::path given(setup.tool);
+    const fs::path mine = USERFOLDERS::TOOLSHOME() / "halcyra-editor" / "tools" /
+                          (given.extension() == ".so" ? setup.tool : setup.tool + ".so");
+    if (given.has_parent_path() || setup.tool.empty() || !fs::is_regular_file(mine, ec)) {
+      std::fprintf(stderr, "halcyra-toolcheck: %s: no such file (nor %s)\n", setup.tool.c_str(), mine.string().c_str());
+      return 2;
+    }
+    setup.tool = mine.string();
   }
   if (operands.size() == 2) {
     setup.textureFolder = operands[1];
@@ -79,10 +88,16 @@ int main(int argc, char** argv) {
     bool hang;
   };
   std::vector<STUCK> stuck;
+  std::string unloadable;  // why the tool cannot be loaded at all: nothing else is checked
   int passed = 0, total = 0;
   for (const TOOLCHECK::CHECK& check : TOOLCHECK::CHECKS()) {
     ++total;
     // A check that would send a message the tool already crashed or hung in cannot tell more.
+    if (!unloadable.empty()) {
+      std::printf("SKIP  %-11s not checked: %s\n", check.name, unloadable.c_str());
+      std::fflush(stdout);
+      continue;
+    }
     const STUCK* blocked = nullptr;
     for (const STUCK& s : stuck)
       for (int m : check.messages)
@@ -101,7 +116,13 @@ int main(int argc, char** argv) {
     if (outcome.stuckMessage >= 0)
       stuck.push_back({outcome.stuckMessage, check.name, outcome.reason.find("hangs") != std::string::npos});
     // Without a loaded tool nothing else can be checked.
-    if (!pass && std::strcmp(check.name, "load") == 0) stuck.push_back({1, check.name, false});
+    if (!pass && std::strcmp(check.name, "load") == 0) {
+      if (outcome.stuckMessage >= 0) {
+        stuck.push_back({1, check.name, false});
+      } else {
+        unloadable = outcome.reason;
+      }
+    }
     std::printf("%s  %-11s %s\n", pass ? "PASS" : "FAIL", check.name, outcome.reason.c_str());
     std::fflush(stdout);
   }

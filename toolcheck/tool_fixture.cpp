@@ -2,7 +2,9 @@
 #include "toolcheck/tool_fixture.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 
 #include "platform/library.h"
@@ -42,14 +44,19 @@ void inspectNew(const PARTICLE* p, FAULTS& faults) {
     return;  // its fields may not even be there
   }
   if (size < sizeof(PARTICLE)) faults.add(where + " has " + std::to_string(size) + " bytes, fewer than a PARTICLE");
-  if (!finite2(p->position) || !finite2(p->previous) || !finite2(p->velocity))
-    faults.add(where + " has a position, previous position or velocity that is not a finite number");
+  if (!finite2(p->position) || !finite2(p->previous))
+    faults.add(where + " has a position or previous position that is not a finite number");
+  if (!finite2(p->velocity)) faults.add(where + " has a velocity that is not a finite number");
   for (float c : p->color)
     if (!UNIT(c)) {
       faults.add(where + " has a colour outside 0..1");
       break;
     }
-  if (!(p->life > 0.0f) || !std::isfinite(p->life)) faults.add(where + " has a life that is not above 0");
+  if (!(p->life > 0.0f) || !std::isfinite(p->life)) {
+    char life[32];
+    std::snprintf(life, sizeof life, "%g", static_cast<double>(p->life));
+    faults.add(where + " has the life " + life + ", not a number of seconds above 0");
+  }
 }
 
 }  // namespace
@@ -72,6 +79,33 @@ std::string FAULTS::text() const {
   for (const std::string& f : all_) t += (t.empty() ? "" : "; ") + f;
   if (count_ > static_cast<int>(all_.size())) t += " (and " + std::to_string(count_ - static_cast<int>(all_.size())) + " more)";
   return t;
+}
+
+// ---- The music volumes ---------------------------------------------------------------------------
+
+VOLUMERECORD::VOLUMERECORD() {
+  for (float& g : before) g = UNTOUCHED;
+  for (float& c : channels) c = 0.0f;
+  for (float& g : after) g = UNTOUCHED;
+}
+
+std::string VOLUMERECORD::overrun() {
+  std::string told;
+  auto look = [&](float* guard, int first) {
+    for (int i = 0; i < GUARD; ++i) {
+      if (guard[i] == UNTOUCHED) continue;  // bit for bit: a NaN written there is not equal either
+      if (told.empty()) {
+        const int index = first + i;
+        told = "wrote MUSICVOLUMES[" + std::to_string(index) + "], " +
+               (index < 0 ? std::string("before the first channel") : "past the " + std::to_string(TOOL_MUSIC_CHANNELS) + " channels") +
+               " (channels are 0 to " + std::to_string(TOOL_MUSIC_CHANNELS - 1) + ")";
+      }
+      guard[i] = UNTOUCHED;
+    }
+  };
+  look(after, TOOL_MUSIC_CHANNELS);
+  look(before, -GUARD);
+  return told;
 }
 
 // ---- The particle list -------------------------------------------------------------------------
@@ -147,8 +181,15 @@ bool TOOLFIXTURE::open(std::string& failure) {
   library_ = LIBRARY::LOAD(setup.tool);
   HEAPWATCH::TRACK(false);
   if (library_ == nullptr) {
-    const std::string why = LIBRARY::LASTERROR();
-    failure = "the library cannot be loaded: " + (why.empty() ? std::string("no reason given") : why);
+    // The system's words name the file first; what matters to the author is what follows.
+    std::string why = LIBRARY::LASTERROR();
+    const size_t undefined = why.find("undefined symbol: ");
+    if (undefined != std::string::npos) {
+      why = "undefined symbol " + why.substr(undefined + std::strlen("undefined symbol: "));
+    } else if (why.rfind(setup.tool + ": ", 0) == 0) {
+      why = why.substr(setup.tool.size() + 2);
+    }
+    failure = "cannot load: " + (why.empty() ? std::string("no reason given") : why);
     return false;
   }
   main_ = reinterpret_cast<TOOLMAINPROC>(LIBRARY::SYMBOL(library_, "Main"));
@@ -195,7 +236,7 @@ void TOOLFIXTURE::set(intptr_t instance, const std::string& key, intptr_t value)
 
 int TOOLFIXTURE::instances(int count) {
   send(TOOL_MSG_RESET, 0, 0, 0);
-  int made = 0;
+  made = 0;
   for (int i = 0; i < count; ++i) {
     if (send(TOOL_MSG_CREATEINSTANCE, 0, 0, 0) == 0) break;
     ++made;
@@ -210,6 +251,7 @@ void TOOLFIXTURE::frame(bool draw, const std::string& context) {
   send(TOOL_MSG_BLURPASS, 0, 0, 0, context);
   send(TOOL_MSG_FRAME, reinterpret_cast<intptr_t>(&view_), reinterpret_cast<intptr_t>(&list.head), 0, context);
   if (!draw) return;
+  for (std::vector<PAINT>& paints : painted.byMessage) paints.clear();
   for (int message : {TOOL_MSG_DRAW1, TOOL_MSG_DRAW2, TOOL_MSG_DRAW3})
     send(message, reinterpret_cast<intptr_t>(&view_), 0, TEXTURE, context);
   view_.prevMouseX = view_.mouseX;
@@ -232,6 +274,8 @@ void PAINTERCALLED(PAINTITEM* item, VIEWSTATE* view) {
     return;
   }
   if (view != &tool->view_) faults.add("the painter was given a view record other than the editor's");
+  if (in >= TOOL_MSG_DRAW1 && in <= TOOL_MSG_DRAW3)
+    tool->painted.byMessage[in - TOOL_MSG_DRAW1].push_back(PAINT{item->x, item->y, item->pulse});
   if (item->radius < 0 || item->radius > MAXRADIUS)
     faults.add("radius " + std::to_string(item->radius) + " (it is also the number of segments drawn: 0 to " +
                std::to_string(MAXRADIUS) + ")");

@@ -47,10 +47,31 @@ class PARTICLELIST {
   std::set<const PARTICLE*> ourSet_;
 };
 
+// One call of the painter: where, and with which pulse (the instance's own).
+struct PAINT {
+  int32_t x = 0, y = 0;
+  const float* pulse = nullptr;
+};
+
 // What the editor's painter saw of a tool's calls.
 struct PAINTED {
   FAULTS faults;
   int calls = 0;
+  // The paints of the last frame's messages 7, 8 and 9, each in the order they came.
+  std::vector<PAINT> byMessage[3];
+};
+
+// The 16 channel volumes handed with "music", between guards that a tool must leave alone.
+struct VOLUMERECORD {
+  static constexpr int GUARD = 16;
+  static constexpr float UNTOUCHED = -12345.0f;
+  float before[GUARD];
+  float channels[TOOL_MUSIC_CHANNELS];
+  float after[GUARD];
+  VOLUMERECORD();
+  // What the tool wrote outside the channels since the last look ("wrote MUSICVOLUMES[16], past the
+  // 16 channels"), the guards then made whole again; "" when nothing.
+  std::string overrun();
 };
 
 class TOOLFIXTURE {
@@ -74,12 +95,14 @@ class TOOLFIXTURE {
   void set(intptr_t instance, const std::string& key, intptr_t value);
   // Message 3, then up to count instances; gives how many the tool made.
   int instances(int count);
+  int made = 0;  // how many instances the last instances() made
   // One frame: 10, then 2, then (when drawing) 7, 8, 9, as the editor sends them.
   void frame(bool draw, const std::string& context);
 
   const SETUP& setup;
   intptr_t loadAnswer = 0;
-  float volumes[TOOL_MUSIC_CHANNELS] = {};
+  VOLUMERECORD music;
+  float* const volumes = music.channels;
   PARTICLELIST list;
   PAINTED painted;
 

@@ -36,6 +36,7 @@ TEST(UserFolders, FollowTheVariableWhenAbsoluteAndTheDefaultUnderHomeOtherwise) 
       {"XDG_CONFIG_HOME", USERFOLDERS::CONFIGHOME, ".config"},
       {"XDG_STATE_HOME", USERFOLDERS::STATEHOME, ".local/state"},
       {"XDG_DATA_HOME", USERFOLDERS::DATAHOME, ".local/share"},
+      {"XDG_DATA_HOME", USERFOLDERS::TOOLSHOME, ".local/share"},  // the user's tools and textures
   };
   ScopedEnv home("HOME", "/home/someone");
   for (const FolderCase& c : cases) {

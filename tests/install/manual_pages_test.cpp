@@ -152,7 +152,7 @@ const struct Program {
   const char* synopsis;  // the arguments after the name, as both show them
 } PROGRAMS[] = {
     {"halcyra-editor", EDITOR_EXE, MAN_DIR "/halcyra-editor.1.gz", "[OPTION]... [GAME.hlv]"},
-    {"halcyra-toolcheck", TOOLCHECK_EXE, MAN_DIR "/halcyra-toolcheck.1.gz", "[OPTION]... TOOL.so [TEXTURE-FOLDER]"},
+    {"halcyra-toolcheck", TOOLCHECK_EXE, MAN_DIR "/halcyra-toolcheck.1.gz", "[OPTION]... TOOL.so|NAME [TEXTURE-FOLDER]"},
     {"dunmark", DUNMARK_EXE, MAN_DIR "/dunmark.6.gz", "[OPTION]..."},
 };
 

@@ -16,6 +16,15 @@
  *   FAULT_RANGEDEFAULT gives "rate" a default outside its range
  *   FAULT_RANGEHELP    gives "rate" a help text with a line break and a byte that is not UTF-8
  *   FAULT_RANGEWIDE    writes past the size of the range record it is handed
+ *   FAULT_DEFAULTDIFF  declares the default 40 for "rate", but a new instance gets 30
+ *   FAULT_NEWOUTSIDE   a new instance's x is 5000, beyond the range it declares
+ *   FAULT_PAINTTWICE   paints its first instance twice in message 9
+ *   FAULT_PAINTORDER   paints its instances in message 9 last handle first
+ *   FAULT_UNKNOWNKEY   aborts (as an exception let out of Main does) on a key it does not know
+ *   FAULT_VOLUMES16    writes the channel volume one past the last of the 16 channels
+ *   FAULT_NANVELOCITY  one of its particles has a velocity that is not a number
+ *   FAULT_NEGLIFE      one of its particles has a negative life
+ *   FAULT_UNDEFINED    imports a kernel that no editor exports, so it cannot be loaded
  * Everything else it does right: instances with x, y and rate, sparks from each instance, its
  * instances painted in message 9, a channel volume raised and the ranges of its parameters. */
 #include <math.h>
@@ -51,16 +60,30 @@ static int indexOf(const char *key) {
   return -1;
 }
 
+#ifdef FAULT_UNDEFINED
+extern void VECNOPE(float *out, int32_t n);
+#endif
+
+/* A key that is neither a parameter nor one of the protocol's. */
+static void unknownKey(const char *key) {
+#ifdef FAULT_UNKNOWNKEY
+  if (indexOf(key) < 0) abort();
+#else
+  (void)key;
+#endif
+}
+
 static Probe *itemOf(intptr_t handle) { return handle >= 1 && handle <= count ? &items[handle - 1] : NULL; }
 
+/* bad: 1 a position that is not a number, 2 such a velocity, 3 a negative life */
 static void spark(PARTICLE **head, const Probe *p, int bad) {
   PARTICLE *s = malloc(sizeof *s);
   if (s == NULL) return;
-  s->position.x = s->previous.x = bad ? nanf("") : (float)p->value[0];
+  s->position.x = s->previous.x = bad == 1 ? nanf("") : (float)p->value[0];
   s->position.y = s->previous.y = (float)p->value[1];
   s->velocity.x = 10.0f;
-  s->velocity.y = 200.0f;
-  s->life = 1.5f;
+  s->velocity.y = bad == 2 ? nanf("") : 200.0f;
+  s->life = bad == 3 ? -1.0f : 1.5f;
   s->color[0] = 1.0f;
   s->color[1] = 0.5f;
   s->color[2] = 0.0f;
@@ -78,7 +101,7 @@ HALCYRA_EXPORT int32_t ParamRange(const char *parameter, TOOLPARAMRANGE *range) 
   range->look = i == 2 ? TOOL_LOOK_SLIDER : TOOL_LOOK_NUMBER;
   range->least = i == 2 ? 0 : -1000;
   range->greatest = i == 2 ? 100 : 1000;
-  range->initial = i == 2 ? 30 : 0;
+  range->initial = i == 2 ? 30 : i == 0 ? 100 : 200; /* what a new instance gets */
   range->help = i == 2 ? "Sparks per second, from each instance" : NULL;
 #ifdef FAULT_RANGEORDER
   if (i == 2) range->least = 200;
@@ -91,6 +114,9 @@ HALCYRA_EXPORT int32_t ParamRange(const char *parameter, TOOLPARAMRANGE *range) 
 #endif
 #ifdef FAULT_RANGEWIDE
   memset((char *)range + range->size, 0, 16);
+#endif
+#ifdef FAULT_DEFAULTDIFF
+  if (i == 2) range->initial = 40;
 #endif
   return 1;
 }
@@ -115,7 +141,11 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
       return 0;
     case TOOL_MSG_CREATEINSTANCE:
       if (count == MAX_INSTANCES) return 0;
+#ifdef FAULT_NEWOUTSIDE
+      items[count].value[0] = 5000;
+#else
       items[count].value[0] = 100 + 10 * count;
+#endif
       items[count].value[1] = 200;
       items[count].value[2] = 30;
       items[count].pulse = 0.0f;
@@ -125,11 +155,13 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
       const char *key = (const char *)b;
       if (a == 0) {
         if (strcmp(key, TOOL_KEY_TOOLPAINT) == 0) paint = (TOOLPAINTPROC)c;
-        if (strcmp(key, TOOL_KEY_MUSIC) == 0) volumes = (float *)c;
+        else if (strcmp(key, TOOL_KEY_MUSIC) == 0) volumes = (float *)c;
+        else unknownKey(key);
         return 0;
       }
       Probe *p = itemOf(a);
       const int i = indexOf(key);
+      unknownKey(key);
       if (p != NULL && i >= 0) p->value[i] = (int32_t)c;
 #ifdef FAULT_SHARED
       for (int k = 0; k < count && i >= 0; ++k) items[k].value[i] = (int32_t)c;
@@ -141,6 +173,7 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
       if (b != 0) {
         Probe *p = itemOf(b);
         const int i = indexOf(key);
+        unknownKey(key);
         return p != NULL && i >= 0 ? p->value[i] : 0;
       }
 #ifdef FAULT_DOTNAME
@@ -156,6 +189,7 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
         const int k = atoi(key + 5);
         return k >= 1 && k <= 3 ? (intptr_t)names[k - 1] : 0;
       }
+      if (strcmp(key, TOOL_KEY_TEXTURE) != 0) unknownKey(key);
       return 0;
     }
     case TOOL_MSG_FRAME: {
@@ -167,7 +201,19 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
 #ifdef FAULT_NAN
       if (count > 0) spark(head, &items[0], 1);
 #endif
+#ifdef FAULT_NANVELOCITY
+      if (count > 0) spark(head, &items[0], 2);
+#endif
+#ifdef FAULT_NEGLIFE
+      if (count > 0) spark(head, &items[0], 3);
+#endif
+#ifdef FAULT_UNDEFINED
+      VECNOPE(NULL, 0);
+#endif
       if (volumes != NULL && count > 0) volumes[count % TOOL_MUSIC_CHANNELS] = 0.5f;
+#ifdef FAULT_VOLUMES16
+      if (volumes != NULL && count > 0) volumes[TOOL_MUSIC_CHANNELS] = 0.5f; /* channels 1 to 16 counted from 1 */
+#endif
       return 0;
     }
     case TOOL_MSG_DRAW1:
@@ -195,7 +241,12 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
       for (int fd = 3; fd < 256; ++fd) close(fd);
       for (;;) pause();
 #endif
-      for (int i = 0; i < count && paint != NULL; ++i) {
+      for (int n = 0; n < count && paint != NULL; ++n) {
+#ifdef FAULT_PAINTORDER
+        const int i = count - 1 - n;
+#else
+        const int i = n;
+#endif
 #ifdef FAULT_RADIUS
         const int32_t radius = 20000;
 #else
@@ -204,6 +255,9 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
         PAINTITEM item = {items[i].value[0], items[i].value[1], radius, 0, 1, {0.2f, 0.6f, 1.0f}, 1.0f, &items[i].pulse, 0,
                           (uint32_t)c};
         paint(&item, (VIEWSTATE *)a);
+#ifdef FAULT_PAINTTWICE
+        if (i == 0) paint(&item, (VIEWSTATE *)a);
+#endif
       }
       return 0;
   }

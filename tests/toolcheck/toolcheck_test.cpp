@@ -50,8 +50,8 @@ RUN check(const std::string& tool, const std::string& options = "", const std::s
   return run;
 }
 
-const std::vector<std::string> ALLCHECKS = {"load",   "name",   "parameters", "texture", "instances", "values",
-                                            "ranges", "frames", "particles",  "painter", "unload"};
+const std::vector<std::string> ALLCHECKS = {"load",   "name",   "parameters", "texture", "instances", "values", "ranges",
+                                            "frames", "particles", "painter", "music", "unload", "keys"};
 
 std::set<std::string> withVerdict(const RUN& run, const std::string& verdict) {
   std::set<std::string> names;
@@ -112,6 +112,15 @@ TEST(ToolCheckTest, EachPlantedFaultFailsItsOwnCheckAndNoOther) {
       {"probe_rangedefault.so", "ranges", "the range of \"rate\" has the default 500, outside 0..100"},
       {"probe_rangehelp.so", "ranges", "the help of \"rate\" holds the control character 10 at byte 10"},
       {"probe_rangewide.so", "ranges", "ParamRange wrote beyond the record's size"},
+      {"probe_defaultdiff.so", "ranges", "the default of \"rate\" is 40 but a new instance gets 30"},
+      {"probe_newoutside.so", "ranges", "a new instance's \"x\" is 5000, outside its range -1000..1000"},
+      {"probe_painttwice.so", "painter", "message 9 (third draw pass) painted 2 items with 1 instance: one paint per instance"},
+      {"probe_paintorder.so", "painter", "paint 1 of message 9 (third draw pass) is at 120,200 but instance 1 is at 100,200"},
+      {"probe_unknownkey.so", "keys", "crashed (SIGABRT) in message 6 (get) asking \"halcyra-toolcheck-unknown\""},
+      {"probe_volumes16.so", "music", "wrote MUSICVOLUMES[16], past the 16 channels"},
+      {"probe_nanvelocity.so", "particles", "a particle has a velocity that is not a finite number"},
+      {"probe_neglife.so", "particles", "a particle has the life -1, not a number of seconds above 0"},
+      {"probe_undefined.so", "load", "cannot load: undefined symbol VECNOPE"},
       {REFUSING_TOOL, "load", "message 1 answered 0"},
       {MAINLESS_TOOL, "load", "exports no Main"},
   };
@@ -132,6 +141,12 @@ TEST(ToolCheckTest, EachPlantedFaultFailsItsOwnCheckAndNoOther) {
       if (name != c.failing && verdict(run, name) != "SKIP") {
         EXPECT_EQ(verdict(run, name), "PASS") << name << "\n" << run.output;
       }
+    }
+    // A library that cannot be loaded is told once; every other check says why it was not run.
+    if (c.failing == "load") {
+      EXPECT_EQ(withVerdict(run, "PASS"), std::set<std::string>{}) << run.output;
+      for (const std::string& name : ALLCHECKS)
+        if (name != "load") EXPECT_EQ(reason(run, name), "not checked: " + reason(run, "load")) << name << "\n" << run.output;
     }
   }
 }
