@@ -15,6 +15,7 @@
 #include "platform/timer.h"
 #include "render/texture.h"
 #include "tools/particles.h"
+#include "tools/tool_folders.h"
 #include "tools/tool_paint.h"
 #include "tools/tool_watch.h"
 #include "vecmath/vec_types.h"
@@ -160,16 +161,21 @@ void reportFailed(const std::string& fileName, const std::string& why) {
 
 float* musicVolumes = nullptr;  // what SETMUSIC handed out, for tools loaded later
 
-// Loads, checks and asks one library of the tool folder; the record is not linked in yet. Null
+// Loads, checks and asks one library of the tool folders; the record is not linked in yet. Null
 // when it failed (logged).
-TOOL* loadOne(const std::string& fileName) {
-  const std::string folder = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "ToolFile"));
-  const std::string textureFolder = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "TextureFile"));
+TOOL* loadOne(const TOOLFOLDERS::FOUND& found) {
+  const std::string& fileName = found.file;
   const std::string textureKey = TOOL_KEY_TEXTURE;
+  if (found.shadows) {
+    LOG::INFO("LOADTOOLS", "Tool " + LOG::QUOTED(fileName) + " of the user's folder " + LOG::QUOTED(found.folder) +
+                               " is used in place of the one in " + LOG::QUOTED(TOOLFOLDERS::CONFIGURED()));
+  }
 
   TOOL* tool = new TOOL{};
   tool->file = fileName;
-  tool->library = privateCopies ? LIBRARY::LOADPRIVATE(folder + fileName) : LIBRARY::LOAD(folder + fileName);
+  tool->folder = found.folder;
+  const std::string path = found.folder + fileName;
+  tool->library = privateCopies ? LIBRARY::LOADPRIVATE(path) : LIBRARY::LOAD(path);
   if (tool->library == nullptr) {
     reportFailed(fileName, LIBRARY::LASTERROR());  // the loader's own words
     delete tool;
@@ -186,7 +192,8 @@ TOOL* loadOne(const std::string& fileName) {
   tool->paramRange = reinterpret_cast<TOOLPARAMRANGEPROC>(LIBRARY::SYMBOL(tool->library, "ParamRange"));
   const intptr_t texture = send(tool, TOOL_MSG_GET, textArg(textureKey), 0, 0);
   if (texture != 0) {
-    TEXTURE::LOAD(tool->texture, textureFolder + copyText(texture), PACKRGB(255, 0, 255));
+    tool->textureName = copyText(texture);
+    TEXTURE::LOAD(tool->texture, TOOLFOLDERS::TEXTURE(tool->textureName), PACKRGB(255, 0, 255));
     LOG::INFO("LOADTOOLS", "Create Texture con ID " + std::to_string(tool->texture));
   }
   LOG::INFO("LOADTOOLS", "Tool " + LOG::QUOTED(fileName) + " instalized");
@@ -354,7 +361,7 @@ void HIGHLIGHT(const std::string& toolName, int32_t instance) {
 void BLURPASS() { sendAll(TOOL_MSG_BLURPASS, 0, 0, 0); }
 
 TOOL* LOADFILE(const std::string& fileName, TOOL** at) {
-  TOOL* tool = loadOne(fileName);
+  TOOL* tool = loadOne(TOOLFOLDERS::FIND(fileName));
   if (tool == nullptr) return nullptr;
   TOOL** link = at != nullptr ? at : &toolList;
   tool->next = *link;
@@ -395,9 +402,8 @@ void REBUILD(const std::vector<std::string>& names, const TREE::HEADER* level) {
 }  // namespace TOOLS
 
 void LOADTOOLS() {
-  const std::string folder = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "ToolFile"));
-  for (const std::string& fileName : FILELIST::LIST(folder + "*.so")) {
-    TOOL* tool = TOOLS::loadOne(fileName);
+  for (const TOOLFOLDERS::FOUND& found : TOOLFOLDERS::LIST()) {
+    TOOL* tool = TOOLS::loadOne(found);
     if (tool == nullptr) continue;
     tool->next = TOOLS::toolList;
     TOOLS::toolList = tool;

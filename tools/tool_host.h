@@ -17,12 +17,16 @@ struct TOOL {
                                 // inside another tool's call count for that one)
   TOOL* next = nullptr;
   std::string file;             // its file name in the tool folder
+  std::string folder;           // the folder it was loaded from (the configured one or the user's)
+  std::string textureName;      // its "texture" answer; empty for none
   TOOLPARAMRANGEPROC paramRange = nullptr;  // its optional ParamRange export; null when it has none
 };
 
-// Finds, loads, checks and links in every "*.so" of the configuration's "ToolFile" folder. The
-// texture of a tool is loaded from "TextureFile" + its answer, so a GL context must be current.
-// Relative folders are taken from the program directory (APP::PROGRAMPATH).
+// Finds, loads, checks and links in every "*.so" of the configuration's "ToolFile" folder and of
+// the user's own tools folder (tools/tool_folders.h; a user's file of the same name is loaded in
+// place of the configured one, and the log says so). The texture of a tool is loaded from the
+// user's textures folder when it holds the answer, else from "TextureFile" + its answer, so a GL
+// context must be current. Relative folders are taken from the program directory (APP::PROGRAMPATH).
 void LOADTOOLS();
 
 namespace TOOLS {
@@ -150,7 +154,7 @@ void BLURPASS();
 // same inode) is loaded afresh and the running copy is never the one being written. Off by default.
 extern bool privateCopies;
 
-// Loads one file of the tool folder as LOADTOOLS does (message 1, texture, the same log lines, then
+// Loads one file of the tool folders (the user's when it holds the name) as LOADTOOLS does (message 1, texture, the same log lines, then
 // "toolpaint" and, once SETMUSIC has run, "music") and links it in at *at (the list's head when
 // null). Gives the new record, or null when it failed: the ERROR line is logged and nothing stays
 // loaded.

@@ -8,6 +8,7 @@
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "platform/file_list.h"
+#include "tools/tool_folders.h"
 #include "tools/tool_host.h"
 
 namespace TOOLRELOAD {
@@ -16,12 +17,25 @@ namespace {
 
 // What tells one version of a file from the next: a rebuild writes new bytes (size, times) or puts
 // a new file in place (inode).
-struct FILESTATE {
+struct VERSION {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   long long modified = 0;  // nanoseconds
   long long changed = 0;
+  bool exists = false;
+
+  bool operator==(const VERSION&) const = default;
+};
+
+// One tool file as it stands: which folder it comes from (the user's one wins), the library's
+// version and, once the tool is loaded, the version of the texture file it draws with.
+struct FILESTATE {
+  std::string folder;
+  VERSION library;
+  bool textureSeen = false;  // false until the tool was loaded and its texture looked at
+  std::string texturePath;
+  VERSION texture;
 
   bool operator==(const FILESTATE&) const = default;
 };
@@ -35,27 +49,49 @@ struct WATCHED {
 };
 
 bool active = false;
-std::string folder;
 double lastCheck = -1.0;
 std::map<std::string, WATCHED> files;
 
 long long nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
 
-std::map<std::string, FILESTATE> listFolder() {
-  std::map<std::string, FILESTATE> found;
-  for (const std::string& name : FILELIST::LIST(folder + "*.so")) {
-    struct stat info {};
-    if (stat((folder + name).c_str(), &info) != 0) continue;
-    found[name] = FILESTATE{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim),
-                            nanoseconds(info.st_ctim)};
-  }
-  return found;
+VERSION versionOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return VERSION{};
+  return VERSION{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), true};
 }
 
 TOOL* toolFrom(const std::string& file) {
   for (TOOL* tool = TOOLS::toolList; tool != nullptr; tool = tool->next)
     if (tool->file == file) return tool;
   return nullptr;
+}
+
+// The texture part of a file's state: that of the loaded tool's texture file, once it is loaded.
+void withTexture(const std::string& file, FILESTATE& state) {
+  state.textureSeen = false;
+  state.texturePath.clear();
+  state.texture = VERSION{};
+  if (const TOOL* tool = toolFrom(file)) {
+    state.textureSeen = true;
+    if (!tool->textureName.empty()) {
+      state.texturePath = TOOLFOLDERS::TEXTURE(tool->textureName);
+      state.texture = versionOf(state.texturePath);
+    }
+  }
+}
+
+// Both tool folders, each name once with the folder it loads from.
+std::map<std::string, FILESTATE> listFolder() {
+  std::map<std::string, FILESTATE> found;
+  for (const TOOLFOLDERS::FOUND& file : TOOLFOLDERS::LIST()) {
+    FILESTATE state;
+    state.folder = file.folder;
+    state.library = versionOf(file.folder + file.file);
+    if (!state.library.exists) continue;
+    withTexture(file.file, state);
+    found[file.file] = state;
+  }
+  return found;
 }
 
 std::string nameOf(TOOL* tool) {
@@ -65,14 +101,19 @@ std::string nameOf(TOOL* tool) {
 }
 
 // Brings the tool list in line with the file as it is now (absent when removed).
-CHANGE act(const std::string& file, const SEEN& now, const TREE::HEADER* level) {
+// textureOnly: the library is the same, its texture file is not.
+CHANGE act(const std::string& file, const SEEN& now, bool textureOnly, const TREE::HEADER* level) {
   const std::string quoted = LOG::QUOTED(file);
   std::vector<std::string> names;
   TOOL* old = toolFrom(file);
   TOOL** place = nullptr;
   if (old != nullptr) {
     names.push_back(nameOf(old));
-    LOG::INFO("LOADTOOLS", "Tool " + quoted + (now ? " changed: reloading" : " removed: unloading"));
+    if (textureOnly) {
+      LOG::INFO("LOADTOOLS", "Texture " + LOG::QUOTED(now->texturePath) + " of tool " + quoted + " changed: reloading");
+    } else {
+      LOG::INFO("LOADTOOLS", "Tool " + quoted + (now ? " changed: reloading" : " removed: unloading"));
+    }
     place = TOOLS::UNLOADTOOL(old);
   } else if (now) {
     LOG::INFO("LOADTOOLS", "Tool " + quoted + " new in the tool folder: loading");
@@ -94,7 +135,6 @@ CHANGE act(const std::string& file, const SEEN& now, const TREE::HEADER* level) 
 }  // namespace
 
 void START() {
-  folder = APP::PROGRAMPATH(TREE::GETSTRING(APP::config, "ToolFile"));
   files.clear();
   for (const auto& [name, state] : listFolder()) files[name].acted = state;
   lastCheck = -1.0;
@@ -119,6 +159,11 @@ std::vector<CHANGE> CHECK(double now, const TREE::HEADER* level) {
     WATCHED& watched = it->second;
     const auto found = listed.find(it->first);
     const SEEN seen = found == listed.end() ? SEEN() : SEEN(found->second);
+    // The texture of a tool loaded since the file was last looked at is taken as it is.
+    if (seen && watched.acted && seen->textureSeen && !watched.acted->textureSeen && seen->folder == watched.acted->folder &&
+        seen->library == watched.acted->library) {
+      watched.acted = seen;
+    }
     if (seen == watched.acted) {
       watched.hasPending = false;
     } else if (!watched.hasPending || watched.pending != seen) {
@@ -127,8 +172,11 @@ std::vector<CHANGE> CHECK(double now, const TREE::HEADER* level) {
       watched.hasPending = true;
     } else if (now - watched.since >= QUIET_SECONDS) {
       // A file that never loaded and is gone now leaves nothing to do.
-      if (seen || toolFrom(it->first) != nullptr) changes.push_back(act(it->first, seen, level));
+      const bool textureOnly = seen && watched.acted && seen->folder == watched.acted->folder &&
+                               seen->library == watched.acted->library;
+      if (seen || toolFrom(it->first) != nullptr) changes.push_back(act(it->first, seen, textureOnly, level));
       watched.acted = seen;
+      if (watched.acted) withTexture(it->first, *watched.acted);  // as the version just loaded has it
       watched.hasPending = false;
     }
     if (!watched.acted && !watched.hasPending) {

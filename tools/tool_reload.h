@@ -1,5 +1,6 @@
 #pragma once
-// Live reload of the tool folder: a tool library that is rebuilt, dropped in or removed while the
+// Live reload of the tool folders (the configured one and the user's, tools/tool_folders.h): a tool
+// library that is rebuilt, dropped in or removed, or whose texture file is rewritten, while the
 // editor runs is reloaded, loaded or unloaded once its file has been left alone for a moment, and
 // the instances of the tools concerned are rebuilt from the current level. Log lines carry the
 // LOADTOOLS tag; a library that fails to load is logged with LOADTOOLS's own line and left out.
@@ -21,7 +22,7 @@ struct CHANGE {
   std::string file;  // file name in the tool folder
 };
 
-// Takes the files of the configuration's tool folder as they are now for the loaded ones, and has
+// Takes the files of both tool folders as they are now for the loaded ones, and has
 // tools loaded from private copies from here on. Call before LOADTOOLS.
 void START();
 

@@ -107,7 +107,8 @@ TEST_F(Installed, EachProgramsFolderIsWholeUnderLibWithARelativeLinkInBin) {
         "shaders/Blur.GLVS", "shaders/Blur.GLFS", "shaders/BlurScene.GLVS", "shaders/BlurScene.GLFS",
         "shaders/Schweif.GLVS", "shaders/Schweif.GLFS", "music/aurora.mid",
         "music/pulse.mid", "music/tide.mid", "games/nebula.hlv", "games/fireflies.hlv", "sdk/halcyra_tool.h",
-        "sdk/halcyra-tool.pc", "sdk/fountain.c", "sdk/Makefile", "sdk/CMakeLists.txt"})
+        "sdk/halcyra-tool.pc", "sdk/fountain.c", "sdk/Makefile", "sdk/CMakeLists.txt", "sdk/careful.cpp",
+        "sdk/emitter.cpp", "sdk/vortex.cpp", "sdk/resonator.cpp", "sdk/tool_kit.h", "sdk/tools.md", "sdk/README.md"})
     EXPECT_TRUE(fs::is_regular_file(editor / file)) << file;
   EXPECT_FALSE(fs::exists(editor / "halcyra.log")) << "nothing a run left in the build's folder";
 
@@ -314,6 +315,90 @@ TEST_F(Installed, TheEditorRunsFromAnotherFolderWithItsToolsAndGamesAndLogsInThe
   EXPECT_THAT(testsupport::readFile(log.string()), Not(HasSubstr("[ERROR]")));
   e2e::runOnDisplay(x.display(), "xdotool key --window " + window + " alt+F4");
   ASSERT_TRUE(second.waitForExit(60, &code));
+  EXPECT_EQ(code, 0);
+}
+
+// A tool author with the installed packages, as a user who cannot write into them: the SDK folder
+// copied out, a tool of their own ("Rain", made from the template as the SDK's README says) built and
+// installed with CMake into their own tools folder, where the installed editor finds it, reloads it
+// when it is rebuilt and installed again, and the checker finds it by its bare name.
+TEST_F(Installed, AToolBuiltWithTheSdkInstallsIntoTheUsersFolderAndTheEditorLoadsAndReloadsIt) {
+  e2e::XServer x;
+  ASSERT_TRUE(x.running()) << "Xvfb did not start";
+  const bool root = geteuid() == 0;
+  Home home(root);
+  std::string output;
+  const std::string installed = shellQuoted((usr() / "lib/halcyra-editor").string());
+  if (!root) {
+    ASSERT_EQ(shell("chmod -R a-w " + installed, &output), 0);
+  }
+  struct WriteBack {
+    std::string folder;
+    ~WriteBack() {
+      if (!folder.empty()) shell("chmod -R u+w " + folder);
+    }
+  } writeBack{root ? "" : installed};
+
+  // Every command as the user, in the user's environment only.
+  const std::string asUser = std::string(root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+                             "env -i HOME=" + shellQuoted(home.home().string()) + " PATH=" +
+                             shellQuoted(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") + " ";
+  const fs::path sdk = home.home() / "rain";
+  const std::string q = shellQuoted(sdk.string());
+  ASSERT_EQ(shell(asUser + "sh -c " +
+                      shellQuoted("cp -r " + installed + "/sdk " + q + " && cd " + q +
+                                  " && sed 's/\"Fountain\"/\"Rain\"/' fountain.c > rain.c"
+                                  " && echo 'halcyra_tool(rain rain.c)' >> CMakeLists.txt"),
+                  &output),
+            0)
+      << output;
+  EXPECT_NE(shell(asUser + "touch " + installed + "/tools/rain.so", &output), 0) << "the editor's folder is not the user's";
+  const std::string build = asUser + "sh -c " + shellQuoted("cd " + q + " && cmake -S . -B build && cmake --build build && cmake --install build");
+  ASSERT_EQ(shell(build, &output), 0) << output;
+  const fs::path tools = home.home() / ".local/share/halcyra-editor/tools";
+  for (const char* tool : {"rain.so", "fountain.so", "careful.so"}) EXPECT_TRUE(fs::is_regular_file(tools / tool)) << tool << "\n" << output;
+  EXPECT_FALSE(fs::exists(tools / "emitter.so")) << "the shipped examples are built, not installed over the user's folder";
+
+  // The checker finds it by its name.
+  EXPECT_EQ(shell(asUser + shellQuoted((usr() / "bin/halcyra-toolcheck").string()) + " rain", &output), 0) << output;
+  EXPECT_THAT(output, HasSubstr("Checking " + (tools / "rain.so").string()));
+  EXPECT_THAT(output, HasSubstr("checks passed"));
+
+  e2e::ChildOptions launch;
+  launch.onlyThisEnvironment = true;
+  launch.program = (usr() / "bin/halcyra-editor").string();
+  launch.folder = home.elsewhere().string();
+  launch.environment = home.environment(x.display());
+  launch.stdoutFile = home.file("stdout.txt");
+  launch.stderrFile = home.file("stderr.txt");
+  if (root) launch.user = NOBODY;
+  const fs::path log = home.home() / ".local/state/halcyra-editor/halcyra.log";
+  e2e::ChildProcess editor(launch);
+  int code = -1;
+  ASSERT_TRUE(editor.waitForText(log.string(), "[MUSIC.INIT]", 120, &code))
+      << "exit code " << code << "\nlog: " << testsupport::readFile(log.string());
+  std::string text = testsupport::readFile(log.string());
+  for (const char* tool : {"emitter.so", "vortex.so", "resonator.so", "rain.so", "fountain.so", "careful.so"})
+    EXPECT_THAT(text, HasSubstr(std::string("Tool \"") + tool + "\" instalized"));
+  EXPECT_THAT(text, Not(HasSubstr("[ERROR]")));
+
+  // Rebuilt with a change and installed again: the running editor reloads it.
+  ASSERT_EQ(shell(asUser + "sh -c " + shellQuoted("cd " + q + " && sed -i 's/300.0f/250.0f/g' rain.c"), &output), 0);
+  ASSERT_EQ(shell(build, &output), 0) << output;
+  // The reload is logged, then the new version's load.
+  const auto reloadedAndLoaded = [&] {
+    const std::string now = testsupport::readFile(log.string());
+    const size_t reloaded = now.find("[LOADTOOLS]: Tool \"rain.so\" changed: reloading");
+    return reloaded != std::string::npos && now.find("Tool \"rain.so\" instalized", reloaded) != std::string::npos;
+  };
+  EXPECT_TRUE(testsupport::waitUntil(60, reloadedAndLoaded)) << testsupport::readFile(log.string());
+  text = testsupport::readFile(log.string());
+  EXPECT_THAT(text, Not(HasSubstr("[ERROR]")));
+
+  const std::string window = e2e::findWindow(x.display(), "Halcyra Particle Editor", 60.0);
+  ASSERT_FALSE(window.empty());
+  e2e::runOnDisplay(x.display(), "xdotool key --window " + window + " alt+F4");
+  ASSERT_TRUE(editor.waitForExit(60, &code));
   EXPECT_EQ(code, 0);
 }
 

@@ -54,6 +54,7 @@ class ToolHostTest : public ::testing::Test {
     unsetenv("RECORDER_TEXTURE");
     fs::create_directory(toolDir());
     fs::create_directory(textureDir());
+    setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);  // the user's own tools folder: empty
     TREE::CLEAR(APP::config);
     APP::config = TREE::INIT();
     TREE::SETSTRING(APP::config, "ToolFile", toolDir() + "/");
@@ -69,6 +70,7 @@ class ToolHostTest : public ::testing::Test {
     TOOLS::frameClock = 0.0;
     TIMER::SETCLOCKFORTESTS(nullptr);
     unsetenv("RECORDER_TEXTURE");
+    unsetenv("XDG_DATA_HOME");
   }
 
   std::string toolDir() const { return dir.file("tools"); }
@@ -243,6 +245,39 @@ TEST_F(ToolHostTest, OfTwoToolsWithOneNameTheOneLoadedLaterAnswers) {
   TOOLS::LOADLEVEL(level);
   EXPECT_EQ(recordingOf(later), "4;5 2 size=4;4;5 3 size=4");
   EXPECT_EQ(recordingOf(earlier), "");
+}
+
+// The user's tools folder beside the configured one: its files load after the configured ones (so
+// they answer first), a file of the same name is loaded from the user's folder only, and the log
+// says which one was left out. A configuration that names the user's folder itself loads it once.
+TEST_F(ToolHostTest, TheUsersToolsLoadBesideTheConfiguredOnesAndWinOverOnesOfTheSameName) {
+  const std::string users = dir.file("data/halcyra-editor/tools");
+  fs::create_directories(users);
+  install("recording_tool.so", "recorder.so");
+  install("recording_tool.so", "shared.so");
+  fs::copy_file(std::string(TEST_TOOL_DIR) + "/recording_tool.so", users + "/shared.so");
+  fs::copy_file(std::string(TEST_TOOL_DIR) + "/recording_tool.so", users + "/mine.so");
+  LOADTOOLS();
+
+  std::vector<std::string> loaded;
+  for (const TOOL* t = TOOLS::toolList; t != nullptr; t = t->next) loaded.push_back(t->folder + t->file);
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(loaded[2], toolDir() + "/recorder.so");
+  std::sort(loaded.begin(), loaded.begin() + 2);
+  EXPECT_EQ(loaded[0], users + "/mine.so") << "the user's come last, at the head";
+  EXPECT_EQ(loaded[1], users + "/shared.so");
+  EXPECT_EQ(log.count("[LOADTOOLS]: Tool \"shared.so\" of the user's folder \"" + users + "/\" is used in place of the one in \"" +
+                      toolDir() + "/\""),
+            1);
+  EXPECT_EQ(log.count("is used in place"), 1) << "only for the name both folders hold";
+  EXPECT_EQ(log.count("instalized"), 3);
+
+  TOOLS::UNLOAD();
+  TREE::SETSTRING(APP::config, "ToolFile", users + "/");
+  testsupport::LogCapture again;
+  LOADTOOLS();
+  EXPECT_EQ(again.count("instalized"), 2) << "one folder named twice";
+  EXPECT_EQ(again.count("is used in place"), 0);
 }
 
 TEST_F(ToolHostTest, LoadLevelStopsAtTheFirstMissingNumberAndRoundsHalfToEven) {

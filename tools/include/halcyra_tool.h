@@ -9,8 +9,13 @@
  *
  * Building one, with this header from the editor's sdk/ folder:
  *     cc -std=c11 -shared -fPIC -I path/to/sdk mytool.c -o mytool.so
- * then put mytool.so into the tool folder (the "ToolFile" setting, "tools/" as shipped) and its
- * texture, if it names one, into the texture folder ("TextureFile", "textures/").
+ * then put mytool.so into your own tools folder, $XDG_DATA_HOME/halcyra-editor/tools/ (default
+ * ~/.local/share/halcyra-editor/tools/; on Windows %APPDATA%\halcyra-editor\tools\), which the
+ * editor loads beside its configured one ("ToolFile", "tools/" as shipped) and watches, and its
+ * texture, if it names one, into textures/ beside it. The SDK's cmake --install and make install do.
+ *
+ * The whole protocol, every message, key, record, kernel and rule: tools.md in the editor's sdk/
+ * folder (docs/tools.md in the editor's sources).
  *
  * Picking instances with the mouse, so that tools cooperate: in message 2 offer the instance nearest
  * the mouse by setting pickItem (a number of your own, never 0) and pickDistance when pickDistance is
