@@ -321,7 +321,8 @@ TEST_F(Installed, TheEditorRunsFromAnotherFolderWithItsToolsAndGamesAndLogsInThe
 // A tool author with the installed packages, as a user who cannot write into them: the SDK folder
 // copied out, a tool of their own ("Rain", made from the template as the SDK's README says) built and
 // installed with CMake into their own tools folder, where the installed editor finds it, reloads it
-// when it is rebuilt and installed again, and the checker finds it by its bare name.
+// when it is rebuilt and installed again, and the checker finds it by its bare name. (docs/tools.md,
+// "1. Where tools live".)
 TEST_F(Installed, AToolBuiltWithTheSdkInstallsIntoTheUsersFolderAndTheEditorLoadsAndReloadsIt) {
   e2e::XServer x;
   ASSERT_TRUE(x.running()) << "Xvfb did not start";

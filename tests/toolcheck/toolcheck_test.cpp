@@ -89,6 +89,8 @@ TEST(ToolCheckTest, TheExampleToolsAndASoundToolPassEveryCheck) {
   EXPECT_THAT(reason(check(std::string(RUN_EDITOR_DIR) + "/tools/emitter.so"), "texture"), HasSubstr("found in"));
 }
 
+// One planted fault per rule of docs/tools.md, "11. Rules a tool must keep" (and of its sections on
+// records, the painter and the music), each found by its own check with a message naming the cause.
 TEST(ToolCheckTest, EachPlantedFaultFailsItsOwnCheckAndNoOther) {
   const struct {
     std::string tool;

@@ -250,6 +250,7 @@ TEST_F(ToolHostTest, OfTwoToolsWithOneNameTheOneLoadedLaterAnswers) {
 // The user's tools folder beside the configured one: its files load after the configured ones (so
 // they answer first), a file of the same name is loaded from the user's folder only, and the log
 // says which one was left out. A configuration that names the user's folder itself loads it once.
+// (docs/tools.md, "1. Where tools live".)
 TEST_F(ToolHostTest, TheUsersToolsLoadBesideTheConfiguredOnesAndWinOverOnesOfTheSameName) {
   const std::string users = dir.file("data/halcyra-editor/tools");
   fs::create_directories(users);

@@ -226,7 +226,8 @@ TEST_F(ToolReloadTest, ARenamedToolIsANewToolAndTheOldNamesInstancesStayInTheLev
 
 // The user's tools folder is watched beside the configured one: a user's file of the same name takes
 // the configured one's place in the list (its instances rebuilt from the level), and when it goes
-// the configured one comes back; a user's file of a new name is a new tool.
+// the configured one comes back; a user's file of a new name is a new tool. (docs/tools.md, "1. Where
+// tools live".)
 TEST_F(ToolReloadTest, TheUsersToolsFolderIsWatchedAndItsFileTakesTheConfiguredOnesPlace) {
   fs::copy_file(built("recording_tool"), inFolder("recorder.so"));
   overwrite("morph_v1", "morph.so");
@@ -297,7 +298,7 @@ std::string tga(uint8_t red) {
 }
 
 // A tool's texture comes from the user's textures folder when it holds the name, and rewriting the
-// texture file reloads the tool with the new picture.
+// texture file reloads the tool with the new picture. (docs/tools.md, "1. Where tools live".)
 TEST_F(ToolReloadTest, ATextureFromTheUsersFolderWinsAndIsReloadedWhenRewritten) {
   testsupport::GlTestContext gl;
   setenv("RECORDER_TEXTURE", "badge.tga", 1);
