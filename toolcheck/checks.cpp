@@ -59,12 +59,19 @@ void outcome(REPORTER& r, const FAULTS& faults, const std::string& passed) {
 // ---- The checks --------------------------------------------------------------------------------
 
 // The tool's ParamRange answer for a parameter, as the editor asks it; false when it gives none.
+// The record has room behind it, so that a tool writing past its size (the ranges check tells)
+// harms nothing of the check that asks.
 bool rangeOf(TOOLFIXTURE& tool, const std::string& name, TOOLPARAMRANGE& range) {
   const auto ranges = reinterpret_cast<TOOLPARAMRANGEPROC>(tool.symbol("ParamRange"));
   if (ranges == nullptr) return false;
-  range = TOOLPARAMRANGE{};
-  range.size = static_cast<int32_t>(sizeof range);
-  return ranges(name.c_str(), &range) != 0;
+  struct {
+    TOOLPARAMRANGE range;
+    unsigned char room[64];
+  } call{};
+  call.range.size = static_cast<int32_t>(sizeof call.range);
+  const bool given = ranges(name.c_str(), &call.range) != 0;
+  range = call.range;
+  return given;
 }
 
 void checkLoad(REPORTER& r, TOOLFIXTURE& tool) { r.pass("message 1 answered " + std::to_string(tool.loadAnswer)); }
