@@ -36,6 +36,9 @@ void EditorFixture::SetUp() {
   // Recovery copies go to a state folder of the test's own, never the user's.
   setenv("XDG_STATE_HOME", dir.file("state").c_str(), 1);
   setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);  // and recent games to its own settings
+  // The user's own tools, textures and games: a folder of the test's own too, so that tools a user
+  // keeps in theirs never join the test's.
+  setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
   DIALOG::RESETFORTESTS();
   MUSIC::SETAUDIOLAYER(&audio);
   TREE::CLEAR(APP::config);
