@@ -179,9 +179,37 @@ TEST_F(SdkTest, ACopyBuildsTheTemplateWithCMakeAndWithMakeIntoAToolThatPasses) {
   ASSERT_EQ(build.code, 0) << build.output;
   const RUN made = shell("make -C " + testsupport::shellQuoted(sdk()));
   ASSERT_EQ(made.code, 0) << made.output;
-  for (const std::string& tool : {dir.file("b/fountain.so"), sdk() + "/fountain.so"}) {
+  // The template, the C++ tool that keeps its exceptions inside, and the editor's own examples built
+  // from the SDK's copies of their sources.
+  for (const std::string& tool : {dir.file("b/fountain.so"), sdk() + "/fountain.so", dir.file("b/careful.so"), sdk() + "/careful.so",
+                                  dir.file("b/emitter.so"), dir.file("b/vortex.so"), sdk() + "/resonator.so"}) {
     SCOPED_TRACE(tool);
     expectAllPass(check(tool));
+  }
+}
+
+// Both build files install into the user's own tools folder by default ($XDG_DATA_HOME honoured),
+// the template and the C++ tool only, and the checker finds them there by name.
+TEST_F(SdkTest, InstallingPutsTheToolsIntoTheUsersFolderWhereTheCheckerFindsThemByName) {
+  for (const std::string way : {"cmake", "make"}) {
+    SCOPED_TRACE(way);
+    const std::string data = dir.file("data-" + way);
+    const std::string env = "XDG_DATA_HOME=" + testsupport::shellQuoted(data) + " ";
+    const std::string build = testsupport::shellQuoted(dir.file("b-" + way));
+    const RUN installed =
+        way == "cmake" ? shell(env + "cmake -S " + testsupport::shellQuoted(sdk()) + " -B " + build + " && cmake --build " + build +
+                               " && " + env + "cmake --install " + build)
+                       : shell(env + "make -C " + testsupport::shellQuoted(sdk()) + " install");
+    ASSERT_EQ(installed.code, 0) << installed.output;
+    const fs::path tools = fs::path(data) / "halcyra-editor/tools";
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(tools)) files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"fountain.so", "careful.so"})) << installed.output;
+    const RUN checked = shell(env + testsupport::shellQuoted(TOOLCHECK_EXE) + " careful");
+    EXPECT_EQ(checked.code, 0) << checked.output;
+    EXPECT_THAT(checked.output, HasSubstr("Checking " + (tools / "careful.so").string()));
+    fs::remove_all(sdk() + "/fountain.so");
+    fs::remove_all(sdk() + "/careful.so");
   }
 }
 
