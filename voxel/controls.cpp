@@ -254,7 +254,7 @@ PointerPlace ApplyControls(ViewerState& vs, const FrameInput& input, const Rando
   return PointerPlace{vs.mouseX, vs.mouseY};
 }
 
-void EndFrameClock(ViewerState& vs, double now) {
+void EndFrameClock(ViewerState& vs, double now, WaterClock water) {
   ++vs.fpsCount;
   if (std::floor(now) > vs.fpsSecond) {
     vs.fps = vs.fpsCount;
@@ -263,7 +263,7 @@ void EndFrameClock(ViewerState& vs, double now) {
   }
   vs.frameTime = now - vs.lastFrameTime;
   vs.lastFrameTime = now;
-  vs.waterPhase += vs.phaseStep;
+  vs.waterPhase += water == WaterClock::PER_FRAME ? vs.phaseStep : vs.phaseStep * STEPS_PER_SECOND * vs.frameTime;
 }
 
 }  // namespace voxel

@@ -53,7 +53,12 @@ void TintCells(ViewerState& vs, int64_t tx, int64_t ty, const RandomFn& random);
 // Right button: a crater of radius and depth 21 around (tx, ty) with a dark brown scorch.
 void BlastCrater(ViewerState& vs, int64_t tx, int64_t ty, const RandomFn& random);
 
+// How the water's phase moves from frame to frame: by phaseStep every frame (the benchmark's walk,
+// whose pictures must not depend on the clock), or by phaseStep per 60th of a second of the frame's
+// time (the viewer, whose water then moves alike at any frame rate).
+enum class WaterClock { PER_FRAME, PER_SECOND };
+
 // Frame clock at the end of a frame (now: timer value): FPS count, frameTime, water phase.
-void EndFrameClock(ViewerState& vs, double now);
+void EndFrameClock(ViewerState& vs, double now, WaterClock water = WaterClock::PER_FRAME);
 
 }  // namespace voxel

@@ -168,7 +168,7 @@ void runFrames(ViewerState& vs, const Options& options, const RandomFn& random) 
     if (platform::Timer() < notice.until) DrawNotice(vs, notice.text, NOTICE_COLOUR);
     platform::BlitToWindow(*vs.screenImage);
     platform::Sleep(2);
-    EndFrameClock(vs, platform::Timer());
+    EndFrameClock(vs, platform::Timer(), WaterClock::PER_SECOND);
     if (input.held(SCAN::ESCAPE) || platform::CloseRequested()) break;
   }
 }

@@ -439,4 +439,19 @@ TEST(FrameClock, CountsFramesPerWholeSecondAndAdvancesTime) {
   EXPECT_EQ(vs.fps, 2);
 }
 
+TEST(FrameClock, TheViewersWaterMovesAlikeAtAnyFrameRate) {
+  // One second of frames: the phase moves by 60 steps at 30, 60 and 240 frames a second (the
+  // benchmark's by one step a frame, whatever the time).
+  for (int fps : {30, 60, 240}) {
+    FlatWorld world(64);
+    ViewerState& vs = world.vs;
+    StartFrameClock(vs, 100.0);
+    for (int k = 1; k <= fps; ++k) EndFrameClock(vs, 100.0 + double(k) / fps, WaterClock::PER_SECOND);
+    EXPECT_NEAR(vs.waterPhase - (100.0 + 0.025), 60 * 0.025, 1e-9) << fps << " fps";
+    const double before = vs.waterPhase;
+    EndFrameClock(vs, 200.0, WaterClock::PER_FRAME);
+    EXPECT_DOUBLE_EQ(vs.waterPhase, before + 0.025);
+  }
+}
+
 }  // namespace
