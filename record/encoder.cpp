@@ -1,18 +1,7 @@
 #include "record/encoder.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "record/encoder_state.h"
+
 
 #include <algorithm>
 #include <cerrno>
@@ -32,9 +21,7 @@ extern "C" {
 namespace RECORD {
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr size_t QUEUED_FRAMES = 3;  // pictures waiting for the encoder before the renderer waits
+namespace encoding {
 
 double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -45,6 +32,47 @@ std::string averror(int code) {
   av_strerror(code, text, sizeof text);
   return text;
 }
+
+// The arguments of a filter graph's picture source.
+std::string bufferArguments(int width, int height, int format, int timeBase) {
+  char arguments[160];
+  std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1", width,
+                height, format, timeBase);
+  return arguments;
+}
+
+// Sends one frame (null: the end) and writes every packet that comes out into the container.
+bool drain(AVFormatContext* container, Coder& coder, AVFrame* frame, AVPacket* packet, std::string& error) {
+  int result = avcodec_send_frame(coder.context, frame);
+  if (result < 0 && result != AVERROR_EOF) {
+    error = std::string("encoding failed: ") + averror(result);
+    return false;
+  }
+  for (;;) {
+    result = avcodec_receive_packet(coder.context, packet);
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+    if (result < 0) {
+      error = std::string("encoding failed: ") + averror(result);
+      return false;
+    }
+    if (packet->duration == 0 && coder.context->codec_type == AVMEDIA_TYPE_VIDEO) packet->duration = 1;
+    av_packet_rescale_ts(packet, coder.context->time_base, coder.stream->time_base);
+    packet->stream_index = coder.stream->index;
+    result = av_interleaved_write_frame(container, packet);
+    if (result < 0) {
+      error = std::string("writing failed: ") + averror(result);
+      return false;
+    }
+  }
+}
+
+}  // namespace encoding
+
+using namespace encoding;
+
+namespace {
+
+constexpr size_t QUEUED_FRAMES = 3;  // pictures waiting for the encoder before the renderer waits
 
 // A hidden temporary of this run's own beside the file (".NAME.XXXXXX.part"), made so that no
 // other run can have it; the name is shortened to fit the folder's longest name. False with why
@@ -81,110 +109,15 @@ bool makeTemporary(const std::string& path, std::string& part, std::string& erro
   return true;
 }
 
-// One encoder with its stream in a container (or none for pictures).
-struct Coder {
-  AVCodecContext* context = nullptr;
-  AVStream* stream = nullptr;
-  ~Coder() { avcodec_free_context(&context); }
-};
-
-// The arguments of a filter graph's picture source.
-std::string bufferArguments(int width, int height, int format, int timeBase) {
-  char arguments[160];
-  std::snprintf(arguments, sizeof arguments, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1", width,
-                height, format, timeBase);
-  return arguments;
-}
 
 bool isVideo(FORMAT format) { return format == FORMAT::MP4 || format == FORMAT::WEBM || format == FORMAT::GIF; }
 bool isPictures(FORMAT format) { return format == FORMAT::PNG || format == FORMAT::PNGSEQUENCE; }
 
 }  // namespace
 
-struct Encoder::State {
-  // The container (MP4, WebM, GIF) or the .wav beside pictures.
-  AVFormatContext* container = nullptr;
-  std::string containerPart;  // its temporary name
-  std::string containerFinal;
-  Coder video;
-  Coder audio;
-  Coder picture;  // PNG
-  SwsContext* scaler = nullptr;
-  AVFrame* frame = nullptr;       // the converted picture
-  AVFrame* soundFrame = nullptr;  // one encoder frame of sound
-  SwrContext* resampler = nullptr;
-  AVAudioFifo* fifo = nullptr;
-  AVPacket* packet = nullptr;
-  int64_t frames = 0;        // pictures taken
-  int64_t soundSamples = 0;  // samples encoded (output rate)
-  // Pictures: (temporary, final) names written so far; the last picture for a single PNG.
-  std::vector<std::pair<std::string, std::string>> pictures;
-  std::vector<uint8_t> lastPicture;
-  // GIF: the palette is made from the whole recording, so the pictures shown wait in a file until
-  // then, each with the hundredth it is shown from.
-  GifTiming gif;
-  std::vector<int64_t> heldStarts;
-  AVFilterGraph* paletteGraph = nullptr;
-  AVFilterContext* paletteIn = nullptr;
-  AVFilterContext* paletteOut = nullptr;
-  std::FILE* held = nullptr;
-  ENCODERTIMES times;
-
-  ~State() {
-    if (held != nullptr) std::fclose(held);
-    avfilter_graph_free(&paletteGraph);
-    av_audio_fifo_free(fifo);
-    swr_free(&resampler);
-    sws_freeContext(scaler);
-    av_frame_free(&frame);
-    av_frame_free(&soundFrame);
-    av_packet_free(&packet);
-    if (container != nullptr) {
-      if (container->pb != nullptr) avio_closep(&container->pb);
-      avformat_free_context(container);
-    }
-  }
-
-  // One picture (RGBA, bottom row first, as GL reads it) into `frame` in the encoder's colours.
-  void convertUp(const uint8_t* rgba, int width, int height) {
-    const int stride = width * 4;
-    const uint8_t* lastRow[1] = {rgba + static_cast<size_t>(height - 1) * stride};
-    const int upwards[1] = {-stride};
-    av_frame_make_writable(frame);
-    sws_scale(scaler, lastRow, upwards, 0, height, frame->data, frame->linesize);
-  }
-
-  // Encodes the sound queued in the FIFO: whole encoder frames, and with `flush` the rest as a
-  // short last frame and the encoder's end.
-  bool encodeSound(bool flush, std::string& error);
-};
 
 namespace {
 
-// Sends one frame (null: the end) and writes every packet that comes out into the container.
-bool drain(AVFormatContext* container, Coder& coder, AVFrame* frame, AVPacket* packet, std::string& error) {
-  int result = avcodec_send_frame(coder.context, frame);
-  if (result < 0 && result != AVERROR_EOF) {
-    error = std::string("encoding failed: ") + averror(result);
-    return false;
-  }
-  for (;;) {
-    result = avcodec_receive_packet(coder.context, packet);
-    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
-    if (result < 0) {
-      error = std::string("encoding failed: ") + averror(result);
-      return false;
-    }
-    if (packet->duration == 0 && coder.context->codec_type == AVMEDIA_TYPE_VIDEO) packet->duration = 1;
-    av_packet_rescale_ts(packet, coder.context->time_base, coder.stream->time_base);
-    packet->stream_index = coder.stream->index;
-    result = av_interleaved_write_frame(container, packet);
-    if (result < 0) {
-      error = std::string("writing failed: ") + averror(result);
-      return false;
-    }
-  }
-}
 
 // Encodes one converted picture as a PNG file under its temporary name.
 bool writePicture(AVCodecContext* coder, AVFrame* frame, AVPacket* packet, const std::string& part,
@@ -664,173 +597,6 @@ bool Encoder::finishFiles() {
   return ok;
 }
 
-namespace {
-
-// The palette's use: held pictures in, the palette on the second input, pictures in its colours out.
-bool makeMapper(AVFilterGraph* graph, const AVFrame* palette, int width, int height, AVFilterContext*& in,
-                AVFilterContext*& out) {
-  AVFilterContext *pal = nullptr, *use = nullptr;
-  AVFrame* copy = av_frame_clone(palette);
-  bool ok = copy != nullptr &&
-            avfilter_graph_create_filter(&in, avfilter_get_by_name("buffer"), "in",
-                                         bufferArguments(width, height, AV_PIX_FMT_RGB32, 100).c_str(), nullptr, graph) >= 0 &&
-            avfilter_graph_create_filter(&pal, avfilter_get_by_name("buffer"), "pal",
-                                         bufferArguments(palette->width, palette->height, palette->format, 100).c_str(),
-                                         nullptr, graph) >= 0 &&
-            // Error diffusion: a glow's gradient becomes a fine grain instead of bands.
-            avfilter_graph_create_filter(&use, avfilter_get_by_name("paletteuse"), "use", "dither=sierra2_4a", nullptr,
-                                         graph) >= 0 &&
-            avfilter_graph_create_filter(&out, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) >= 0 &&
-            avfilter_link(in, 0, use, 0) >= 0 && avfilter_link(pal, 0, use, 1) >= 0 && avfilter_link(use, 0, out, 0) >= 0 &&
-            avfilter_graph_config(graph, nullptr) >= 0;
-  if (ok) {
-    copy->pts = 0;
-    ok = av_buffersrc_add_frame(pal, copy) >= 0 && av_buffersrc_add_frame(pal, nullptr) >= 0;
-  }
-  av_frame_free(&copy);
-  return ok;
-}
-
-}  // namespace
-
-// A run of held pictures mapped onto the palette by one of the mapping threads; the encoder takes
-// the runs in their order.
-struct Encoder::GifPiece {
-  size_t first = 0;
-  size_t count = 0;
-  std::vector<AVFrame*> mapped;
-  bool done = false;
-  bool ok = true;
-  std::string error;
-  ~GifPiece() {
-    for (AVFrame*& frame : mapped) av_frame_free(&frame);
-  }
-};
-
-namespace {
-constexpr size_t GIFPIECE = 12;  // pictures a mapping thread takes at a time
-}
-
-// The mapping threads' shared state: the runs, the next to take, how many the encoder has taken.
-struct Encoder::GifWork {
-  AVFrame* palette = nullptr;
-  std::vector<std::unique_ptr<GifPiece>> pieces;
-  size_t next = 0;
-  size_t encoded = 0;
-  size_t ahead = 2;
-  bool abort = false;
-  std::mutex mutex;
-  std::condition_variable changed;
-};
-
-// On a mapping thread: takes the next run (no more than two a thread ahead of the encoder), maps
-// its pictures, hands it over.
-void Encoder::mapGifPieces(GifWork& work) {
-  State& s = *state_;
-  AVFilterGraph* graph = avfilter_graph_alloc();
-  AVFilterContext *in = nullptr, *out = nullptr;
-  AVFrame* held = av_frame_alloc();
-  held->format = AV_PIX_FMT_RGB32;
-  held->width = settings_.width;
-  held->height = settings_.height;
-  const bool made = graph != nullptr && av_frame_get_buffer(held, 0) >= 0 &&
-                    makeMapper(graph, work.palette, settings_.width, settings_.height, in, out);
-  const size_t stride = static_cast<size_t>(settings_.width) * 4;
-  const size_t pictureBytes = stride * settings_.height;
-  for (;;) {
-    GifPiece* piece = nullptr;
-    {
-      std::unique_lock<std::mutex> lock(work.mutex);
-      work.changed.wait(lock, [&] {
-        return work.abort || stopping_ || work.next >= work.pieces.size() || work.next < work.encoded + work.ahead;
-      });
-      if (work.abort || stopping_ || work.next >= work.pieces.size()) break;
-      piece = work.pieces[work.next++].get();
-    }
-    bool ok = made;
-    if (!made) piece->error = "the GIF's palette filter failed";
-    for (size_t i = piece->first; ok && i < piece->first + piece->count && !stopping_; ++i) {
-      for (int y = 0; y < settings_.height && ok; ++y)
-        ok = pread(fileno(s.held), held->data[0] + static_cast<size_t>(y) * held->linesize[0], stride,
-                   static_cast<off_t>(i * pictureBytes + y * stride)) == static_cast<ssize_t>(stride);
-      if (!ok) {
-        piece->error = "cannot read the GIF's held pictures back";
-        break;
-      }
-      held->pts = s.heldStarts[i];
-      AVFrame* mapped = av_frame_alloc();
-      ok = mapped != nullptr && av_buffersrc_add_frame_flags(in, held, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0 &&
-           av_buffersink_get_frame(out, mapped) >= 0;
-      if (ok) piece->mapped.push_back(mapped);
-      else {
-        av_frame_free(&mapped);
-        piece->error = "the GIF's palette filter failed";
-      }
-    }
-    std::lock_guard<std::mutex> lock(work.mutex);
-    piece->ok = ok && !stopping_;
-    piece->done = true;
-    work.changed.notify_all();
-  }
-  av_frame_free(&held);
-  avfilter_graph_free(&graph);
-}
-
-// Second pass of a GIF: the palette of the whole recording, then the held pictures mapped onto it
-// on threads of their own, a run at a time, and encoded in their order (a step each; a cancel is
-// heard between two pictures).
-bool Encoder::finishGif() {
-  State& s = *state_;
-  GifWork work;
-  work.palette = av_frame_alloc();
-  const bool made = work.palette != nullptr && std::fflush(s.held) == 0 &&
-                    av_buffersrc_add_frame(s.paletteIn, nullptr) >= 0 &&
-                    av_buffersink_get_frame(s.paletteOut, work.palette) >= 0;
-  if (!made) {
-    av_frame_free(&work.palette);
-    error_ = "the GIF's palette filter failed";
-    return false;
-  }
-  const size_t total = s.heldStarts.size();
-  for (size_t first = 0; first < total; first += GIFPIECE) {
-    auto piece = std::make_unique<GifPiece>();
-    piece->first = first;
-    piece->count = std::min(GIFPIECE, total - first);
-    work.pieces.push_back(std::move(piece));
-  }
-  const size_t threads = std::max<size_t>(1, std::min<size_t>({8, std::thread::hardware_concurrency(), work.pieces.size()}));
-  work.ahead = 2 * threads;
-  std::vector<std::thread> mappers;
-  for (size_t t = 0; t < threads; ++t) mappers.emplace_back([this, &work] { mapGifPieces(work); });
-  bool ok = true;
-  for (size_t j = 0; ok && j < work.pieces.size(); ++j) {
-    GifPiece& piece = *work.pieces[j];
-    {
-      std::unique_lock<std::mutex> lock(work.mutex);
-      work.changed.wait(lock, [&] { return piece.done; });
-    }
-    ok = piece.ok;
-    if (!ok) error_ = piece.error;
-    for (AVFrame*& frame : piece.mapped) {
-      frame->pict_type = AV_PICTURE_TYPE_NONE;
-      if (ok) ok = drain(s.container, s.video, frame, s.packet, error_);
-      av_frame_free(&frame);
-      if (ok) ++stepsDone_;
-    }
-    std::lock_guard<std::mutex> lock(work.mutex);
-    ++work.encoded;
-    work.changed.notify_all();
-  }
-  {
-    std::lock_guard<std::mutex> lock(work.mutex);
-    work.abort = true;
-    work.changed.notify_all();
-  }
-  for (std::thread& mapper : mappers) mapper.join();
-  av_frame_free(&work.palette);
-  if (ok && stopping_) ok = false;
-  return ok && drain(s.container, s.video, nullptr, s.packet, error_);
-}
 
 // The pictures, then the container (or the sound beside the pictures), each over any older file.
 bool Encoder::moveIntoPlace() {
