@@ -396,6 +396,12 @@ bool openRecovered(const std::string& copy, const std::string& game) {
 }
 
 void command(DIALOG::WINDOW* dialog, int32_t id) {
+  // A command given while a field of the panel is being typed into (a shortcut key) takes what was
+  // typed first, as a click elsewhere would: Save saves the name just typed.
+  if (DIALOG::ISWINDOW(panelWindow) && panelWindow->focus != 0) {
+    const DIALOG::CONTROL* field = DIALOG::ITEM(panelWindow, panelWindow->focus);
+    if (field != nullptr && field->def.kind == DIALOG::KIND::EDIT) DIALOG::USERLEAVE(panelWindow, panelWindow->focus);
+  }
   switch (id) {
     case CMD_NEW:
       if (keepWork(dialog)) newDocument();

@@ -244,28 +244,32 @@ bool linkOf(int32_t id, int32_t i, std::string& level) {
   return true;
 }
 
-// A name the level cannot have is refused as it is typed: the field is marked and says why, and the
-// level keeps its last good name; leaving the field shows that name again.
+// The level's name is checked as it is typed (a name it cannot have marks the field and says why)
+// and taken when the typing ends (Enter, or leaving the field): until then the level keeps its
+// name, and so do the links to it. A refused name leaves the last good one, shown again in the field,
+// which stays marked with its reason until the next edit.
 void onName(int32_t code) {
   const std::string newName = DIALOG::GETTEXT(window, IDC_NAME);
   const std::string oldName = fieldText(IDC_LEVELS);
-  if (code == DIALOG::NOTIFY_KILLFOCUS) {
-    if (DIALOG::ISMARKED(window, IDC_NAME)) setOwnText(IDC_NAME, oldName);
-    return;
-  }
+  const bool typing = code == DIALOG::NOTIFY_CHANGE && window->focus == IDC_NAME;
+  if (updating && code == DIALOG::NOTIFY_CHANGE) return;  // the panel's own writing: a refused name shown back
   if (oldName.empty() || currentLevel() == nullptr || newName == oldName) {
+    if (code == DIALOG::NOTIFY_KILLFOCUS && DIALOG::ISMARKED(window, IDC_NAME)) return;  // refused: stays marked
     DIALOG::MARK(window, IDC_NAME, false);
     unsay(IDC_NAME);
     return;
   }
+  if (code != DIALOG::NOTIFY_KILLFOCUS && !typing) return;
   const std::string problem = DOCUMENT::LEVELNAMEPROBLEM(oldName, newName, TEXTLIMIT);
   if (!problem.empty()) {
     DIALOG::MARK(window, IDC_NAME, true, problem);
     say(problem, IDC_NAME);
+    if (code == DIALOG::NOTIFY_KILLFOCUS) setOwnText(IDC_NAME, oldName);
     return;
   }
   DIALOG::MARK(window, IDC_NAME, false);
   unsay(IDC_NAME);
+  if (typing) return;
   if (!DOCUMENT::RENAMELEVEL(oldName, newName)) return;
   const int32_t i = DIALOG::GETSELECTION(window, IDC_LEVELS);
   DIALOG::DELETEENTRY(window, IDC_LEVELS, i);
@@ -297,26 +301,32 @@ void onFirstLevel() {
   showLinks();
 }
 
-// Width and height are numbers from 1 to what the view can draw; anything else is refused at the
-// field, which says why, and the game keeps its size. Leaving the field shows the game's size again.
+// Width and height are numbers from 1 to what the view can draw, taken when the typing ends (Enter,
+// or leaving the field) or as a drag goes; anything else is refused at the field, which says why,
+// and the game keeps its size: the field shows it again, marked with the reason until the next edit.
 // A new game's 0 ("no size yet") is shown plainly until the user types. Stored as numbers: "640"
 // over the integer 640 changes nothing.
 void onSize(int32_t id, int32_t code) {
   const char* path = id == IDC_WIDTH ? "width" : "hight";
   const std::string text = DIALOG::GETTEXT(window, id);
-  if (code == DIALOG::NOTIFY_KILLFOCUS) {
-    if (DIALOG::ISMARKED(window, id)) setOwnText(id, TREE::GETSTRING(APP::document, path));
-    return;
-  }
+  const DIALOG::CONTROL* field = DIALOG::ITEM(window, id);
+  const bool dragging = field != nullptr && field->drag.active;
+  const bool typing = code == DIALOG::NOTIFY_CHANGE && window->focus == id && !dragging;
+  if (updating && code == DIALOG::NOTIFY_CHANGE) return;  // the panel's own writing: the game's size shown back
+  if (code != DIALOG::NOTIFY_CHANGE && code != DIALOG::NOTIFY_KILLFOCUS) return;
+  const std::string held = TREE::GETSTRING(APP::document, path);
+  if (code == DIALOG::NOTIFY_KILLFOCUS && text == held) return;  // nothing typed, or refused already
   const std::string problem = DOCUMENT::SIZEPROBLEM(id == IDC_WIDTH ? "Width" : "Height", text);
   if (!problem.empty()) {
-    const bool typed = window->focus == id;
+    const bool typed = window->focus == id || code == DIALOG::NOTIFY_KILLFOCUS;
     DIALOG::MARK(window, id, typed || text != "0", problem);
     if (typed) say(problem, id);
+    if (code == DIALOG::NOTIFY_KILLFOCUS) setOwnText(id, held);
     return;
   }
   unmark(id);
   unsay(id);
+  if (typing) return;
   const TREE::NODE* old = TREE::FIND(APP::document, path);
   const double before = TREE::NODEDOUBLE(old);
   if (id == IDC_WIDTH) DOCUMENT::SETWIDTH(text); else DOCUMENT::SETHEIGHT(text);

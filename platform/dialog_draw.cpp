@@ -81,6 +81,12 @@ int filterChar(ImGuiInputTextCallbackData* data) {
   return DIALOG::ACCEPTSCHAR(styles, static_cast<char>(data->EventChar)) ? 0 : 1;
 }
 
+// The typing in a field ended: with Escape it gets its text back, and either way the focus leaves it.
+void leave(WINDOW* w, int32_t id) {
+  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) queue([w, id] { DIALOG::USERREVERT(w, id); });
+  else queue([w, id] { DIALOG::USERLEAVE(w, id); });
+}
+
 void drawEdit(WINDOW* w, CONTROL& c, const ImVec2& origin, bool focusNow) {
   const float width = static_cast<float>(c.rect.width());
   ImGui::SetCursorScreenPos(origin);
@@ -95,8 +101,8 @@ void drawEdit(WINDOW* w, CONTROL& c, const ImVec2& origin, bool focusNow) {
   }
   if (ImGui::IsItemActivated()) queue([w, id] { DIALOG::USERFOCUS(w, id); });
   // Enter, Escape or a click elsewhere ended the typing: the field lets go of the focus, and the
-  // program may show its own text in it again.
-  if (ImGui::IsItemDeactivated()) queue([w, id] { DIALOG::USERLEAVE(w, id); });
+  // program may show its own text in it again. Escape takes the typing back first.
+  if (ImGui::IsItemDeactivated()) leave(w, id);
 }
 
 // The draggable integer field under way, by its ImGui id (0: none), and where its press began.
@@ -196,8 +202,9 @@ void drawNumber(WINDOW* w, CONTROL& c, const ImVec2& origin, bool focusNow) {
     });
     return;
   }
-  // Enter, Escape or a click elsewhere ended the typing: the field lets go of the focus.
-  if (ImGui::IsItemDeactivated()) queue([w, id] { DIALOG::USERLEAVE(w, id); });
+  // Enter, Escape or a click elsewhere ended the typing: the field lets go of the focus (Escape
+  // takes the typing back first).
+  if (ImGui::IsItemDeactivated()) leave(w, id);
 }
 
 void drawLabel(const CONTROL& c, const ImVec2& origin) {

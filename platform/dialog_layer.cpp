@@ -511,7 +511,10 @@ void SETFOCUS(WINDOW* dialog, int32_t id) {
   if (previous != nullptr && isEdit(*previous)) notify(dialog, old, NOTIFY_KILLFOCUS);
   // The old field's handler may have changed things; the new one is looked up again.
   CONTROL* now = ITEM(dialog, id);
-  if (now != nullptr && isEdit(*now) && dialog->focus == id) notify(dialog, id, NOTIFY_SETFOCUS);
+  if (now != nullptr && isEdit(*now) && dialog->focus == id) {
+    now->focusText = now->text;
+    notify(dialog, id, NOTIFY_SETFOCUS);
+  }
 }
 
 void USERTYPE(WINDOW* dialog, int32_t id, const std::string& text) {
@@ -555,6 +558,16 @@ void USERLEAVE(WINDOW* dialog, int32_t id) {
   if (c == nullptr || !isEdit(*c) || dialog->focus != id) return;
   dialog->focus = 0;
   notify(dialog, id, NOTIFY_KILLFOCUS);
+}
+
+void USERREVERT(WINDOW* dialog, int32_t id) {
+  CONTROL* c = userItem(dialog, id);
+  if (c == nullptr || !isEdit(*c) || dialog->focus != id) return;
+  if (c->text != c->focusText) {
+    c->text = c->focusText;
+    notify(dialog, id, NOTIFY_CHANGE);
+  }
+  USERLEAVE(dialog, id);
 }
 
 void USERCLICK(WINDOW* dialog, int32_t id) {

@@ -137,6 +137,7 @@ struct CONTROL {
   bool marked = false;   // drawn in red: its text is refused or names something that is not there
   std::string tooltip;   // shown while the pointer rests on the control ("" for none)
   NUMBERRANGE range;     // STYLE_DRAG edits: limits and look
+  std::string focusText;  // edits: the text when the control last got the focus (what Escape gives back)
   // A drag under way: the value it began at, and the distance dragged so far in value units (kept
   // within the limits, so that dragging back turns at once).
   struct DRAG {
@@ -319,6 +320,9 @@ void USEREDIT(WINDOW* dialog, int32_t id, const std::string& text);
 // The user is done with the edit that has the focus (Enter in it, or it let go of the keyboard):
 // the focus leaves it, with NOTIFY_KILLFOCUS. Nothing when the edit does not have the focus.
 void USERLEAVE(WINDOW* dialog, int32_t id);
+// Escape in the edit that has the focus: its text back as it was when it got the focus (one
+// NOTIFY_CHANGE when that differs), then the focus leaves it as USERLEAVE does.
+void USERREVERT(WINDOW* dialog, int32_t id);
 // A click on a button: focus, then NOTIFY_CLICKED. On a check box the click ticks or clears it
 // first.
 void USERCLICK(WINDOW* dialog, int32_t id);

@@ -363,7 +363,9 @@ TEST_F(MainWindowTest, OpenAddsTheExtensionOnlyWhenThePathHasNoDotAtAll) {
 TEST_F(MainWindowTest, AGameMadeRightAfterStartUpIsWholeItsFirstLevelStartsItAndNoSongIsNoError) {
   // No New: the game the editor starts with.
   DIALOG::USEREDIT(panel(), IDC_WIDTH, "800");
+  DIALOG::USERLEAVE(panel(), IDC_WIDTH);
   DIALOG::USEREDIT(panel(), IDC_HIGHT, "600");
+  DIALOG::USERLEAVE(panel(), IDC_HIGHT);
   DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
   EXPECT_EQ(DIALOG::GETTEXT(panel(), IDC_FIRSTLEVEL), "New Level");
   for (const char* tool : {"Recorder", "Preset"}) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/document.h"
+#include "editor/edit_history.h"
 #include "editor/live_view.h"
 #include "editor/panel.h"
 #include "editor/resources.h"
@@ -136,30 +137,80 @@ TEST_F(PanelTest, PickingALevelShowsItAndClickingIntoTheMusicFieldRestartsTheMus
   EXPECT_EQ(audio.callsNamed("MidiStreamCreateFile").size(), loads + 1);
 }
 
-TEST_F(PanelTest, TypingANameRenamesTheLevelAtEveryLetterAndStopsAtATakenOrBadName) {
-  open("<X>\r\n <NextLevel = \"\">\r\n</X>\r\n<Lake>\r\n <NextLevel = \"X\">\r\n</Lake>\r\n");
-  ASSERT_EQ(DIALOG::GETTEXT(panel, IDC_LEVELS), "X");
-
-  DIALOG::USERBACKSPACE(panel, IDC_NAME);  // an empty field renames nothing
-  EXPECT_TRUE(TREE::EXISTS(APP::document, "X[1]"));
-
+// A typed name or size reaches the game only when the typing ends (Enter, or leaving the field): at
+// every keystroke before, the game, the level list and the links keep the last good value. A
+// refused value (a taken name, one the file cannot hold, a size too large or too small) leaves the
+// last good value, shown in the field again, which stays marked with its reason; nothing is
+// recorded. Escape gives the field its value back and records nothing either.
+TEST_F(PanelTest, TypedNamesAndSizesReachTheGameWhenWholeAndARefusedOneLeavesTheLastGoodValue) {
+  const std::string game =
+      "<width = 800>\r\n<hight = 600>\r\n<StartLevel = \"Storm\">\r\n"
+      "<Storm>\r\n <NextLevel = \"intro\">\r\n</Storm>\r\n<intro>\r\n <NextLevel = \"Storm\">\r\n</intro>\r\n";
   const struct {
-    char typed;
-    const char* level;  // the name the level has afterwards
-  } steps[] = {{'L', "L"}, {'a', "La"}, {'k', "Lak"}, {'e', "Lak"}, {'.', "Lak"}};
-  for (const auto& step : steps) {
-    DIALOG::USERTYPE(panel, IDC_NAME, std::string(1, step.typed));
-    SCOPED_TRACE(DIALOG::GETTEXT(panel, IDC_NAME));
-    EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_LEVELS), step.level);
-    EXPECT_TRUE(TREE::EXISTS(APP::document, std::string(step.level) + "[1]"));
-    EXPECT_EQ(DOCUMENT::LEVELS().size(), 2u);
+    const char* name;
+    int32_t field;
+    const char* typed;
+    const char* after;  // the field's text, and the name or size the game has, after the typing
+    bool refused;
+    bool escaped = false;
+  } cases[] = {
+      {"a free name", IDC_NAME, "Tempest", "Tempest", false},
+      {"a taken name", IDC_NAME, "intro", "Storm", true},
+      {"a taken name in other capitals", IDC_NAME, "INTRO", "Storm", true},
+      {"a name the file cannot hold", IDC_NAME, "Storm.2", "Storm", true},
+      {"a name of the file's own words", IDC_NAME, "version", "Storm", true},
+      {"a name typed and taken back with Escape", IDC_NAME, "Tempest", "Storm", false, true},
+      {"a size", IDC_WIDTH, "1024", "1024", false},
+      {"a size too large", IDC_WIDTH, "20000", "800", true},
+      {"a size too small", IDC_HIGHT, "0", "600", true},
+      {"a size that is no number", IDC_HIGHT, "6x", "600", true},
+      {"a size typed and taken back with Escape", IDC_WIDTH, "640", "800", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(game);
+    HISTORY::RESET();
+    // A step undone, to be redone: a value refused or taken back leaves it so.
+    DIALOG::USERSELECT(panel, IDC_FIRSTLEVEL, indexOf(IDC_FIRSTLEVEL, "intro"));
+    ASSERT_TRUE(HISTORY::UNDO());
+    ASSERT_TRUE(HISTORY::CANREDO());
+    const std::string old = DIALOG::GETTEXT(panel, c.field);
+    const auto unchanged = [&](const std::string& when) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_LEVELS), "Storm");
+      EXPECT_THAT(entries(panel, IDC_LEVELS), ElementsAre("Storm", "intro"));
+      EXPECT_EQ(TREE::GETSTRING(APP::document, "intro[1].NextLevel"), "Storm");
+      EXPECT_EQ(TREE::GETINT(APP::document, "width"), 800);
+      EXPECT_EQ(TREE::GETINT(APP::document, "hight"), 600);
+      EXPECT_EQ(TREE::GETSTRING(APP::document, "StartLevel"), "Storm");
+      EXPECT_FALSE(HISTORY::MODIFIED());
+    };
+    DIALOG::USERBACKSPACE(panel, c.field, static_cast<int32_t>(old.size()));
+    unchanged("emptied");
+    for (const char letter : std::string(c.typed)) {
+      DIALOG::USERTYPE(panel, c.field, std::string(1, letter));
+      unchanged("typed " + DIALOG::GETTEXT(panel, c.field));
+    }
+    if (c.escaped) DIALOG::USERREVERT(panel, c.field); else DIALOG::USERLEAVE(panel, c.field);
+    EXPECT_EQ(DIALOG::GETTEXT(panel, c.field), c.after);
+    EXPECT_EQ(DIALOG::ISMARKED(panel, c.field), c.refused);
+    const bool taken = !c.refused && !c.escaped;
+    EXPECT_EQ(HISTORY::MODIFIED(), taken);
+    EXPECT_EQ(HISTORY::UNDOSTEPS(), taken ? 1u : 0u);
+    EXPECT_EQ(HISTORY::CANREDO(), !taken);
+    if (!taken) {
+      unchanged("done");
+      continue;
+    }
+    if (c.field == IDC_NAME) {
+      EXPECT_THAT(entries(panel, IDC_LEVELS), ElementsAre(c.after, "intro"));
+      EXPECT_EQ(TREE::GETSTRING(APP::document, "intro[1].NextLevel"), c.after);  // the link followed
+      EXPECT_EQ(TREE::GETSTRING(APP::document, "StartLevel"), c.after);
+      EXPECT_EQ(RENDER::currentLevel, DOCUMENT::FINDLEVEL(c.after));
+    } else {
+      EXPECT_EQ(TREE::GETSTRING(APP::document, c.field == IDC_WIDTH ? "width" : "hight"), c.after);
+    }
   }
-  EXPECT_THAT(entries(panel, IDC_LEVELS), ElementsAre("Lak", "Lake"));
-  // The taken name is refused at the field, which says why; the level keeps its last good name.
-  EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_NAME), "Lake.");
-  EXPECT_TRUE(DIALOG::ISMARKED(panel, IDC_NAME));
-  EXPECT_EQ(TREE::GETSTRING(APP::document, "Lake[1].NextLevel"), "Lak");  // the link followed the name
-  EXPECT_EQ(RENDER::currentLevel, DOCUMENT::FINDLEVEL("Lak"));
 }
 
 TEST_F(PanelTest, AddLevelOnANewDocumentNamesSelectsAndShowsEachNewLevel) {
@@ -347,7 +398,9 @@ TEST_F(PanelTest, GameFieldsAndLevelFieldsWriteIntoTheDocumentAsTheyAreTypedOrPi
   open(GAME_ABC);
   DIALOG::USERSELECT(panel, IDC_FIRSTLEVEL, indexOf(IDC_FIRSTLEVEL, "C"));
   DIALOG::USEREDIT(panel, IDC_WIDTH, "&H100");
+  DIALOG::USERLEAVE(panel, IDC_WIDTH);
   DIALOG::USEREDIT(panel, IDC_HIGHT, "300.5");
+  DIALOG::USERLEAVE(panel, IDC_HIGHT);
   DIALOG::USERSELECT(panel, IDC_NEXT, indexOf(IDC_NEXT, "C"));
   EXPECT_EQ(TREE::GETSTRING(APP::document, "StartLevel"), "C");
   EXPECT_EQ(TREE::GETSTRING(APP::document, "width"), "256");

@@ -136,6 +136,7 @@ TEST_F(TruthfulPanelTest, EachEditGivesTheExpectedFileAndOneUndoGivesBackTheOld)
        [](TruthfulPanelTest& t) {
          DIALOG::USERBACKSPACE(t.panel(), IDC_NAME, 5);  // through "" (refused) to the new name
          DIALOG::USERTYPE(t.panel(), IDC_NAME, "Prologue");
+         DIALOG::USERLEAVE(t.panel(), IDC_NAME);
        },
        header("Prologue") + level("Prologue", "Aurora", VORTEX) + level("Aurora", "Finale", EMITTER) +
            level("Finale", "Prologue", RESONATOR),
@@ -168,23 +169,30 @@ TEST_F(TruthfulPanelTest, EachEditGivesTheExpectedFileAndOneUndoGivesBackTheOld)
          EXPECT_EQ(DIALOG::GETTEXT(t.panel(), IDC_FIRSTLEVEL), "Aurora");
          EXPECT_FALSE(DIALOG::ISMARKED(t.panel(), IDC_FIRSTLEVEL));
        }},
-      {"duplicate names: refused as typed, marked, the level keeps its last good name",
+      {"duplicate names: refused, marked, the level keeps its name; a good one after it is the one step",
        GAME,
        [](TruthfulPanelTest& t) {
          DIALOG::USERBACKSPACE(t.panel(), IDC_NAME, 5);
          DIALOG::USERTYPE(t.panel(), IDC_NAME, "aurora");  // capitals do not make it another name
-       },
-       header("auror") + level("auror", "Aurora", VORTEX) + level("Aurora", "Finale", EMITTER) +
-           level("Finale", "auror", RESONATOR),
-       [](TruthfulPanelTest& t) {
-         EXPECT_EQ(DIALOG::GETTEXT(t.panel(), IDC_NAME), "aurora");  // the field keeps what was typed
+         EXPECT_TRUE(DIALOG::ISMARKED(t.panel(), IDC_NAME));  // as it is typed
+         EXPECT_EQ(DIALOG::GETTEXT(t.panel(), IDC_LEVELS), "Intro");
+         DIALOG::USERLEAVE(t.panel(), IDC_NAME);
+         // The field shows the name the level has, marked with the reason.
+         EXPECT_EQ(DIALOG::GETTEXT(t.panel(), IDC_NAME), "Intro");
          EXPECT_TRUE(DIALOG::ISMARKED(t.panel(), IDC_NAME));
          EXPECT_THAT(DIALOG::TOOLTIP(t.panel(), IDC_NAME), HasSubstr("Another level is named aurora"));
-         EXPECT_EQ(DIALOG::GETTEXT(t.panel(), IDC_LEVELS), "auror");
-         // Leaving the field shows the name the level has.
+         EXPECT_EQ(DIALOG::GETTEXT(t.panel(), IDC_LEVELS), "Intro");
+         EXPECT_FALSE(HISTORY::CANUNDO());
+         DIALOG::USERBACKSPACE(t.panel(), IDC_NAME, 5);
+         DIALOG::USERTYPE(t.panel(), IDC_NAME, "Dawn");
          DIALOG::USERLEAVE(t.panel(), IDC_NAME);
-         EXPECT_EQ(DIALOG::GETTEXT(t.panel(), IDC_NAME), "auror");
+       },
+       header("Dawn") + level("Dawn", "Aurora", VORTEX) + level("Aurora", "Finale", EMITTER) +
+           level("Finale", "Dawn", RESONATOR),
+       [](TruthfulPanelTest& t) {
+         EXPECT_EQ(DIALOG::GETTEXT(t.panel(), IDC_NAME), "Dawn");
          EXPECT_FALSE(DIALOG::ISMARKED(t.panel(), IDC_NAME));
+         EXPECT_EQ(DIALOG::GETTEXT(t.panel(), IDC_LEVELS), "Dawn");
        }},
       {"a link to a missing level in an opened file is marked until it is fixed",
        header("Gone") + level("Intro", "Nowhere", VORTEX) + level("Aurora", "", EMITTER),
@@ -209,11 +217,13 @@ TEST_F(TruthfulPanelTest, EachEditGivesTheExpectedFileAndOneUndoGivesBackTheOld)
        [](TruthfulPanelTest& t) {
          for (const char* refused : {"999999999", "-100", "0", "16385", "12abc"}) {
            DIALOG::USEREDIT(t.panel(), IDC_WIDTH, refused);
+           DIALOG::USERLEAVE(t.panel(), IDC_WIDTH);
            EXPECT_TRUE(DIALOG::ISMARKED(t.panel(), IDC_WIDTH)) << refused;
            EXPECT_THAT(DIALOG::TOOLTIP(t.panel(), IDC_WIDTH), HasSubstr("Width is a number from 1 to 16384"));
            EXPECT_EQ(TREE::GETINT(APP::document, "width"), 640) << refused;
          }
          DIALOG::USEREDIT(t.panel(), IDC_WIDTH, "16384");
+         DIALOG::USERLEAVE(t.panel(), IDC_WIDTH);
        },
        lines({"<version = 2>", "<width = 16384>", "<hight = 480>", "<StartLevel = \"Intro\">"}) +
            level("Intro", "Aurora", VORTEX) + level("Aurora", "Finale", EMITTER) + level("Finale", "Intro", RESONATOR),

@@ -675,8 +675,10 @@ class HistoryWalk {
       const std::string name = DIALOG::GETTEXT(panel(), IDC_NAME) + static_cast<char>('a' + pick(26));
       for (const std::string& l : levels)
         if (strcasecmp(l.c_str(), name.c_str()) == 0) return unchanged("no level renamed: " + name + " is taken");
+      // Typed on the end, taken when the typing ends: a step of its own.
       DIALOG::USERTYPE(panel(), IDC_NAME, name.substr(name.size() - 1));
-      changed("level renamed " + name, IDC_NAME);
+      DIALOG::USERLEAVE(panel(), IDC_NAME);
+      changed("level renamed " + name);
     } else if (kind < 64) {
       if (levels.empty()) return unchanged("no next level: no level");
       const std::string before = TREE::GETSTRING(*RENDER::currentLevel, "NextLevel");

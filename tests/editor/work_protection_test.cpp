@@ -190,6 +190,7 @@ TEST_F(WorkTest, AChangeMarksTheGameModifiedInTheCaptionAndASaveClearsIt) {
   EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - abc.hlv");
 
   DIALOG::USERTYPE(panel(), IDC_NAME, "x");
+  DIALOG::USERLEAVE(panel(), IDC_NAME);
   EXPECT_TRUE(HISTORY::MODIFIED());
   EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - abc.hlv *");
   EXPECT_EQ(SDL_GetWindowTitle(gl.window().sdlWindow()), std::string("Halcyra Particle Editor - abc.hlv *"));
@@ -201,11 +202,18 @@ TEST_F(WorkTest, AChangeMarksTheGameModifiedInTheCaptionAndASaveClearsIt) {
 
   // Undoing back to what the file holds is unmodified again; one step further is not.
   DIALOG::USERTYPE(panel(), IDC_NAME, "y");
+  DIALOG::USERLEAVE(panel(), IDC_NAME);
   DIALOG::USERMENU(main, CMD_UNDO);
   EXPECT_FALSE(HISTORY::MODIFIED());
   DIALOG::USERMENU(main, CMD_UNDO);
   EXPECT_TRUE(HISTORY::MODIFIED());
   EXPECT_TRUE(seen == std::vector<std::string>{"chooser: Open File"});
+
+  // Saved while the name is still being typed (Ctrl+S in the field): what was typed is saved.
+  DIALOG::USERTYPE(panel(), IDC_NAME, "z");
+  DIALOG::USERMENU(main, CMD_SAVE);
+  EXPECT_THAT(testsupport::readFile(file), HasSubstr("<StartLevel = \"Az\">"));
+  EXPECT_FALSE(HISTORY::MODIFIED());
 }
 
 TEST_F(WorkTest, NewOpenAndCloseAskAboutChangesAndDoWhatTheAnswerSays) {
@@ -300,6 +308,7 @@ TEST_F(WorkTest, UndoAndRedoGiveBackTheDocumentThePanelAndTheLiveLevel) {
        [this] {
          DIALOG::USERBACKSPACE(panel(), IDC_NAME);
          DIALOG::USERTYPE(panel(), IDC_NAME, "Cave");
+         DIALOG::USERLEAVE(panel(), IDC_NAME);
        }},
       {"Set Next Level", [] {}, [&] { selectEntry(IDC_NEXT, "C"); }},
       {"Set Music", [] {},
@@ -308,7 +317,11 @@ TEST_F(WorkTest, UndoAndRedoGiveBackTheDocumentThePanelAndTheLiveLevel) {
          DIALOG::USERTYPE(panel(), IDC_MUSIC, "b.mid");
        }},
       {"Set First Level", [] {}, [&] { selectEntry(IDC_FIRSTLEVEL, "B"); }},
-      {"Set Width", [] {}, [this] { DIALOG::USERTYPE(panel(), IDC_WIDTH, "0"); }},
+      {"Set Width", [] {},
+       [this] {
+         DIALOG::USERTYPE(panel(), IDC_WIDTH, "0");
+         DIALOG::USERLEAVE(panel(), IDC_WIDTH);
+       }},
       {"Add Tool", [&] { selectEntry(IDC_TOOLS, "Preset"); }, [this] { DIALOG::USERCLICK(panel(), IDC_ADDTOOL); }},
       {"Delete Tool", [&] { selectEntry(IDC_INSTANCES, "Recorder[1]"); },
        [this] { DIALOG::USERCLICK(panel(), IDC_DELETETOOL); }},
@@ -369,6 +382,7 @@ TEST_F(WorkTest, TheEditMenuNamesTheStepsAndGreysWhatCannotBeDone) {
 
   DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
   DIALOG::USERTYPE(panel(), IDC_NAME, "X");
+  DIALOG::USERLEAVE(panel(), IDC_NAME);
   EXPECT_EQ(DIALOG::MENUITEMTEXT(main, CMD_UNDO), "Undo Rename Level\tCtrl+Z");
   EXPECT_TRUE(DIALOG::MENUITEMENABLED(main, CMD_UNDO));
   EXPECT_EQ(DIALOG::MENUITEMTEXT(main, CMD_REDO), "Redo\tCtrl+Y");
@@ -480,6 +494,7 @@ TEST_F(WorkTest, TheRecoveryCopyFollowsTheChangesWithinTheDelayAndASaveRemovesIt
 TEST_F(WorkTest, UndoingBackToTheSavedGameAndACleanCloseRemoveTheCopyAndItsNote) {
   openGame(writeGame("abc.hlv", GAME_ABC));
   DIALOG::USERTYPE(panel(), IDC_NAME, "x");
+  DIALOG::USERLEAVE(panel(), IDC_NAME);
   RECOVERY::TICK(10.0);
   const fs::path copy = RECOVERY::FILE();
   ASSERT_TRUE(fs::exists(copy));
@@ -488,6 +503,7 @@ TEST_F(WorkTest, UndoingBackToTheSavedGameAndACleanCloseRemoveTheCopyAndItsNote)
   EXPECT_FALSE(fs::exists(copy));
 
   DIALOG::USERTYPE(panel(), IDC_NAME, "y");
+  DIALOG::USERLEAVE(panel(), IDC_NAME);
   RECOVERY::TICK(50.0);
   ASSERT_TRUE(fs::exists(copy));
   answer = "dontsave";
@@ -700,6 +716,7 @@ TEST_F(WorkTest, ACrashWritesTheCopyAndNamesTheToolInTheLogAndInTheNextOffer) {
     answer = "dontsave";
     openGame(file);
     DIALOG::USERTYPE(panel(), IDC_NAME, "x");  // prepared for a crash at once, before any tick
+    DIALOG::USERLEAVE(panel(), IDC_NAME);
     const fs::path copy = RECOVERY::FILE();
     ASSERT_FALSE(fs::exists(copy));
     const std::string document = bytes();
