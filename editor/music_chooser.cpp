@@ -57,6 +57,8 @@ bool PROC(DIALOG::WINDOW* dialog, int32_t message, int32_t id, int32_t code) {
     case DIALOG::MSG_COMMAND:
       if (id == RESOURCE::IDC_SONGS && code == DIALOG::NOTIFY_DBLCLK) take(dialog);
       if (id == RESOURCE::IDC_SONGOPEN && code == DIALOG::NOTIFY_CLICKED) take(dialog);
+      // Cancel and Escape close it and leave the music as it was.
+      if (id == DIALOG::IDCANCEL) DIALOG::ENDDIALOG(dialog, 0);
       return true;
     case DIALOG::MSG_CLOSE:
       DIALOG::ENDDIALOG(dialog, 0);

@@ -162,6 +162,7 @@ const DIALOGDEF& MUSICDIALOG() {
       {
           {IDC_SONGS, KIND::LISTBOX, "", 0, 0, 328, 210, DIALOG::STYLE_NOTIFY},
           {IDC_SONGOPEN, KIND::BUTTON, "Open", 270, 213, 54, 13, 0},
+          {DIALOG::IDCANCEL, KIND::BUTTON, "Cancel", 212, 213, 54, 13, 0},
       }};
   return def;
 }

@@ -71,10 +71,9 @@ TEST_F(MusicChooserTest, ListsTheSongsSortedWithTheCurrentMarkedAndTakesADoubleC
     EXPECT_EQ(chooser->def->caption, "MusicFile");
     EXPECT_THAT(entries(chooser, IDC_SONGS), ElementsAre("(no song)", "a.mid  (current)", "b.mid", "c.mid"));
     EXPECT_EQ(DIALOG::GETSELECTION(chooser, IDC_SONGS), 1);
-    // A single click, Enter and Escape leave the chooser open and the music as it was.
+    // A single click and Enter leave the chooser open and the music as it was.
     DIALOG::USERSELECT(chooser, IDC_SONGS, 2);
     DIALOG::USERENTER(chooser);
-    DIALOG::USERESCAPE(chooser);
     EXPECT_TRUE(DIALOG::ISWINDOW(chooser));
     EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_MUSIC), "a.mid");
     EXPECT_TRUE(audio.callsNamed("MidiStreamCreateFile").empty());
@@ -90,13 +89,28 @@ TEST_F(MusicChooserTest, ListsTheSongsSortedWithTheCurrentMarkedAndTakesADoubleC
   EXPECT_THAT(audio.callsNamed("MidiStreamCreateFile")[0], HasSubstr("/music/b.mid"));
 }
 
-TEST_F(MusicChooserTest, TheCloseBoxClosesItWithoutChangingTheMusic) {
-  UserPump pump([](DIALOG::WINDOW* chooser) { DIALOG::USERCLOSE(chooser); });
-  DIALOG::USERCLICK(panel, IDC_CHOOSEMUSIC);
-  EXPECT_EQ(pump.passes(), 1);
-  EXPECT_EQ(DIALOG::ACTIVEMODAL(), nullptr);
-  EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_MUSIC), "a.mid");
-  EXPECT_TRUE(audio.callsNamed("MidiStreamCreateFile").empty());
+TEST_F(MusicChooserTest, TheCloseBoxCancelAndEscapeCloseItWithoutChangingTheMusic) {
+  const struct {
+    const char* name;
+    void (*close)(DIALOG::WINDOW*);
+  } cases[] = {
+      {"the close box", [](DIALOG::WINDOW* chooser) { DIALOG::USERCLOSE(chooser); }},
+      {"Cancel", [](DIALOG::WINDOW* chooser) { DIALOG::USERCLICK(chooser, DIALOG::IDCANCEL); }},
+      {"Escape", [](DIALOG::WINDOW* chooser) { DIALOG::USERESCAPE(chooser); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserPump pump([&](DIALOG::WINDOW* chooser) {
+      EXPECT_EQ(DIALOG::GETTEXT(chooser, DIALOG::IDCANCEL), "Cancel");
+      DIALOG::USERSELECT(chooser, IDC_SONGS, 2);  // a song picked, and then not taken
+      c.close(chooser);
+    });
+    DIALOG::USERCLICK(panel, IDC_CHOOSEMUSIC);
+    EXPECT_EQ(pump.passes(), 1);
+    EXPECT_EQ(DIALOG::ACTIVEMODAL(), nullptr);
+    EXPECT_EQ(DIALOG::GETTEXT(panel, IDC_MUSIC), "a.mid");
+    EXPECT_TRUE(audio.callsNamed("MidiStreamCreateFile").empty());
+  }
 }
 
 TEST_F(MusicChooserTest, TheLevelPanelTakesNoInputWhileTheChooserIsOpen) {
