@@ -35,6 +35,13 @@ bool errorStands() {
   return HISTORY::REVISION() == errorRevision;
 }
 
+// An error line as the user's message: what it says, without the log's kind, time and tag
+// ("[ERROR] 03:46:00 [DOCUMENT.OPEN]: " before it).
+std::string userText(const std::string& line) {
+  const size_t at = line.find("]: ");
+  return at == std::string::npos ? line : line.substr(at + 3);
+}
+
 }  // namespace
 
 void FRAME(double seconds) {
@@ -71,7 +78,7 @@ std::vector<std::string> PIECES() {
   if (!PANEL::NOTICE().empty()) pieces.push_back(PANEL::NOTICE());
   if (!RECORDDIALOG::NOTICE().empty()) pieces.push_back(RECORDDIALOG::NOTICE());
   if (const std::string slow = STATISTICS::SLOWTOOL(); !slow.empty()) pieces.push_back(slow);
-  if (errorStands()) pieces.push_back(LOG::LASTERROR());
+  if (errorStands()) pieces.push_back(userText(LOG::LASTERROR()));
   return pieces;
 }
 

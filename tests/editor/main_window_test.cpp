@@ -498,7 +498,8 @@ TEST_F(MainWindowTest, AFailedSaveShowsItsErrorInTheStatusLineAndWritesNothing) 
   EXPECT_NE(LOG::HASERROR(), 0);
   const std::vector<std::string> pieces = STATUSLINE::PIECES();
   ASSERT_FALSE(pieces.empty());
-  EXPECT_THAT(pieces.back(), HasSubstr("[ERROR]"));
+  EXPECT_EQ(pieces.back(), LOG::LASTERROR().substr(LOG::LASTERROR().find("]: ") + 3));
+  EXPECT_THAT(pieces.back(), Not(HasSubstr("[ERROR]")));  // the message, not the log's line
   EXPECT_EQ(pieces.front(), "Untitled");  // the game still has no file
   EXPECT_EQ(APP::documentPath, "");
   for (const auto& entry : fs::directory_iterator(dir.path()))
@@ -585,7 +586,7 @@ TEST_F(StartUpTest, AGameThatCannotBeReadShowsItsErrorAndLeavesTheNewUntitledGam
   EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - Untitled");
   const std::vector<std::string> pieces = STATUSLINE::PIECES();
   ASSERT_FALSE(pieces.empty());
-  EXPECT_THAT(pieces.back(), HasSubstr("[ERROR]"));
+  EXPECT_THAT(pieces.back(), Not(HasSubstr("[ERROR]")));  // the message, not the log's line
   EXPECT_THAT(pieces.back(), HasSubstr("missing.hlv"));
   EXPECT_EQ(RENDER::currentLevel, nullptr);
   EXPECT_EQ(DIALOG::COUNT(panel(), IDC_LEVELS), 0);

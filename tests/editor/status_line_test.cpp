@@ -53,7 +53,7 @@ TEST_F(StatusLineTest, ShowsThePathTheRateTheParticlesAndTheLastError) {
   LOG::ERROR("TREE.SAVE", "second");
   const auto pieces = STATUSLINE::PIECES();
   ASSERT_EQ(pieces.size(), 4u);
-  EXPECT_THAT(pieces[3], ::testing::EndsWith("[TREE.SAVE]: second"));
+  EXPECT_EQ(pieces[3], "second");  // the user's message, not the log's line
 }
 
 }  // namespace
