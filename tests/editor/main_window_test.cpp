@@ -489,6 +489,30 @@ TEST_F(MainWindowTest, TheToolbarPausesStepsRestartsAndSetsTheSpeed) {
   }
 }
 
+// New and Open start clean: the last game's particles are gone, and the status line counts none.
+TEST_F(MainWindowTest, NewAndOpenLeaveNoParticleOfTheLastGame) {
+  const struct {
+    const char* name;
+    std::function<void()> act;
+  } cases[] = {
+      {"New", [&] { DIALOG::USERMENU(main, CMD_NEW); }},
+      {"Open", [&] { ASSERT_TRUE(MAINWINDOW::OPENGAME(writeGame("other.hlv", GAME_OTHER))) << log.text(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int k = 0; k < 5; ++k) {
+      auto* p = static_cast<PARTICLE*>(std::calloc(1, sizeof(PARTICLE)));
+      p->life = 5.0f;
+      p->next = PARTICLES::particleList;
+      PARTICLES::particleList = p;
+    }
+    ASSERT_EQ(STATUSLINE::PARTICLECOUNT(), 5);
+    c.act();
+    EXPECT_EQ(PARTICLES::particleList, nullptr);
+    EXPECT_THAT(STATUSLINE::PIECES(), Contains("0 particles"));
+  }
+}
+
 TEST_F(MainWindowTest, AFailedSaveShowsItsErrorInTheStatusLineAndWritesNothing) {
   DIALOG::USERMENU(main, CMD_NEW);
   const std::string name = dir.file(std::string(300, 'x') + ".hlv");  // longer than a file name may be
