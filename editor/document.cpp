@@ -7,6 +7,7 @@
 #include "animation/timeline_section.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
+#include "foundation/tree_grammar.h"
 #include "foundation/tree_text.h"
 
 namespace DOCUMENT {
@@ -27,14 +28,8 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
   return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return sameName(name, n); });
 }
 
-// "." splits a path; ">" ends a tag; "=" turns a section into an entry and splits an entry's key;
-// line breaks are dropped by the reader; a section name starting with "/" reads as a closing tag; a
-// node name ending in "]" is written as a section, which the reader's count entry of a section
-// named "Cave [2]" would be, and its empty section would shift the numbers of a level "Cave ".
-bool charactersAllowed(std::string_view name) {
-  if (name.find_first_of(".>=\r\n") != std::string_view::npos) return false;
-  return name.empty() || (name.front() != '/' && name.back() != ']');
-}
+// What a name of a section (a level, a tool instance) may be is the tree text's own rule.
+bool charactersAllowed(std::string_view name) { return TREE::SECTIONNAMEPROBLEM(name).empty(); }
 
 std::string levelNode(std::string_view name) { return std::string(name) + "[1]"; }
 
@@ -61,13 +56,11 @@ bool TOOLNAMEALLOWED(std::string_view name) {
   return charactersAllowed(name) && !isOneOf(name, {"NextLevel", "MusicFile"});
 }
 
-bool PARAMETERNAMEALLOWED(std::string_view name) {
-  if (name.empty() || !charactersAllowed(name)) return false;
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  return !blank(name.front()) && !blank(name.back());
-}
+bool PARAMETERNAMEALLOWED(std::string_view name) { return TREE::ENTRYNAMEPROBLEM(name).empty(); }
 
-bool TEXTALLOWED(std::string_view text) { return text.find_first_of(">\r\n") == std::string_view::npos; }
+bool TEXTALLOWED(std::string_view text) { return TREE::TEXTPROBLEM(text).empty(); }
+
+std::string TEXTPROBLEM(std::string_view text) { return TREE::TEXTPROBLEM(text); }
 
 void NEW() {
   TREE::CLEAR(APP::document);
@@ -160,16 +153,16 @@ bool DELETELEVEL(std::string_view name, UNLINKED* unlinked) {
 std::string LEVELNAMEPROBLEM(std::string_view oldName, std::string_view newName, size_t maxLength) {
   if (newName.empty()) return "A level needs a name.";
   if (newName.size() > maxLength) return "A level name has at most " + std::to_string(maxLength) + " characters.";
+  if (const std::string problem = TREE::SECTIONNAMEPROBLEM(newName); !problem.empty())
+    return "Not a level name: " + problem + " (the game file could not keep it).";
   if (!LEVELNAMEALLOWED(newName))
-    return "A level name cannot hold \".\", \">\", \"=\" or a line break, start with \"/\" or end with \"]\", "
-           "and cannot be version, width, hight or StartLevel: the game file could not hold it.";
+    return "A level cannot be named version, width, hight or StartLevel: the game file keeps those itself.";
   if (!sameName(oldName, newName) && FINDLEVEL(newName) != nullptr)
     return "Another level is named " + std::string(newName) + "; level names are unique (capitals do not count).";
   return "";
 }
 
 bool RENAMELEVEL(std::string_view oldName, std::string_view newName) {
-  // An empty name the file can hold; the panel refuses it itself (LEVELNAMEPROBLEM).
   if (newName == oldName || !LEVELNAMEALLOWED(newName)) return false;
   if (oldName.find('.') != std::string_view::npos) return false;
   if (!sameName(oldName, newName) && TREE::EXISTS(APP::document, levelNode(newName))) return false;

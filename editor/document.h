@@ -41,18 +41,21 @@ class TOOLHOST {
 
 // --- Names and texts the file can hold ------------------------------------------------------
 
-// A level name: no ".", ">", "=", line break, no "/" first and no "]" last, and none of the
-// top-level entry names ("version", "width", "hight", "StartLevel", in any capitals), whose entries
-// the writer would otherwise take for the level's count entry and drop.
+// The names and texts are those the tree text can hold and read back the same
+// (foundation/tree_grammar.h). A level name: a section name of the text (not empty, none of ".",
+// "[", "]", "<", ">", "=" or a line break, no "/" first), and none of the top-level entry names
+// ("version", "width", "hight", "StartLevel", in any capitals), whose entries the writer would
+// otherwise take for the level's count entry and drop.
 bool LEVELNAMEALLOWED(std::string_view name);
-// A tool name: the same characters, and not "NextLevel" or "MusicFile" for the same reason.
+// A tool name: a section name too, and not "NextLevel" or "MusicFile" for the same reason.
 bool TOOLNAMEALLOWED(std::string_view name);
-// A parameter name: not empty, the same characters, and no blank or tab at either end (the reader
-// trims them).
+// A parameter name: an entry name of the text (as a section name, and no blank or tab at either end:
+// the reader trims them).
 bool PARAMETERNAMEALLOWED(std::string_view name);
-// A string value ("StartLevel", "NextLevel", "MusicFile"): no ">" and no line break, which would
-// cut the tag or be dropped when the file is read back.
+// A string value ("StartLevel", "NextLevel", "MusicFile"): no "<", ">" or line break, which would
+// cut the tag or be dropped when the file is read back. TEXTPROBLEM says why, "" when allowed.
 bool TEXTALLOWED(std::string_view text);
+std::string TEXTPROBLEM(std::string_view text);
 
 // --- The whole document ---------------------------------------------------------------------
 
@@ -99,8 +102,8 @@ bool DELETELEVEL(std::string_view name, UNLINKED* unlinked = nullptr);
 // than maxLength, and no other level has the name (names compare without regard to capitals, so a
 // level may change the capitals of its own name, oldName).
 std::string LEVELNAMEPROBLEM(std::string_view oldName, std::string_view newName, size_t maxLength);
-// Renames the level when the name differs, is allowed and no other level has it (LEVELNAMEPROBLEM,
-// which the empty name alone passes here: the file can hold it). Every reference
+// Renames the level when the name differs, is allowed and no other level has it (LEVELNAMEPROBLEM).
+// Every reference
 // follows: "StartLevel" and each level's "NextLevel" that named it take the new name, and a count
 // entry of the old name goes (it would be written as a stray integer entry). Returns whether the
 // level got the new name.

@@ -337,6 +337,15 @@ void onSize(int32_t id, int32_t code) {
 void onMusic() {
   if (currentLevel() == nullptr) return;
   const std::string file = fieldText(IDC_MUSIC);
+  // A song whose name the game file cannot hold is refused at the field, which says why.
+  if (const std::string problem = DOCUMENT::TEXTPROBLEM(file); !problem.empty()) {
+    const std::string why = "Not a song for this game: " + problem + " (the game file could not keep it).";
+    DIALOG::MARK(window, IDC_MUSIC, true, why);
+    say(why, IDC_MUSIC);
+    return;
+  }
+  unmark(IDC_MUSIC);
+  unsay(IDC_MUSIC);
   const bool change = differs(*currentLevel(), "MusicFile", file);
   if (DOCUMENT::SETMUSIC(currentLevel(), file) && change) HISTORY::CHANGED("Set Music", IDC_MUSIC);
   MUSIC::PLAYER* player = RENDER::musicPlayer;

@@ -302,6 +302,20 @@ HEADER* SUBTREE(NODE* node) {
   return node != nullptr && node->kind == KIND_SUBTREE ? &node->subtree : nullptr;
 }
 
+HEADER* MAKESUBTREE(HEADER& tree, std::string_view path) {
+  NODE* node = findOrCreate(tree, path);
+  if (node->kind != KIND_SUBTREE) {
+    // The level the node lives in: its separator and comparison are the new subtree's.
+    HEADER sub = INIT();
+    sub.ignoreCase = tree.ignoreCase;
+    if (tree.separator != nullptr) sub.separator[0] = tree.separator[0];
+    releaseValue(node);
+    node->kind = KIND_SUBTREE;
+    node->subtree = sub;
+  }
+  return &node->subtree;
+}
+
 void RENAME(NODE* node, std::string_view name) {
   if (node == nullptr) return;
   LEVELINDEX* index = node->owner;

@@ -49,6 +49,8 @@ void CLEAR(HEADER& tree);
 // the original), made without name look-up tables: they are built when the copy is first changed.
 HEADER COPY(const HEADER& tree);
 HEADER* SUBTREE(NODE* node);
+// The subtree at path, made (empty, like its level) when the node is missing or holds a value.
+HEADER* MAKESUBTREE(HEADER& tree, std::string_view path);
 void RENAME(NODE* node, std::string_view name);
 std::string NODENAME(const NODE* node);
 int32_t NODEKIND(const NODE* node);

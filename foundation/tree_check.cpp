@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "foundation/tree.h"
+#include "foundation/tree_grammar.h"
 
 namespace TREE {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view trimBlanks(std::string_view s) {
-  const size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
 // Tree names compare without regard to the capitals A to Z.
 std::string folded(std::string_view name) {
@@ -35,8 +30,6 @@ std::string quoted(std::string_view text) {
   return "\"" + shown + (text.size() > MOST ? "...\"" : "\"");
 }
 
-bool badName(std::string_view name) { return name.find_first_of(".[]") != std::string_view::npos; }
-
 struct LEVEL {
   std::string name;  // the section's name as written ("" for the top level)
   std::set<std::string> entries, sections;  // folded names seen in it
@@ -44,64 +37,58 @@ struct LEVEL {
 
 class CHECKER {
  public:
-  explicit CHECKER(std::string_view bytes) : bytes_(bytes) { levels_.push_back(LEVEL{}); }
+  explicit CHECKER(std::string_view bytes) : bytes_(bytes), joined_(JOINLINES(bytes)) { levels_.push_back(LEVEL{}); }
 
   CHECKRESULT run() {
-    size_t at = bytes_.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    for (;;) {
-      while (at < bytes_.size() && isSpace(bytes_[at])) {
-        if (bytes_[at] == '\n') ++line_;
-        ++at;
-      }
-      if (at == bytes_.size()) break;
-      if (bytes_[at] != '<') return fail(line_, "text outside a tag");
-      const size_t close = bytes_.find_first_of("<>", at + 1);
-      if (close == std::string_view::npos || bytes_[close] == '<') return fail(line_, "tag not closed");
-      const int32_t tagLine = line_;
-      line_ += static_cast<int32_t>(std::count(bytes_.begin() + static_cast<long>(at), bytes_.begin() + static_cast<long>(close), '\n'));
-      if (!tag(joined(bytes_.substr(at + 1, close - at - 1)), tagLine)) return result_;
-      at = close + 1;
-      lastTagLine_ = line_;
-      if (levels_.size() == 1) result_.readable = at;  // a whole tag at the top level
+    const std::string_view text = joined_.text;
+    // The tags as the reader takes them; only whitespace may lie between them.
+    size_t position = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    TAG tag;
+    while (NEXTTAG(text, position, tag)) {
+      if (!blank(text.substr(tag.skippedFrom, tag.open - tag.skippedFrom), tag.skippedFrom)) return result_;
+      const int32_t tagLine = joined_.lineOf(tag.open);
+      // A "<" inside: the reader would take the text from the first "<" on as one tag.
+      if (tag.token.find('<') != std::string_view::npos) return fail(tagLine, "tag not closed");
+      if (!this->tag(tag.token, tagLine)) return result_;
+      lastTagLine_ = joined_.lineOf(tag.close);
+      if (levels_.size() == 1) result_.readable = joined_.rawOf(tag.close) + 1;  // a whole tag at the top level
     }
+    const std::string_view rest = text.substr(position);
+    const size_t open = rest.find('<');
+    if (!blank(rest.substr(0, open), position)) return result_;
+    if (open != std::string_view::npos) return fail(joined_.lineOf(position + open), "tag not closed");
     if (levels_.size() > 1) return fail(lastTagLine_, "the file ends before </" + levels_.back().name + ">");
     result_.readable = bytes_.size();
     return result_;
   }
 
  private:
-  // The tag as the reader sees it: line ends (LF, and a CR before it) taken out.
-  static std::string joined(std::string_view raw) {
-    std::string out;
-    for (size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == '\n') continue;
-      if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-      out += raw[i];
-    }
-    return out;
+  // Whether the text between tags, starting at `from` in the joined text, is only whitespace.
+  bool blank(std::string_view between, size_t from) {
+    for (size_t i = 0; i < between.size(); ++i)
+      if (!isSpace(between[i])) return failed(joined_.lineOf(from + i), "text outside a tag");
+    return true;
   }
 
-  bool tag(const std::string& token, int32_t tagLine) {
+  bool tag(std::string_view token, int32_t tagLine) {
     const size_t equals = token.find('=');
-    if (equals != std::string::npos) return entry(token, equals, tagLine);
-    if (!token.empty() && token[0] == '/') return closing(std::string_view(token).substr(1), tagLine);
-    return opening(token, tagLine);
+    if (equals != std::string_view::npos) return entry(token, equals, tagLine);
+    if (!token.empty() && token[0] == '/') return closing(token.substr(1), tagLine);
+    return opening(std::string(token), tagLine);
   }
 
   bool entry(std::string_view token, size_t equals, int32_t tagLine) {
-    const std::string_view key = trimBlanks(token.substr(0, equals));
-    const std::string_view value = trimBlanks(token.substr(equals + 1));
-    if (key.empty()) return failed(tagLine, "entry without a name");
-    if (badName(key)) return failed(tagLine, quoted(key) + " cannot be a name");
-    if (value.empty()) return failed(tagLine, quoted(key) + " has no value");
+    const std::string_view key = TRIMBLANKS(token.substr(0, equals));
+    const std::string_view value = TRIMBLANKS(token.substr(equals + 1));
+    if (key.find_first_not_of(" \t") == std::string_view::npos) return failed(tagLine, "entry without a name");
+    if (!ENTRYNAMEPROBLEM(key).empty()) return failed(tagLine, quoted(key) + " cannot be a name");
+    if (value.find_first_not_of(" \t") == std::string_view::npos) return failed(tagLine, quoted(key) + " has no value");
     if (value[0] == '"') {
       if (value.size() < 2 || value.back() != '"') return failed(tagLine, "the text of " + quoted(key) + " has no closing quote");
-    } else {
-      size_t used = 0;
-      const double number = TEXTTONUMBER(value, used);
-      if (used != value.size()) return failed(tagLine, quoted(value) + " is not a number");
-      // Infinity would be written back as a text no reader takes for a number.
-      if (!std::isfinite(number)) return failed(tagLine, quoted(value) + " is out of range");
+      if (const std::string problem = TEXTPROBLEM(value.substr(1, value.size() - 2)); !problem.empty())
+        return failed(tagLine, "the text of " + quoted(key) + ": " + problem);
+    } else if (const std::string problem = NUMBERPROBLEM(value); !problem.empty()) {
+      return failed(tagLine, quoted(value) + " " + problem);
     }
     LEVEL& level = levels_.back();
     const std::string name = folded(key);
@@ -111,10 +98,13 @@ class CHECKER {
   }
 
   bool opening(const std::string& name, int32_t tagLine) {
-    if (trimBlanks(name).empty()) return failed(tagLine, "empty tag");
-    if (badName(name)) return failed(tagLine, quoted(name) + " cannot be a name");
+    if (TRIMBLANKS(name).find_first_not_of(" \t") == std::string::npos) return failed(tagLine, "empty tag");
+    if (!SECTIONNAMEPROBLEM(name).empty()) return failed(tagLine, quoted(name) + " cannot be a name");
     const std::string key = folded(name);
     if (levels_.back().entries.count(key) != 0) return failed(tagLine, quoted(name) + " names an entry and a section");
+    // The writer indents by depth and stops there: a deeper file could be opened but never saved.
+    if (static_cast<int32_t>(levels_.size()) > MAXDEPTH)
+      return failed(tagLine, "sections nest deeper than " + std::to_string(MAXDEPTH));
     levels_.back().sections.insert(key);
     levels_.push_back(LEVEL{name, {}, {}});
     return true;
@@ -141,7 +131,7 @@ class CHECKER {
   }
 
   std::string_view bytes_;
-  int32_t line_ = 1;
+  const JOINED joined_;
   int32_t lastTagLine_ = 1;
   std::vector<LEVEL> levels_;
   CHECKRESULT result_;

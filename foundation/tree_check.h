@@ -5,13 +5,15 @@
 // or half game that the next save writes over the user's file. The check finds the first place where
 // the reader would skip, stop or change something, and how much before it is whole.
 //
-// Whole means: between tags only whitespace (any kind, any system's line ends) and a UTF-8
-// byte-order mark at the very start; every tag has its ">"; every section is closed by a closing tag
-// of its name, and nothing is closed that was not opened; names are not empty and hold no ".", "["
-// or "]" (the tree would store them somewhere else than the file says); a quoted text ends with its
-// quote; a number is a number to its last character; no level holds an entry and a section of one
-// name (the reader would renumber the section). Unknown names are not damage: a newer editor's tags
-// pass.
+// The check takes its tags from the reader's own tokenizer (tree_grammar.h) and asks the grammar
+// there what a name, a text and a number may be, so it passes exactly what reads as it is written and
+// what the writer can write again. Whole means: between tags only whitespace (any kind, any system's
+// line ends) and a UTF-8 byte-order mark at the very start; every tag has its ">" and no "<" inside;
+// every section is closed by a closing tag of its name, and nothing is closed that was not opened;
+// sections nest at most MAXDEPTH deep; names are names of the grammar (not empty, no ".", "[", "]",
+// "=", "<", ">"); a quoted text ends with its quote; a number is a number to its last character,
+// finite, and one without "." fits in 32 bits; no level holds an entry and a section of one name (the
+// reader would renumber the section). Unknown names are not damage: a newer editor's tags pass.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,5 +1,7 @@
 #include "foundation/tree_text.h"
 
+#include "foundation/tree_grammar.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,32 +17,6 @@
 
 namespace TREE {
 namespace {
-
-constexpr int32_t MAX_SECTION_DEPTH = 1000;
-
-// Lines are joined without their ends (CR LF or LF); nothing is put between them.
-std::string joinLines(std::string_view raw) {
-  std::string text;
-  text.reserve(raw.size());
-  size_t start = 0;
-  while (start < raw.size()) {
-    size_t end = raw.find('\n', start);
-    size_t stop = end == std::string_view::npos ? raw.size() : end;
-    size_t len = stop - start;
-    if (end != std::string_view::npos && len > 0 && raw[stop - 1] == '\r') --len;
-    text.append(raw, start, len);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-  return text;
-}
-
-std::string_view trimBlanks(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return s;  // only blanks and tabs: left as it is
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
 
 // Truncating conversion after adding 0.5, as integer entries are read; out of range gives the
 // smallest integer instead of undefined behaviour.
@@ -90,6 +66,8 @@ class SectionPrefix {
     std::string countPath = rest.empty() ? name : rest + "." + name;
     int32_t n = static_cast<int32_t>(static_cast<uint32_t>(GETINT(parent, countPath)) + 1u);
     SETINT(parent, countPath, n);
+    // The section is there as soon as it opens: an empty one stays a section, not only its count.
+    MAKESUBTREE(parent, countPath + "[" + std::to_string(n) + "]");
     if (!prefix_.empty()) prefix_ += ".";
     prefix_ += name + "[" + std::to_string(n) + "]";
     frames_.push_back({prefix_.size(), nullptr});
@@ -116,8 +94,8 @@ class SectionPrefix {
 };
 
 void storeEntry(HEADER& tree, SectionPrefix& prefix, std::string_view token, size_t equals) {
-  std::string_view key = trimBlanks(token.substr(0, equals));
-  std::string_view value = trimBlanks(token.substr(equals + 1));
+  std::string_view key = TRIMBLANKS(token.substr(0, equals));
+  std::string_view value = TRIMBLANKS(token.substr(equals + 1));
   std::string rest;
   HEADER& base = prefix.base(rest);
   std::string path = rest.empty() ? std::string(key) : rest + "." + std::string(key);
@@ -153,17 +131,13 @@ HEADER LOAD(const std::string& fileName) {
 
 HEADER READ(std::string_view bytes) {
   HEADER tree = INIT();
-  const std::string text = joinLines(bytes);
+  const JOINED joined = JOINLINES(bytes);
 
   SectionPrefix prefix(tree);
   size_t position = 0;
-  for (;;) {
-    size_t close = text.find('>', position);
-    if (close == std::string::npos) break;
-    size_t open = text.find('<', position);
-    position = close + 1;
-    if (open == std::string::npos || open > close) continue;  // a ">" without "<": not a tag
-    std::string_view token(text.data() + open + 1, close - open - 1);
+  TAG tag;
+  while (NEXTTAG(joined.text, position, tag)) {
+    const std::string_view token = tag.token;
     size_t equals = token.find('=');
     if (equals != std::string_view::npos) {
       storeEntry(tree, prefix, token, equals);
@@ -176,7 +150,11 @@ HEADER READ(std::string_view bytes) {
   return tree;
 }
 
-bool WRITE(std::FILE* file, const HEADER& tree, int32_t depth) {
+bool WRITE(std::FILE* file, const HEADER& tree, int32_t depth, std::string* problem) {
+  auto refuse = [&](const std::string& why) {
+    if (problem != nullptr) *problem = why;
+    return false;
+  };
   // Depth-first with an explicit stack, so that deeply nested trees cannot exhaust the call stack.
   struct Level {
     const HEADER* tree;
@@ -219,12 +197,13 @@ bool WRITE(std::FILE* file, const HEADER& tree, int32_t depth) {
       size_t bracket = name.rfind('[');
       if (bracket == std::string::npos) continue;
       std::string base = name.substr(0, bracket);
+      if (std::string why = SECTIONNAMEPROBLEM(base); !why.empty()) return refuse(why + ": " + base);
       writeLine(file, level.depth, "<" + base + ">");
       // A node named like a section but holding no subtree is written as an empty section.
       const HEADER* sub = node->kind == KIND_SUBTREE ? &node->subtree : &empty;
       int32_t inner = level.depth + 1;
       // Indentation grows with depth, so an absurdly deep tree would make a file of gigabytes.
-      if (inner - depth > MAX_SECTION_DEPTH) return false;
+      if (inner - depth > MAXDEPTH) return refuse("sections nest deeper than " + std::to_string(MAXDEPTH));
       stack.push_back(makeLevel(sub, inner, base));
       continue;
     }
@@ -232,13 +211,21 @@ bool WRITE(std::FILE* file, const HEADER& tree, int32_t depth) {
     // deleted, the number written beside the second would make the reader number it one higher,
     // and the file would hold an entry and a section of one name.
     if (level.sections.count(folded(level.tree, name)) != 0) continue;
+    // The reader trims the name's blanks: what it reads must be a name (a count entry left by a
+    // section whose name ends in a blank reads back trimmed, as a plain entry).
+    if (std::string why = ENTRYNAMEPROBLEM(TRIMBLANKS(name)); !why.empty()) return refuse(why + ": " + name);
     if (node->kind == KIND_STRING) {
+      if (std::string why = TEXTPROBLEM(node->text); !why.empty()) return refuse(why + ": " + name);
       writeLine(file, level.depth, "<" + name + " = \"" + node->text + "\">");
     } else {
-      writeLine(file, level.depth, "<" + name + " = " + DOUBLETEXT(NODEDOUBLE(node)) + ">");
+      std::string number;
+      if (!NUMBERTEXT(NODEDOUBLE(node), node->kind == KIND_DOUBLE, number))
+        return refuse("no number can be written for " + name);
+      writeLine(file, level.depth, "<" + name + " = " + number + ">");
     }
   }
-  return std::ferror(file) == 0;
+  if (std::ferror(file) != 0) return refuse(std::strerror(errno));
+  return true;
 }
 
 bool SAVE(const std::string& fileName, const HEADER& tree) {

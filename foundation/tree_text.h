@@ -20,7 +20,8 @@ bool READFILE(const std::string& fileName, std::string& bytes);
 bool SAVE(const std::string& fileName, const HEADER& tree);
 
 // Writes one level and, recursively, its sections; returns false when a write failed or when the
-// sections nest more than 1000 deep (no document comes near that; the file would grow quadratically).
-bool WRITE(std::FILE* file, const HEADER& tree, int32_t depth);
+// tree holds what the text cannot (tree_grammar.h: sections nested deeper than MAXDEPTH, a name or a
+// text that would not read back the same, a number no text holds), and then says why in *problem.
+bool WRITE(std::FILE* file, const HEADER& tree, int32_t depth, std::string* problem = nullptr);
 
 }  // namespace TREE

@@ -139,6 +139,14 @@ class FileSafetyTest : public EditorFixture {
   std::string saveAnswer = "dontsave";    // to the question before work is lost
 };
 
+// Sections nested depth deep, one a line.
+std::string deepSections(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<Deep>\r\n";
+  for (int i = 0; i < depth; ++i) text += "</Deep>\r\n";
+  return text;
+}
+
 // Everything a user could hand the editor as a game, by every way in. A refused file leaves the
 // game shown exactly as it was and is never written; a newer editor's game opens and keeps its
 // tags.
@@ -161,6 +169,10 @@ TEST_F(FileSafetyTest, FilesThatAreNotWholeGamesAreRefusedByEveryWayInAndNeverWr
        "cut-in-c.hlv is not a game the editor can read: line 27: the file ends before </C> [OK|Open Readable Part]"},
       {"cut-name.hlv", abcUpTo("set>\r\n  <a = 1>"),
        "cut-name.hlv is not a game the editor can read: line 20: tag not closed [OK|Open Readable Part]"},
+      // Games the writer could not save again: refused where they would open, with the line.
+      {"deep.hlv", deepSections(1002), "deep.hlv is not a game the editor can read: line 1001: sections nest deeper than 1000 [OK]"},
+      {"big-number.hlv", "<version = 2>\r\n<x = 3000000000>\r\n",
+       "big-number.hlv is not a game the editor can read: line 2: \"3000000000\" does not fit in 32 bits [OK]"},
       {"newer.hlv", newer, ""},
   };
   enum WAY { MENU, COMMANDLINE, RECENT, RECOVERY };

@@ -1,6 +1,7 @@
 // The level panel driven as a user's clicks and keys would, with the recording tool, the preset
 // tool and the recording audio layer: no screen, no GL.
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "editor/resources.h"
 #include "editor_fixture.h"
 #include "foundation/app_state.h"
+#include "foundation/tree_check.h"
+#include "foundation/tree_text.h"
 #include "music/music_player.h"
 #include "music/music_volumes.h"
 #include "render/frame_renderer.h"
@@ -210,6 +213,46 @@ TEST_F(PanelTest, TypedNamesAndSizesReachTheGameWhenWholeAndARefusedOneLeavesThe
     } else {
       EXPECT_EQ(TREE::GETSTRING(APP::document, c.field == IDC_WIDTH ? "width" : "hight"), c.after);
     }
+  }
+}
+
+// Any bytes typed as a level name: either the field refuses them, saying why, or the game saves and
+// opens back with that level name, the links following it; never a game the open check refuses.
+TEST_F(PanelTest, EveryTypedLevelNameIsRefusedAtTheFieldOrSavedAndOpenedBackTheSame) {
+  std::mt19937 random(43);
+  const std::string special = "<>[]=./\"\t \r\n&";
+  const std::string file = writeGame("typed.hlv", "");
+  for (int round = 0; round < 300; ++round) {
+    open("<StartLevel = \"X\">\r\n<X>\r\n <NextLevel = \"Lake\">\r\n</X>\r\n<Lake>\r\n <NextLevel = \"X\">\r\n</Lake>\r\n");
+    DIALOG::USERSELECT(panel, IDC_LEVELS, indexOf(IDC_LEVELS, "X"));
+    std::string typed;
+    const size_t length = 1 + random() % 10;
+    for (size_t i = 0; i < length; ++i)
+      typed += random() % 3 == 0 ? special[random() % special.size()] : static_cast<char>(1 + random() % 255);
+    DIALOG::USERBACKSPACE(panel, IDC_NAME, 1);
+    DIALOG::USERTYPE(panel, IDC_NAME, typed);
+    const std::string name = DIALOG::GETTEXT(panel, IDC_NAME);  // what the field took of it
+    SCOPED_TRACE(::testing::PrintToString(name));
+    // Asked of the level as it is named now (the name may have followed the letters typed so far).
+    const std::string problem = DOCUMENT::LEVELNAMEPROBLEM(DOCUMENT::LEVELS()[0], name, PANEL::TEXTLIMIT);
+    if (!problem.empty()) {
+      EXPECT_TRUE(DIALOG::ISMARKED(panel, IDC_NAME));
+      EXPECT_THAT(DIALOG::TOOLTIP(panel, IDC_NAME), HasSubstr(problem));
+    }
+    DIALOG::USERLEAVE(panel, IDC_NAME);
+    const std::vector<std::string> levels = DOCUMENT::LEVELS();
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[0] == name, problem.empty());
+    EXPECT_EQ(TREE::GETSTRING(APP::document, "Lake[1].NextLevel"), levels[0]);
+
+    ASSERT_TRUE(DOCUMENT::SAVE(file));
+    std::string bytes;
+    ASSERT_TRUE(TREE::READFILE(file, bytes));
+    const TREE::CHECKRESULT check = TREE::CHECK(bytes);
+    ASSERT_TRUE(check.whole) << check.line << ": " << check.problem;
+    DOCUMENT::OPEN(file);
+    EXPECT_EQ(DOCUMENT::LEVELS(), levels);
+    EXPECT_EQ(TREE::GETSTRING(APP::document, "StartLevel"), levels[0]);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "fake_tool_host.h"
 #include "foundation/app_state.h"
 #include "foundation/tree.h"
+#include "foundation/tree_check.h"
 #include "foundation/tree_text.h"
 #include "test_support.h"
 
@@ -406,11 +407,11 @@ TEST_F(DocumentTest, AllowedNamesSurviveTheFile) {
     bool level, tool, parameter;
   };
   const Case cases[] = {
-      {"Cave", true, true, true},         {"a<b", true, true, true},         {"x]", false, false, false},
-      {"Cave [2]", false, false, false},  {"a[1]b", true, true, true},      {" padded ", true, true, false},
-      {"quote\"d", true, true, true},
-      {"Über-Level 7", true, true, true}, {"", true, true, false},          {"a.b", false, false, false},
-      {"a>b", false, false, false},       {"a=b", false, false, false},     {"/x", false, false, false},
+      {"Cave", true, true, true},         {"a<b", false, false, false},      {"x]", false, false, false},
+      {"Cave [2]", false, false, false},  {"a[1]b", false, false, false},   {" padded ", true, true, false},
+      {"quote\"d", true, true, true},      {"Boss <3", false, false, false}, {"Cave [hard", false, false, false},
+      {"Über-Level 7", true, true, true}, {"", false, false, false},        {"a.b", false, false, false},
+      {"a>b", false, false, false},       {"a=b", false, false, false},     {"/x", false, false, true},
       {"x/y", true, true, true},          {"a\rb", false, false, false},    {"Width", false, true, true},
       {"musicfile", true, false, true},   {"Version", false, true, true},   {"tab\t", true, true, false},
   };
@@ -429,6 +430,7 @@ TEST_F(DocumentTest, AllowedNamesSurviveTheFile) {
     ASSERT_EQ(DOCUMENT::ADDINSTANCE(host, level, c.name), 1);
     ASSERT_EQ(DOCUMENT::ADDINSTANCE(host, level, "Spark"), 1);
     const std::string file = saved();
+    EXPECT_TRUE(TREE::CHECK(file).whole) << TREE::CHECK(file).problem;
 
     openText(file);
     EXPECT_EQ(DOCUMENT::LEVELS(), std::vector<std::string>{c.name});

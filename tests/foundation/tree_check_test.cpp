@@ -6,9 +6,19 @@
 
 #include "foundation/tree.h"
 #include "foundation/tree_check.h"
+#include "foundation/tree_grammar.h"
 #include "foundation/tree_text.h"
 
 namespace {
+
+// Sections nested depth deep, one per line, the innermost holding an entry.
+std::string nested(int32_t depth) {
+  std::string text;
+  for (int32_t i = 0; i < depth; ++i) text += "<S>\n";
+  text += "<v = 1>\n";
+  for (int32_t i = 0; i < depth; ++i) text += "</S>\n";
+  return text;
+}
 
 const std::string GAME =
     "<version = 2>\r\n<width = 640>\r\n<hight = 480>\r\n<StartLevel = \"Cave\">\r\n"
@@ -33,6 +43,10 @@ TEST(TreeCheck, PassesWhatTheEditorWritesAndHandEditsInAnyTextEditor) {
       {"two sections of one name", "<Tool><a = 1></Tool><Tool><a = 2></Tool>"},
       {"a section name with a blank", "<Tool ><a = 1></Tool >"},
       {"an empty file", ""},
+      {"an empty section with a blank", "<abc >\r\n</abc >\r\n"},
+      {"1,000 sections deep", nested(TREE::MAXDEPTH)},
+      {"the largest integers and doubles beyond them", "<a = 2147483647><b = -2147483648><c = 1.5e300><d = 3000000000.0>"},
+      {"brackets and blanks in a text", "<MusicFile = \"a b [hard].mid\">"},
       {"only whitespace", " \r\n\t\r\n"},
   };
   for (const auto& c : cases) {
@@ -76,6 +90,16 @@ TEST(TreeCheck, FindsTheFirstDamageItsLineAndTheWholePartBeforeIt) {
       {"a section named as an entry", "<X><a = 1></X>\n<x = 5>", 2, "\"x\" names an entry and a section", "<X><a = 1></X>", 1},
       {"a byte-order mark later", "<a = 1>\xEF\xBB\xBF", 1, "text outside a tag", "<a = 1>", 0},
       {"random bytes", std::string("\x00\x9f<\x01>\xff", 6), 1, "text outside a tag", "", 0},
+      // What the writer could not write again, or would not read back the same, does not open.
+      {"a \"<\" in a level name", "<a = 1>\r\n<Boss <3>\r\n</Boss <3>\r\n", 2, "tag not closed", "<a = 1>", 0},
+      {"a \"<\" in a text", "<L>\n<MusicFile = \"a<b.mid\">\n</L>", 2, "tag not closed", "", 0},
+      {"an open bracket in a name", "<Cave [hard>\r\n</Cave [hard>", 1, "\"Cave [hard\" cannot be a name", "", 0},
+      {"an integer beyond 32 bits", "<a = 1>\n<x = 3000000000>", 2, "\"3000000000\" does not fit in 32 bits", "<a = 1>", 0},
+      {"an exponent beyond 32 bits", "<x = 1e300>", 1, "\"1e300\" does not fit in 32 bits", "", 0},
+      {"twenty digits", "<x = 99999999999999999999>", 1, "\"99999999999999999999\" does not fit in 32 bits", "", 0},
+      {"a hexadecimal beyond 32 bits", "<x = &HFFFFFFFF>", 1, "\"&HFFFFFFFF\" does not fit in 32 bits", "", 0},
+      {"1,001 sections deep", "<a = 1>\n" + nested(TREE::MAXDEPTH + 1), 2 + TREE::MAXDEPTH, "sections nest deeper than 1000",
+       "<a = 1>", 0},
   };
   for (const auto& c : cases) {
     const TREE::CHECKRESULT r = TREE::CHECK(c.text);

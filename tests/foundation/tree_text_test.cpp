@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <functional>
 #include <random>
 
 #include "foundation/tree.h"
+#include "foundation/tree_check.h"
+#include "foundation/tree_grammar.h"
 #include "foundation/tree_text.h"
 #include "test_support.h"
 
@@ -112,12 +116,12 @@ TEST(TreeText, ValueTypesTrimmingAndQuotes) {
 TEST(TreeText, SectionsAreCountedAndRenumbered) {
   TempDir dir;
   const std::pair<const char*, const char*> cases[] = {
-      {"<X></X>", "X:2=1;"},
+      {"<X></X>", "X:2=1;X[1]:6={};"},  // an empty section is a section
       {"<Tool><a=1></Tool><Tool><a=2></Tool>", "Tool:2=2;Tool[1]:6={a:2=1;};Tool[2]:6={a:2=2;};"},
       {"<Tool ><a=1></Tool>", "Tool :2=1;Tool [1]:6={a:2=1;};"},  // section names are not trimmed
       {"</X><a=1>", "a:2=1;"},                                    // a closing without an opening
       {"<A><B><c=1></B><d=2>", "A:2=1;A[1]:6={B:2=1;B[1]:6={c:2=1;};d:2=2;};"},  // no closing of A
-      {"<S><T></T></S>", "S:2=1;S[1]:6={T:2=1;};"},
+      {"<S><T></T></S>", "S:2=1;S[1]:6={T:2=1;T[1]:6={};};"},
   };
   for (const auto& [text, expected] : cases) {
     TREE::HEADER t = loadText(dir, text);
@@ -126,26 +130,106 @@ TEST(TreeText, SectionsAreCountedAndRenumbered) {
   }
 }
 
-TEST(TreeText, WriterRenumbersSectionsAndWritesEmptySectionsAsCounts) {
+TEST(TreeText, WriterRenumbersSectionsAndKeepsEmptySections) {
   TempDir dir;
   TREE::HEADER t = TREE::INIT();
   TREE::SETINT(t, "Tool[1].a", 1);
   TREE::SETINT(t, "Tool[3].a", 3);
-  TREE::SETSTRING(t, "note", "two\r\nlines");
   TREE::SETINT(t, "plain.x", 5);  // a subtree without an index is written as 0
   ASSERT_TRUE(TREE::SAVE(dir.file("t.hlv"), t));
   EXPECT_EQ(readFile(dir.file("t.hlv")),
-            "<Tool>\r\n <a = 1>\r\n</Tool>\r\n<Tool>\r\n <a = 3>\r\n</Tool>\r\n"
-            "<note = \"two\r\nlines\">\r\n<plain = 0>\r\n");
+            "<Tool>\r\n <a = 1>\r\n</Tool>\r\n<Tool>\r\n <a = 3>\r\n</Tool>\r\n<plain = 0>\r\n");
   TREE::CLEAR(t);
   TREE::HEADER back = TREE::LOAD(dir.file("t.hlv"));
-  EXPECT_EQ(dump(back), "Tool:2=2;Tool[1]:6={a:2=1;};Tool[2]:6={a:2=3;};note:1=twolines;plain:2=0;");
+  EXPECT_EQ(dump(back), "Tool:2=2;Tool[1]:6={a:2=1;};Tool[2]:6={a:2=3;};plain:2=0;");
   TREE::CLEAR(back);
 
-  TREE::HEADER empty = loadText(dir, "<X>\r\n</X>\r\n");
+  // An empty section of a newer editor stays a section, in its place among the others.
+  TREE::HEADER empty = loadText(dir, "<a = 1>\r\n<Empty>\r\n</Empty>\r\n<Outer>\r\n <Inner>\r\n </Inner>\r\n</Outer>\r\n");
   ASSERT_TRUE(TREE::SAVE(dir.file("x.hlv"), empty));
-  EXPECT_EQ(readFile(dir.file("x.hlv")), "<X = 1>\r\n");
+  EXPECT_EQ(readFile(dir.file("x.hlv")),
+            "<a = 1>\r\n<Empty>\r\n</Empty>\r\n<Outer>\r\n <Inner>\r\n </Inner>\r\n</Outer>\r\n");
   TREE::CLEAR(empty);
+}
+
+// The writer writes nothing that would not read back as it is: what the text cannot hold is refused
+// with the reason, and the old file stays.
+TEST(TreeText, WriterRefusesWhatTheTextCannotHoldAndSaysWhy) {
+  TempDir dir;
+  const struct {
+    const char* what;
+    std::function<void(TREE::HEADER&)> make;
+    std::string problem;
+  } cases[] = {
+      {"a text with a line break", [](TREE::HEADER& t) { TREE::SETSTRING(t, "note", "two\r\nlines"); },
+       "a text cannot hold a line break: note"},
+      {"a text with <", [](TREE::HEADER& t) { TREE::SETSTRING(t, "MusicFile", "a<b.mid"); },
+       "a text cannot hold \"<\": MusicFile"},
+      {"a section name with <", [](TREE::HEADER& t) { TREE::SETINT(t, "Boss <3[1].a", 1); },
+       "a name cannot hold \"<\": Boss <3"},
+      {"an entry name with =", [](TREE::HEADER& t) { TREE::SETINT(t, "a=b", 1); }, "a name cannot hold \"=\": a=b"},
+      {"an empty section name", [](TREE::HEADER& t) { TREE::SETINT(t, "[1].a", 1); }, "a name cannot be empty: "},
+      {"infinity", [](TREE::HEADER& t) { TREE::SETDOUBLE(t, "x", HUGE_VAL); }, "no number can be written for x"},
+      {"not a number", [](TREE::HEADER& t) { TREE::SETDOUBLE(t, "x", std::nan("")); }, "no number can be written for x"},
+      {"1,001 sections deep",
+       [](TREE::HEADER& t) {
+         std::string path;
+         for (int i = 0; i < TREE::MAXDEPTH + 1; ++i) path += "S[1].";
+         TREE::SETINT(t, path + "v", 1);
+       },
+       "sections nest deeper than 1000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(dir.file("old.hlv"), "<keep = 1>\r\n");
+    TREE::HEADER t = TREE::INIT();
+    c.make(t);
+    std::string problem;
+    std::FILE* sink = std::fopen("/dev/null", "wb");
+    EXPECT_FALSE(TREE::WRITE(sink, t, 0, &problem));
+    std::fclose(sink);
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_FALSE(TREE::SAVE(dir.file("old.hlv"), t));
+    EXPECT_EQ(readFile(dir.file("old.hlv")), "<keep = 1>\r\n");
+    TREE::CLEAR(t);
+  }
+  // 1,000 sections deep is the limit, not beyond it.
+  TREE::HEADER t = TREE::INIT();
+  std::string path;
+  for (int i = 0; i < TREE::MAXDEPTH; ++i) path += "S[1].";
+  TREE::SETINT(t, path + "v", 1);
+  EXPECT_TRUE(TREE::SAVE(dir.file("deep.hlv"), t));
+  EXPECT_TRUE(TREE::CHECK(readFile(dir.file("deep.hlv"))).whole);
+  TREE::CLEAR(t);
+}
+
+// Numbers go out as texts that read back as the same kind and value: a double the reader would take
+// for an integer it is not gets a ".0".
+TEST(TreeText, NumbersReadBackAsTheyWereKept) {
+  TempDir dir;
+  const struct {
+    double value;
+    bool isDouble;
+    const char* text;
+  } cases[] = {
+      {640, false, "640"},        {-2147483648.0, false, "-2147483648"}, {2.5, true, "2.5"},
+      {5, true, "5"},             {3000000000.0, true, "3000000000.0"},   {1e20, true, "1.0e+020"},
+      {1e-300, true, "1.0e-300"}, {-1e300, true, "-1.0e+300"},           {1.5e300, true, "1.5e+300"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TREE::HEADER t = TREE::INIT();
+    if (c.isDouble) TREE::SETDOUBLE(t, "x", c.value);
+    else TREE::SETINT(t, "x", static_cast<int32_t>(c.value));
+    ASSERT_TRUE(TREE::SAVE(dir.file("n.hlv"), t));
+    const std::string bytes = readFile(dir.file("n.hlv"));
+    EXPECT_EQ(bytes, std::string("<x = ") + c.text + ">\r\n");
+    EXPECT_TRUE(TREE::CHECK(bytes).whole);
+    TREE::HEADER back = TREE::READ(bytes);
+    EXPECT_EQ(TREE::NODEDOUBLE(TREE::FIND(back, "x")), c.value);
+    TREE::CLEAR(back);
+    TREE::CLEAR(t);
+  }
 }
 
 TEST(TreeText, ANodeNamedLikeASectionButHoldingAValueIsWrittenAsAnEmptySection) {
@@ -240,10 +324,11 @@ TEST(TreeText, ReaderSurvivesHostileInput) {
     saved.push_back(TREE::SAVE(dir.file("out.hlv"), t));
     TREE::CLEAR(t);
   }
-  // Everything saves except the two trees nested tens of thousands of sections deep, which are refused.
-  EXPECT_EQ(std::count(saved.begin(), saved.end(), false), 2);
-  EXPECT_FALSE(saved[saved.size() - 4]);
-  EXPECT_FALSE(saved[saved.size() - 2]);
+  // Everything saves except the two trees nested tens of thousands of sections deep and what holds
+  // an entry without a name ("<=>", "<==>", and the dots, which are a path of empty names), which
+  // are refused.
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), false), 5);
+  for (size_t refused = 11; refused <= 15; ++refused) EXPECT_FALSE(saved[refused]) << refused;
 
   // The deepest entry really sits 50,000 sections down; the long-named section holds its 20,000 entries.
   TREE::HEADER t = loadText(dir, deep);
@@ -302,12 +387,21 @@ TEST(TreeText, RandomAndMutatedDocumentsLoadAndSave) {
     }
     TREE::HEADER t = loadText(dir, doc);
     // Written straight through the writer: the atomic save's flush to disk would only slow this down.
+    // What the file does not pass the check for, the writer may refuse, and says why.
     std::FILE* out = std::fopen(dir.file("out.hlv").c_str(), "wb");
     ASSERT_NE(out, nullptr);
-    ASSERT_TRUE(TREE::WRITE(out, t, 0));
+    std::string problem;
+    const bool written = TREE::WRITE(out, t, 0, &problem);
     std::fclose(out);
     TREE::CLEAR(t);
-    // What the writer makes, the reader takes back.
+    if (TREE::CHECK(doc).whole) ASSERT_TRUE(written) << problem << "\n" << doc;
+    if (!written) {
+      EXPECT_FALSE(problem.empty());
+      continue;
+    }
+    // What the writer makes passes the check, and the reader takes it back.
+    const std::string bytes = readFile(dir.file("out.hlv"));
+    ASSERT_TRUE(TREE::CHECK(bytes).whole) << TREE::CHECK(bytes).problem << "\n" << bytes;
     TREE::HEADER once = TREE::LOAD(dir.file("out.hlv"));
     std::FILE* sink = std::fopen("/dev/null", "wb");
     ASSERT_TRUE(TREE::WRITE(sink, once, 0));

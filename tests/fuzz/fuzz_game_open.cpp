@@ -1,7 +1,8 @@
 // A game file as the editor opens it: any bytes through the open check. A file the check passes is
 // read, written and read again; the second tree must hold what the first did (numbers as the text
 // format keeps them, sections numbered anew), and what the writer made must pass the check itself,
-// or the user could not open the game just saved.
+// or the user could not open the game just saved; and the writer must write every tree the check let
+// open, or the user could not save the game just opened.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "foundation/tree.h"
 #include "foundation/tree_check.h"
+#include "foundation/tree_grammar.h"
 #include "foundation/tree_text.h"
 
 namespace {
@@ -22,7 +24,7 @@ std::string written(const TREE::HEADER& tree) {
   size_t size = 0;
   std::FILE* memory = open_memstream(&data, &size);
   if (memory == nullptr) std::abort();
-  TREE::WRITE(memory, tree, 0);
+  if (!TREE::WRITE(memory, tree, 0)) std::abort();
   std::fclose(memory);
   std::string text(data, size);
   std::free(data);
@@ -35,17 +37,14 @@ bool sameNumber(const TREE::NODE* before, const TREE::NODE* after) {
   if (TREE::NODEKIND(before) == TREE::KIND_INT)
     return TREE::NODEKIND(after) == TREE::KIND_INT && TREE::NODEINT(before) == TREE::NODEINT(after);
   const double d = TREE::NODEDOUBLE(before);
-  const std::string text = TREE::DOUBLETEXT(d);
+  std::string text;
+  if (!TREE::NUMBERTEXT(d, true, text)) return false;
   if (text.find('.') != std::string::npos) {
     const double back = TREE::NODEDOUBLE(after);
     return TREE::NODEKIND(after) == TREE::KIND_DOUBLE && std::fabs(back - d) <= 1e-15 * std::fabs(d);
   }
-  if (TREE::NODEKIND(after) != TREE::KIND_INT) return false;
-  if (d == std::floor(d) && d >= -2147483648.0 && d <= 2147483647.0) return TREE::NODEINT(after) == d;
-  TREE::HEADER alone = TREE::READ("<x = " + text + ">");  // the exponent form reads as an integer
-  const bool same = TREE::GETINT(alone, "x") == TREE::NODEINT(after);
-  TREE::CLEAR(alone);
-  return same;
+  // Without a "." only an integer the double equals: it reads back as that integer.
+  return TREE::NODEKIND(after) == TREE::KIND_INT && TREE::NODEINT(after) == d;
 }
 
 std::string folded(std::string name) {
@@ -106,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   TREE::HEADER read = TREE::READ(bytes);
+  // What opens, saves: the writer refuses nothing the check passed.
   const std::string text = written(read);
   if (!TREE::CHECK(text).whole) std::abort();
   TREE::HEADER back = TREE::READ(text);
