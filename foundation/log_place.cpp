@@ -8,10 +8,22 @@
 
 namespace LOGPLACE {
 
+namespace {
+
+// The last run's log (a crashed run's last words) is kept beside the new one as name + ".1".
+void keepLast(const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::file_size(name, ec) == 0 || ec) return;
+  std::filesystem::copy_file(name, name + ".1", std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+}  // namespace
+
 std::string OPEN(const std::string& configured) {
   // "ab" creates the file without emptying it; LOG.OPEN empties it right after.
   if (std::FILE* f = std::fopen(configured.c_str(), "ab")) {
     std::fclose(f);
+    keepLast(configured);
     LOG::OPEN(configured);
     return configured;
   }
@@ -24,6 +36,7 @@ std::string OPEN(const std::string& configured) {
       std::fclose(f);
       std::fprintf(stderr, "halcyra-editor: cannot create the log file \"%s\"; writing the log to \"%s\" instead\n",
                    configured.c_str(), fallback.c_str());
+      keepLast(fallback);
       LOG::OPEN(fallback);
       return fallback;
     }

@@ -44,6 +44,31 @@ TEST(LogPlace, AConfiguredFileThatCanBeMadeIsUsedAndEmptiedWithoutWordOnStderr) 
   EXPECT_FALSE(fs::exists(dir.path() / "state")) << "no state folder is made when it is not needed";
 }
 
+// The log of the run before (a crashed run's last lines) is kept as ".1" by every start; an empty
+// log keeps the one kept before it.
+TEST(LogPlace, TheLastRunsLogIsKeptBesideTheNewOne) {
+  testsupport::TempDir dir;
+  StateHome state(dir.file("state"));
+  const std::string log = dir.file("halcyra.log");
+  const struct {
+    const char* before;  // the log as the last run left it; nullptr: no log yet
+    const char* kept;    // halcyra.log.1 afterwards; nullptr: none
+  } runs[] = {
+      {nullptr, nullptr},
+      {"[ERROR] 10:00:00 [CRASH]: the first run crashed\r\n", "[ERROR] 10:00:00 [CRASH]: the first run crashed\r\n"},
+      {"the second run\r\n", "the second run\r\n"},
+      {"", "the second run\r\n"},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.before == nullptr ? "no log" : run.before);
+    if (run.before != nullptr) testsupport::writeFile(log, run.before);
+    ASSERT_EQ(LOGPLACE::OPEN(log), log);
+    EXPECT_EQ(testsupport::readFile(log), "");
+    if (run.kept == nullptr) EXPECT_FALSE(fs::exists(log + ".1"));
+    else EXPECT_EQ(testsupport::readFile(log + ".1"), run.kept);
+  }
+}
+
 TEST(LogPlace, AFileThatCannotBeMadeGoesToTheStateFolderUnderItsOwnName) {
   testsupport::TempDir dir;
   StateHome state(dir.file("state"));
