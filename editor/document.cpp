@@ -86,9 +86,11 @@ void REPLACE(TREE::HEADER tree) {
   APP::document = tree;
 }
 
-bool SAVE(const std::string& fileName) {
-  if (TREE::SAVE(fileName, APP::document)) return true;
-  LOG::ERROR("DOCUMENT.SAVE", "Save " + LOG::QUOTED(fileName) + " failed");
+bool SAVE(const std::string& fileName, std::string* why) {
+  std::string reason;
+  if (TREE::SAVE(fileName, APP::document, &reason)) return true;
+  LOG::ERROR("DOCUMENT.SAVE", "Save " + LOG::QUOTED(fileName) + " failed: " + reason);
+  if (why != nullptr) *why = reason;
   return false;
 }
 

@@ -67,8 +67,8 @@ bool OPEN(const std::string& fileName);
 // Replaces the document by a tree already read (and checked) by the caller, which hands it over.
 void REPLACE(TREE::HEADER tree);
 // Writes the whole document; the old file stays as it was when the write fails. Returns whether
-// the file was written; a failure is also logged.
-bool SAVE(const std::string& fileName);
+// the file was written; a failure is also logged with its reason, which *why is given too.
+bool SAVE(const std::string& fileName, std::string* why = nullptr);
 
 // --- Game settings --------------------------------------------------------------------------
 

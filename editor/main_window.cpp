@@ -250,8 +250,14 @@ void showGame() {
 }
 
 // A written file is what the game now is: its file, no longer modified, no recovery copy needed.
-bool saved(bool written, const std::string& file) {
-  if (!written) return false;
+// A save that failed says why, and the work stays here, still modified.
+bool saved(DIALOG::WINDOW* dialog, bool written, const std::string& file, const std::string& why) {
+  if (!written) {
+    MESSAGEBOX::ASK(dialog, std::filesystem::path(file).filename().string() + " could not be saved: " + why +
+                                ". The game stays open here, not saved.",
+                    {"OK"});
+    return false;
+  }
   setGameFile(file);
   remember(file);
   HISTORY::MARKSAVED();
@@ -264,7 +270,9 @@ bool saveAs(DIALOG::WINDOW* dialog) {
   // The chooser gives the name its ".hlv" and asks before an existing file is replaced.
   const std::string name = FILECHOOSER::SAVEDIALOG(dialog, FILTER, "Save File");
   if (name.empty()) return false;
-  return saved(DOCUMENT::SAVE(name), name);
+  std::string why;
+  const bool written = DOCUMENT::SAVE(name, &why);
+  return saved(dialog, written, name, why);
 }
 
 bool save(DIALOG::WINDOW* dialog) {
@@ -280,7 +288,19 @@ bool save(DIALOG::WINDOW* dialog) {
     if (answer == 1) return saveAs(dialog);
     if (answer != 0) return false;
   }
-  return saved(DOCUMENT::SAVE(file), file);
+  // A file nobody may write is not replaced without a word.
+  using std::filesystem::perms;
+  std::error_code ec;
+  const perms mode = std::filesystem::status(file, ec).permissions();
+  if (!ec && now.exists && (mode & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none) {
+    const int32_t answer = MESSAGEBOX::ASK(dialog, std::filesystem::path(file).filename().string() + " is read-only.",
+                                           {"Save anyway", "Save As...", "Cancel"});
+    if (answer == 1) return saveAs(dialog);
+    if (answer != 0) return false;
+  }
+  std::string why;
+  const bool written = DOCUMENT::SAVE(file, &why);
+  return saved(dialog, written, file, why);
 }
 
 // Before unsaved changes would be lost: asks, and saves when told to. False when the user

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -228,16 +230,29 @@ bool WRITE(std::FILE* file, const HEADER& tree, int32_t depth, std::string* prob
   return true;
 }
 
-bool SAVE(const std::string& fileName, const HEADER& tree) {
+bool SAVE(const std::string& fileName, const HEADER& tree, std::string* why) {
+  auto fail = [&](const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
+  auto systemReason = [] { return std::string(errno != 0 ? std::strerror(errno) : "the write failed"); };
+  // A symbolic link stays a link: the file it names is what is written.
+  std::string target = fileName;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(fileName, ec)) {
+    const std::filesystem::path real = std::filesystem::weakly_canonical(fileName, ec);
+    if (!ec) target = real.string();
+  }
   // Write next to the target, then replace it, so a failed save never leaves a half-written file.
-  std::string temp = fileName + ".XXXXXX";
+  std::string temp = target + ".XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
+  errno = 0;
   int fd = mkstemp(name.data());
-  if (fd < 0) return false;
+  if (fd < 0) return fail(systemReason());
   struct stat existing{};
   mode_t mode = 0;
-  if (stat(fileName.c_str(), &existing) == 0) {
+  if (stat(target.c_str(), &existing) == 0) {
     mode = existing.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
@@ -247,17 +262,29 @@ bool SAVE(const std::string& fileName, const HEADER& tree) {
   fchmod(fd, mode);
   std::FILE* file = fdopen(fd, "wb");
   if (file == nullptr) {
+    const std::string reason = systemReason();
     close(fd);
     unlink(name.data());
-    return false;
+    return fail(reason);
   }
-  bool ok = WRITE(file, tree, 0);
+  std::string problem;
+  errno = 0;
+  bool ok = WRITE(file, tree, 0, &problem);
   ok = std::fflush(file) == 0 && ok;
+  if (!ok && problem.empty()) problem = systemReason();
   ok = fsync(fileno(file)) == 0 && ok;
+  if (!ok && problem.empty()) problem = systemReason();
   ok = std::fclose(file) == 0 && ok;
-  if (ok) ok = std::rename(name.data(), fileName.c_str()) == 0;
-  if (!ok) unlink(name.data());
-  return ok;
+  if (!ok && problem.empty()) problem = systemReason();
+  if (ok) {
+    ok = std::rename(name.data(), target.c_str()) == 0;
+    if (!ok) problem = systemReason();
+  }
+  if (!ok) {
+    unlink(name.data());
+    return fail(problem);
+  }
+  return true;
 }
 
 }  // namespace TREE

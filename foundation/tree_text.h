@@ -16,8 +16,11 @@ HEADER READ(std::string_view bytes);
 bool READFILE(const std::string& fileName, std::string& bytes);
 
 // Writes the whole tree. The bytes go to a temporary file in the same folder that then replaces
-// the target, so a failed save leaves the old file as it was. Returns whether the file was written.
-bool SAVE(const std::string& fileName, const HEADER& tree);
+// the target, so a failed save leaves the old file as it was; the file keeps its mode, and a
+// symbolic link stays a link (the file it names is written). Returns whether the file was written;
+// when not, *why says why ("No space left on device", "Permission denied", or what the tree holds
+// that the text cannot).
+bool SAVE(const std::string& fileName, const HEADER& tree, std::string* why = nullptr);
 
 // Writes one level and, recursively, its sections; returns false when a write failed or when the
 // tree holds what the text cannot (tree_grammar.h: sections nested deeper than MAXDEPTH, a name or a

@@ -2,6 +2,8 @@
 // through the dialog layer: files that are not whole games are refused by every way in and stay
 // byte for byte as they were whatever is saved afterwards; the readable part of a damaged game opens
 // without a file; a save over a file that something else changed asks first.
+#include <sys/stat.h>
+
 #include <SDL.h>
 #include <stdlib.h>
 
@@ -32,6 +34,7 @@ using namespace RESOURCE;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 
 // GAME_ABC up to (not including) the first place of the text.
@@ -346,10 +349,26 @@ TEST_F(FileSafetyTest, ASaveAsThatFailsOrIsCancelledLeavesTheGamesFileAsItWas) {
   APP::startGame = file;
   openWindow();
   DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
-  for (const std::string& typed : {std::string(), dir.file(std::string(300, 'x') + ".hlv"), dir.file("nowhere/at/all.hlv")}) {
+  const struct {
+    std::string typed;
+    std::string shown;   // the file's name in the message
+    std::string reason;  // what the failed save says; "" when nothing is saved
+  } cases[] = {
+      {"", "", ""},
+      {dir.file(std::string(300, 'x') + ".hlv"), std::string(300, 'x') + ".hlv", "File name too long"},
+      {dir.file("nowhere/at/all.hlv"), "", ""},  // the chooser itself takes no folder that is not there
+  };
+  for (const auto& [typed, shown, reason] : cases) {
     SCOPED_TRACE(typed);
     fileName = typed;
+    seen.clear();
     DIALOG::USERMENU(main, CMD_SAVEAS);
+    if (reason.empty()) {
+      for (const std::string& shownThere : seen) EXPECT_THAT(shownThere, Not(HasSubstr("could not be saved")));
+    } else {
+      EXPECT_EQ(seen.back(), "message: " + shown + " could not be saved: " + reason + ". The game stays open here, not saved. [OK]");
+      EXPECT_THAT(log.text(), HasSubstr("Save \"" + typed + "\" failed: " + reason));
+    }
     EXPECT_EQ(APP::documentPath, file);
     EXPECT_EQ(MAINWINDOW::CAPTION(), "Halcyra Particle Editor - abc.hlv *");
     EXPECT_TRUE(HISTORY::MODIFIED());
@@ -359,6 +378,38 @@ TEST_F(FileSafetyTest, ASaveAsThatFailsOrIsCancelledLeavesTheGamesFileAsItWas) {
   DIALOG::USERMENU(main, CMD_SAVE);  // to the game's own file, without a chooser
   EXPECT_THAT(seen, IsEmpty());
   EXPECT_THAT(testsupport::readFile(file), HasSubstr("<New Level>"));
+}
+
+// A game file nobody may write: Save asks before it replaces it, and each answer does what it says.
+// Saved anyway, the file keeps its mode.
+TEST_F(FileSafetyTest, SaveOntoAReadOnlyFileAsksFirst) {
+  const struct {
+    const char* answer;
+    int32_t button;
+    bool written;
+  } cases[] = {{"Save anyway", 0, true}, {"Save As", 1, false}, {"Cancel", 2, false}, {"Escape", -1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const std::string file = writeGame("mine.hlv", GAME_ABC);
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    APP::startGame = file;
+    openWindow();
+    DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+    seen.clear();
+    messageButton = c.button;
+    fileName = "";  // the Save As chooser is cancelled
+    DIALOG::USERMENU(main, CMD_SAVE);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0], "message: mine.hlv is read-only. [Save anyway|Save As...|Cancel]");
+    if (c.button == 1) EXPECT_THAT(seen.at(1), HasSubstr("chooser: Save File"));
+    EXPECT_EQ(testsupport::readFile(file).find("<New Level>") != std::string::npos, c.written);
+    EXPECT_EQ(HISTORY::MODIFIED(), !c.written);
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    closeWindow();
+    chmod(file.c_str(), 0644);
+  }
 }
 
 // Another program wrote the game's file since this editor opened or saved it: Save asks, and each

@@ -516,14 +516,30 @@ TEST_F(MainWindowTest, NewAndOpenLeaveNoParticleOfTheLastGame) {
 TEST_F(MainWindowTest, AFailedSaveShowsItsErrorInTheStatusLineAndWritesNothing) {
   DIALOG::USERMENU(main, CMD_NEW);
   const std::string name = dir.file(std::string(300, 'x') + ".hlv");  // longer than a file name may be
-  answerChooserWith(name, "Save File");
+  // The chooser takes the name; then a message says why the save failed, and OK closes it.
+  std::string message;
+  DIALOG::SETPUMP([&] {
+    DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL();
+    ASSERT_NE(modal, nullptr);
+    if (modal->def->caption == "Save File") {
+      ++choosers;
+      DIALOG::USERTYPE(modal, IDC_FILENAME, name);
+      DIALOG::USERENTER(modal);
+      if (DIALOG::ISWINDOW(modal)) DIALOG::USERESCAPE(modal);
+      return;
+    }
+    message = DIALOG::GETTEXT(modal, IDC_MESSAGETEXT);
+    DIALOG::USERCLICK(modal, DIALOG::IDOK);
+  });
   DIALOG::USERMENU(main, CMD_SAVEAS);
   EXPECT_EQ(choosers, 1);
+  EXPECT_EQ(message, std::string(300, 'x') + ".hlv could not be saved: File name too long. The game stays open here, not saved.");
   EXPECT_NE(LOG::HASERROR(), 0);
   const std::vector<std::string> pieces = STATUSLINE::PIECES();
   ASSERT_FALSE(pieces.empty());
   EXPECT_EQ(pieces.back(), LOG::LASTERROR().substr(LOG::LASTERROR().find("]: ") + 3));
   EXPECT_THAT(pieces.back(), Not(HasSubstr("[ERROR]")));  // the message, not the log's line
+  EXPECT_THAT(pieces.back(), HasSubstr("File name too long"));
   EXPECT_EQ(pieces.front(), "Untitled");  // the game still has no file
   EXPECT_EQ(APP::documentPath, "");
   for (const auto& entry : fs::directory_iterator(dir.path()))

@@ -522,7 +522,7 @@ TEST_F(DocumentTest, FailedSaveIsReportedAndLogged) {
   const std::string target = dir.file("no such folder/game.hlv");
   EXPECT_FALSE(DOCUMENT::SAVE(target));
   EXPECT_FALSE(std::filesystem::exists(target));
-  EXPECT_EQ(log.messages("DOCUMENT.SAVE"), std::vector<std::string>{"Save \"" + target + "\" failed"});
+  EXPECT_EQ(log.messages("DOCUMENT.SAVE"), std::vector<std::string>{"Save \"" + target + "\" failed: No such file or directory"});
 
   // A save that works replaces the old file's content completely.
   const std::string good = dir.file("game.hlv");

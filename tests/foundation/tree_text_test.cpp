@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -17,6 +19,8 @@
 #include "test_support.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using testsupport::readFile;
 using testsupport::TempDir;
@@ -297,6 +301,133 @@ TEST(TreeText, AFailedSaveLeavesTheOldFileAsItWas) {
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
   EXPECT_EQ(left.size(), 2u) << "temporary files left behind";
+  TREE::CLEAR(t);
+}
+
+// SAVE in a child process, as the user nobody when asked, with the reason it gives: "" when it wrote.
+std::string saveReasonInChild(const std::string& file, const TREE::HEADER& t, bool asNobody) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeEnds[0]);
+    if (asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    std::string why;
+    const bool ok = TREE::SAVE(file, t, &why);
+    if (ok) why.clear();
+    else if (why.empty()) why = "failed without a reason";
+    if (write(pipeEnds[1], why.data(), why.size()) < 0) _exit(4);
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the saving child could not run";
+  return said;
+}
+
+// Saving onto every kind of file a user may have, on real file systems: what the save says and what
+// is on disk afterwards. Never a half file, never a temporary file left beside the game.
+TEST(TreeText, SaveOntoEveryKindOfTarget) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user and to mount a small file system";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string old = "<keep = \"me\">\r\n";
+  TREE::HEADER t = TREE::INIT();
+  for (int i = 0; i < 2000; ++i) TREE::SETSTRING(t, "entry" + std::to_string(i), "a longer value to fill the file");
+  std::string bytes;
+  {
+    std::FILE* memory = std::fopen(dir.file("expected").c_str(), "wb");
+    ASSERT_TRUE(TREE::WRITE(memory, t, 0));
+    std::fclose(memory);
+    bytes = readFile(dir.file("expected"));
+  }
+  // A small file system of its own, filled up: the save cannot get its bytes onto it. Where mounting
+  // is not allowed that case only writes onto a plain file, and the test says so.
+  const std::string small = dir.file("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  const bool mounted = std::system(("mount -t tmpfs -o size=32k tmpfs '" + small + "' 2>/dev/null").c_str()) == 0;
+  struct Unmount {
+    bool on;
+    std::string at;
+    ~Unmount() {
+      if (on) std::system(("umount '" + at + "'").c_str());
+    }
+  } unmount{mounted, small};
+
+  const struct {
+    const char* what;
+    std::function<std::string()> make;  // gives the path saved to
+    bool asNobody;
+    std::string reason;                 // "" when the save writes
+    std::function<void(const std::string&)> after;
+  } cases[] = {
+      {"a symbolic link",
+       [&] {
+         fs::create_directories(dir.file("real"));
+         writeFile(dir.file("real/game.hlv"), old);
+         fs::create_symlink(dir.file("real/game.hlv"), dir.file("link.hlv"));
+         return dir.file("link.hlv");
+       },
+       false, "",
+       [&](const std::string& saved) {
+         EXPECT_TRUE(fs::is_symlink(saved)) << "the link stays a link";
+         EXPECT_EQ(readFile(dir.file("real/game.hlv")), bytes) << "the file it names is written";
+         EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), {}), 1) << "a file left beside the real one";
+       }},
+      {"a read-only file (0444)",
+       [&] {
+         writeFile(dir.file("mine.hlv"), old);
+         chmod(dir.file("mine.hlv").c_str(), 0444);
+         return dir.file("mine.hlv");
+       },
+       false, "",
+       [&](const std::string& saved) {
+         EXPECT_EQ(readFile(saved), bytes);
+         struct stat info {};
+         ASSERT_EQ(stat(saved.c_str(), &info), 0);
+         EXPECT_EQ(info.st_mode & 07777, 0444u) << "the mode is kept";
+       }},
+      {"a file in a folder the user may not write",
+       [&] {
+         fs::create_directories(dir.file("locked"));
+         writeFile(dir.file("locked/game.hlv"), old);
+         chmod(dir.file("locked").c_str(), 0555);
+         return dir.file("locked/game.hlv");
+       },
+       true, "Permission denied", [&](const std::string& saved) { EXPECT_EQ(readFile(saved), old); }},
+      {"a file in a removed folder",
+       [&] {
+         fs::create_directories(dir.file("gone"));
+         writeFile(dir.file("gone/game.hlv"), old);
+         fs::remove_all(dir.file("gone"));
+         return dir.file("gone/game.hlv");
+       },
+       false, "No such file or directory", [&](const std::string& saved) { EXPECT_FALSE(fs::exists(saved)); }},
+      {"a full small file system",
+       [&] {
+         writeFile(small + "/game.hlv", old);
+         if (mounted) writeFile(small + "/filler", std::string(32 * 1024 - 4096, 'f'));
+         return small + "/game.hlv";
+       },
+       false, mounted ? "No space left on device" : "",
+       [&](const std::string& saved) { EXPECT_EQ(readFile(saved), mounted ? old : bytes); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = c.make();
+    const fs::path folder = fs::path(file).parent_path();
+    const auto before = fs::exists(folder) ? std::distance(fs::directory_iterator(folder), {}) : 0;
+    EXPECT_EQ(saveReasonInChild(file, t, c.asNobody), c.reason);
+    c.after(file);
+    if (fs::exists(folder)) EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), before) << "a file left beside it";
+  }
+  chmod(dir.file("locked").c_str(), 0755);
+  if (!mounted) std::printf("tmpfs could not be mounted here: the full file system was not tried\n");
   TREE::CLEAR(t);
 }
 
