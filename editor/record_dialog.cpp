@@ -22,6 +22,7 @@
 #include "editor/message_box.h"
 #include "editor/panel.h"
 #include "editor/resources.h"
+#include "foundation/user_folders.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "foundation/tree.h"
@@ -301,6 +302,13 @@ void recordSome() {
 
 const std::string& NOTICE() { return notice; }
 
+fs::path PICTUREFILE(const fs::path& folder, const std::string& stem, const std::string& stamp) {
+  fs::path file = folder / (stem + "-" + stamp + ".png");
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(file, ec)); ++n) file = folder / (stem + "-" + stamp + "-" + std::to_string(n) + ".png");
+  return file;
+}
+
 std::string SAVEPICTURE(int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) return "";
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
@@ -313,9 +321,15 @@ std::string SAVEPICTURE(int x, int y, int width, int height) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   const fs::path game(APP::documentPath);
-  const fs::path folder = APP::documentPath.empty() ? fs::current_path() : game.parent_path();
-  const std::string file = (folder / ((APP::documentPath.empty() ? std::string("picture") : game.stem().string()) + "-" +
-                                      stamp + ".png")).string();
+  // Beside the game; an untitled game's pictures go to the user's pictures folder.
+  fs::path folder = game.parent_path();
+  if (APP::documentPath.empty()) {
+    folder = USERFOLDERS::PICTURESHOME();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+  }
+  const std::string file =
+      PICTUREFILE(folder, APP::documentPath.empty() ? std::string("picture") : game.stem().string(), stamp).string();
   RECORD::Encoder writer;
   RECORD::ENCODERSETTINGS settings;
   settings.path = file;

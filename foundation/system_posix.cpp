@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <system_error>
 
 #include "foundation/user_folders.h"
@@ -33,6 +35,21 @@ std::filesystem::path CONFIGHOME() { return baseFolder("XDG_CONFIG_HOME", ".conf
 std::filesystem::path STATEHOME() { return baseFolder("XDG_STATE_HOME", ".local/state"); }
 std::filesystem::path DATAHOME() { return baseFolder("XDG_DATA_HOME", ".local/share"); }
 std::filesystem::path TOOLSHOME() { return DATAHOME(); }
+
+std::filesystem::path PICTURESHOME() {
+  if (const char* value = std::getenv("XDG_PICTURES_DIR"); value && *value && std::filesystem::path(value).is_absolute())
+    return value;
+  // The line the desktop's user-dirs tool writes: XDG_PICTURES_DIR="$HOME/Pictures".
+  std::ifstream dirs(CONFIGHOME() / "user-dirs.dirs");
+  for (std::string line; std::getline(dirs, line);) {
+    const std::string key = "XDG_PICTURES_DIR=\"";
+    if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    if (value.rfind("$HOME", 0) == 0) return (home().string() + value.substr(5));
+    if (!value.empty() && value[0] == '/') return value;
+  }
+  return home() / "Pictures";
+}
 
 }  // namespace USERFOLDERS
 

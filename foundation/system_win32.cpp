@@ -30,6 +30,7 @@ std::filesystem::path CONFIGHOME() { return known(FOLDERID_RoamingAppData); }
 std::filesystem::path STATEHOME() { return known(FOLDERID_LocalAppData); }
 std::filesystem::path DATAHOME() { return known(FOLDERID_Documents); }
 std::filesystem::path TOOLSHOME() { return known(FOLDERID_RoamingAppData); }
+std::filesystem::path PICTURESHOME() { return known(FOLDERID_Pictures); }
 
 }  // namespace USERFOLDERS
 

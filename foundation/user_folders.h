@@ -15,6 +15,9 @@ std::filesystem::path DATAHOME();    // default ~/.local/share; Windows: Documen
 // Where the user's own tools and textures go, beside the configured ones: DATAHOME() on Linux,
 // %APPDATA% on Windows (a library is no document).
 std::filesystem::path TOOLSHOME();
+// The user's pictures: $XDG_PICTURES_DIR (the environment, else user-dirs.dirs in the settings
+// folder), default ~/Pictures; Windows: Pictures. Not made here.
+std::filesystem::path PICTURESHOME();
 
 // base/"halcyra-editor", made with its parents when it is missing. Empty when it cannot be made.
 std::filesystem::path EDITORFOLDER(const std::filesystem::path& base);

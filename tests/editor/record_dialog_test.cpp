@@ -107,6 +107,32 @@ class RecordDialogTest : public EditorFixture {
   bool pausedWhileRecording = true;
 };
 
+// F12 twice in one second: the second picture gets a number, never the first one's file.
+TEST(PictureFile, APictureNeverTakesTheNameOfAFileThatIsThere) {
+  testsupport::TempDir dir;
+  const struct {
+    std::vector<std::string> there;  // files in the folder before
+    std::string named;
+  } cases[] = {
+      {{}, "nebula-20270105-101500.png"},
+      {{"nebula-20270105-101500.png"}, "nebula-20270105-101500-2.png"},
+      {{"nebula-20270105-101500.png", "nebula-20270105-101500-2.png"}, "nebula-20270105-101500-3.png"},
+      {{"nebula-20270105-101459.png"}, "nebula-20270105-101500.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    fs::remove_all(dir.path() / "pictures");
+    fs::create_directories(dir.path() / "pictures");
+    for (const std::string& file : c.there) testsupport::writeFile((dir.path() / "pictures" / file).string(), "png");
+    EXPECT_EQ(RECORDDIALOG::PICTUREFILE(dir.path() / "pictures", "nebula", "20270105-101500"),
+              dir.path() / "pictures" / c.named);
+  }
+  // A link that names nothing is a name taken too: writing through it would make a file elsewhere.
+  fs::create_symlink(dir.path() / "nowhere.png", dir.path() / "pictures" / "nebula-20270105-101500.png");
+  EXPECT_EQ(RECORDDIALOG::PICTUREFILE(dir.path() / "pictures", "nebula", "20270105-101500").filename(),
+            "nebula-20270105-101500-2.png");
+}
+
 TEST_F(RecordDialogTest, TheSettingsStartFromTheLevelShownAndARecordingNamesItsFileInTheStatusLine) {
   const std::string file = dir.file("clip.gif");
   record(file, -1, "2");

@@ -105,6 +105,10 @@ class WorkTest : public EditorFixture {
         }
         if (DIALOG::ISWINDOW(modal)) DIALOG::USERESCAPE(modal);
         break;
+      case IDD_MESSAGE:
+        seen.push_back("message: " + DIALOG::GETTEXT(modal, IDC_MESSAGETEXT));
+        DIALOG::USERCLICK(modal, DIALOG::IDOK);
+        break;
       case IDD_RECOVERY:
         seen.push_back("recovery");
         offers.push_back(DIALOG::GETTEXT(modal, IDC_RECOVERYGAME) + "|" + DIALOG::GETTEXT(modal, IDC_RECOVERYCRASH));
@@ -274,14 +278,20 @@ TEST_F(WorkTest, ASaveThatFailsOrIsCancelledKeepsTheEditorOpenAndTheGameModified
   DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
   const struct {
     std::string name;  // typed into the save chooser; "" cancels it
-  } cases[] = {{""}, {dir.file(std::string(300, 'x') + ".hlv")}};
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"", {"question: Save the changes to Untitled first?", "chooser: Save File"}},
+      {dir.file(std::string(300, 'x') + ".hlv"),
+       {"question: Save the changes to Untitled first?", "chooser: Save File",
+        "message: " + std::string(300, 'x') + ".hlv could not be saved: File name too long. The game stays open here, not saved."}},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.empty() ? "chooser cancelled" : "name too long");
     seen.clear();
     answer = "save";
     fileName = c.name;
     DIALOG::USERCLOSE(main);
-    EXPECT_THAT(seen, ElementsAre("question: Save the changes to Untitled first?", "chooser: Save File"));
+    EXPECT_EQ(seen, c.seen);
     EXPECT_TRUE(DIALOG::ISWINDOW(main));
     EXPECT_TRUE(HISTORY::MODIFIED());
     EXPECT_TRUE(TREE::EXISTS(APP::document, "New Level[1]"));

@@ -31,6 +31,33 @@ struct FolderCase {
   const char* defaultUnderHome;
 };
 
+// The pictures folder: the variable when absolute, else the desktop's user-dirs file, else ~/Pictures.
+TEST(UserFolders, PicturesGoWhereTheUsersDesktopSaysOrToPicturesUnderHome) {
+  testsupport::TempDir dir;
+  ScopedEnv home("HOME", "/home/someone");
+  ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+  const struct {
+    const char* variable;  // XDG_PICTURES_DIR; nullptr: unset
+    const char* dirsFile;  // user-dirs.dirs; nullptr: none
+    const char* folder;
+  } cases[] = {
+      {nullptr, nullptr, "/home/someone/Pictures"},
+      {"/data/pics", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/data/pics"},
+      {"relative/pics", nullptr, "/home/someone/Pictures"},
+      {nullptr, "# written by the desktop\nXDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+       "/home/someone/Bilder"},
+      {nullptr, "XDG_PICTURES_DIR=\"/srv/photos\"\n", "/srv/photos"},
+      {nullptr, "XDG_PICTURES_DIR=\"somewhere\"\n", "/home/someone/Pictures"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.variable ? c.variable : "-") + " / " + (c.dirsFile ? c.dirsFile : "-"));
+    ScopedEnv pictures("XDG_PICTURES_DIR", c.variable);
+    std::filesystem::remove(dir.file("user-dirs.dirs"));
+    if (c.dirsFile != nullptr) testsupport::writeFile(dir.file("user-dirs.dirs"), c.dirsFile);
+    EXPECT_EQ(USERFOLDERS::PICTURESHOME(), std::filesystem::path(c.folder));
+  }
+}
+
 TEST(UserFolders, FollowTheVariableWhenAbsoluteAndTheDefaultUnderHomeOtherwise) {
   const FolderCase cases[] = {
       {"XDG_CONFIG_HOME", USERFOLDERS::CONFIGHOME, ".config"},
