@@ -1,6 +1,7 @@
 // The real halcyra-editor end to end: files that are not games, new games, a drag right after a
 // dialog, the panel and the view.
 #include "editor_e2e.h"
+#include "foundation/tree_check.h"
 
 using namespace editore2e;
 
@@ -285,3 +286,93 @@ TEST_F(EditorEndToEnd, AnInstancePickedInTheViewIsThePanelsAndAValueBeyondItsRan
   int code = -1;
   EXPECT_TRUE(editor.waitForExit(20.0, &code));
 }
+
+namespace {
+
+// What the game file cannot hold, tried in the real program: games the writer could not save again
+// are refused at open with their line, and a level name with "<" typed into the panel is refused at
+// the field, so Ctrl+S writes a game that opens again.
+TEST_F(EditorEndToEnd, WhatTheGameFileCannotHoldIsRefusedWhereItComesIn) {
+  std::string deep;
+  for (int i = 0; i < 1002; ++i) deep += "<Deep>\r\n";
+  for (int i = 0; i < 1002; ++i) deep += "</Deep>\r\n";
+  const struct {
+    const char* file;
+    std::string bytes;
+    std::string refusal;
+  } files[] = {
+      {"deep.hlv", deep, "deep.hlv is not a game the editor can read: line 1001: sections nest deeper than 1000"},
+      {"wide.hlv", "<version = 2>\r\n<x = 3000000000>\r\n",
+       "wide.hlv is not a game the editor can read: line 2: \"3000000000\" does not fit in 32 bits"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    const std::string file = dir.file(f.file);
+    testsupport::writeFile(file, f.bytes);
+    fs::remove(log);
+    Editor editor(dir.path().string(), x.display(), file);
+    const std::string window = startAndFindWindow(editor);
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(waitForLog(log, "[DOCUMENT.OPEN]: " + f.refusal, 30.0)) << testsupport::readFile(log);
+    EXPECT_EQ(run(x.display(), "xdotool getwindowname " + window), "Halcyra Particle Editor - Untitled");
+    run(x.display(), "xdotool key --window " + window + " Return");  // the message goes
+    pause(0.5);
+    run(x.display(), "xdotool key --window " + window + " alt+F4");
+    int code = -1;
+    ASSERT_TRUE(editor.waitForExit(20.0, &code));
+    EXPECT_EQ(testsupport::readFile(file), f.bytes);
+  }
+
+  // A level "Boss" gets " <3" typed after its name: the field refuses "<", the game saves, and the
+  // saved file opens again.
+  const std::string game = dir.file("boss.hlv");
+  const std::string text = "<version = 2>\r\n<width = 640>\r\n<hight = 480>\r\n<StartLevel = \"Boss\">\r\n"
+                           "<Boss>\r\n <NextLevel = \"\">\r\n</Boss>\r\n";
+  testsupport::writeFile(game, text);
+  fs::remove(log);
+  Editor editor(dir.path().string(), x.display(), game);
+  const std::string window = startAndFindWindow(editor);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForLog(log, "[MUSIC.INIT]", 30.0));
+  pause(1.0);
+  run(x.display(), "xdotool mousemove --window " + window + " " + panelPoint(36, 112, 56, 12) + " click 1");
+  pause(1.0);
+  run(x.display(), "xdotool key --window " + window + " End");
+  run(x.display(), "xdotool type --delay 100 ' <3'");
+  pause(0.5);
+  run(x.display(), "xdotool key --window " + window + " Tab");  // leaving the field
+  pause(0.5);
+  run(x.display(), "xdotool key --window " + window + " ctrl+s");
+  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - boss.hlv", 20.0));
+  const std::string saved = testsupport::readFile(game);
+  const TREE::CHECKRESULT check = TREE::CHECK(saved);
+  EXPECT_TRUE(check.whole) << check.line << ": " << check.problem << "\n" << saved;
+  EXPECT_EQ(saved.find("<3"), std::string::npos) << saved;
+  TREE::HEADER back = TREE::READ(saved);
+  int levels = 0;
+  for (const TREE::NODE* n = TREE::CHILD(back, 1); n != nullptr; n = TREE::NEXT(n))
+    levels += TREE::NODEKIND(n) == TREE::KIND_SUBTREE;
+  EXPECT_EQ(levels, 1) << saved;
+  TREE::CLEAR(back);
+
+  // The field takes what the file can hold: "II" typed after the last good name renames the level.
+  run(x.display(), "xdotool mousemove --window " + window + " " + panelPoint(36, 112, 56, 12) + " click 1");
+  pause(1.0);
+  run(x.display(), "xdotool key --window " + window + " End");
+  run(x.display(), "xdotool type --delay 100 'II'");
+  pause(0.5);
+  run(x.display(), "xdotool key --window " + window + " Tab");
+  pause(0.5);
+  run(x.display(), "xdotool key --window " + window + " ctrl+s");
+  ASSERT_TRUE(testsupport::waitUntil(20.0, [&] { return testsupport::readFile(game).find("II>") != std::string::npos; }))
+      << testsupport::readFile(game);
+  const std::string renamed = testsupport::readFile(game);
+  EXPECT_TRUE(TREE::CHECK(renamed).whole) << renamed;
+  EXPECT_EQ(renamed.find("<3"), std::string::npos) << renamed;
+  EXPECT_TRUE(renamed.find("<Boss II>") != std::string::npos || renamed.find("<BossII>") != std::string::npos) << renamed;
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code));
+}
+
+}  // namespace
