@@ -1,65 +1,81 @@
-# The Windows build of dunmark (toolchain cmake/mingw-w64-x86_64.cmake): dunmark.exe linked
-# statically against the MinGW run time, so the folder needs no DLLs beyond Windows' own, in
-# run/dunmark/ with its bitmaps, and a zip of that folder. The bitmap generator is a build-machine
-# program: a small native sub-build makes and runs it.
+# The Windows builds (toolchains cmake/mingw-w64-x86_64.cmake and cmake/mingw-w64-i686.cmake): the
+# editor, its example tools and the viewer, from the same modules as on Linux, on
+# the libraries scripts/windows-libs builds (HALCYRA_WINDOWS_LIBS). Programs are linked statically
+# against the MinGW run time, so the folders need no DLLs beyond Windows' own. The generators of the
+# bitmaps, icons, songs and badges are build-machine programs: a small native sub-build makes and
+# runs them.
+set(RUN_EDITOR_DIR  ${CMAKE_BINARY_DIR}/run/editor)
 set(RUN_DUNMARK_DIR ${CMAKE_BINARY_DIR}/run/dunmark)
-file(MAKE_DIRECTORY ${RUN_DUNMARK_DIR})
+file(MAKE_DIRECTORY ${RUN_EDITOR_DIR} ${RUN_DUNMARK_DIR})
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(HALCYRA_WINDOWS_TARGET x86_64)
+else()
+  set(HALCYRA_WINDOWS_TARGET i686)
+endif()
 
-# A console program: its lines, --help and exit codes reach a command prompt, and started from
-# the desktop it gets a console of its own for them. Stripped in release builds.
 add_link_options(-static $<$<CONFIG:Release>:-s>)
+# Windows' <GL/gl.h> would bring in all of <windows.h> for these two names, and with it macros
+# that clash with the modules' own names (ERROR, DELETE, MAT2): only the system files include it.
+# The programs keep their own main (SDL's is not needed).
+add_compile_definitions("WINGDIAPI=__declspec(dllimport)" APIENTRY=__stdcall SDL_MAIN_HANDLED _USE_MATH_DEFINES
+  _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+# Windows' GL library has OpenGL 1.1 alone: the later core calls are declared for every file, as
+# on Linux, and fetched from the driver (render/gl_core_win32.cpp).
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-include$<SEMICOLON>${CMAKE_SOURCE_DIR}/render/gl_core_win32.h>)
+find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-
-add_subdirectory(imaging)
-add_subdirectory(voxel)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+include(cmake/windows_libs.cmake)
 
 include(ExternalProject)
-set(host_args -DRUN_DUNMARK_DIR=${RUN_DUNMARK_DIR} -DCMAKE_BUILD_TYPE=Release)
+set(host_args -DRUN_DUNMARK_DIR=${RUN_DUNMARK_DIR} -DRUN_EDITOR_DIR=${RUN_EDITOR_DIR} -DCMAKE_BUILD_TYPE=Release)
 if(CMAKE_CXX_COMPILER_LAUNCHER)
   list(APPEND host_args -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
-ExternalProject_Add(dunmark_host_tools
+ExternalProject_Add(host_tools
   SOURCE_DIR ${CMAKE_SOURCE_DIR}/cmake/host_tools
   BINARY_DIR ${CMAKE_BINARY_DIR}/host_tools
   CMAKE_ARGS ${host_args}
   BUILD_ALWAYS ON
   INSTALL_COMMAND "")
-add_dependencies(dunmark dunmark_host_tools)
+add_custom_target(editor_icon DEPENDS host_tools)
 
-set(DUNMARK_ZIP ${CMAKE_BINARY_DIR}/dunmark-windows-x86_64.zip)
+foreach(dir foundation vecmath imaging platform render tools music record editor plugins voxel)
+  add_subdirectory(${dir})
+endforeach()
+add_dependencies(dunmark host_tools)
+target_include_directories(editor_ui PRIVATE ${CMAKE_BINARY_DIR}/host_tools/generated/editor)
+
+# The kernels, the simulation clock and random sequence: what tool libraries import from the
+# program that loads them, exported by name (on i686 the standard-call names, decorated).
+set(exports_def ${CMAKE_SOURCE_DIR}/vecmath/exports-${HALCYRA_WINDOWS_TARGET}.def)
+target_sources(halcyra-editor PRIVATE ${exports_def})
+# A window program (no console of its own); entry.cpp attaches to the console it was started from
+# for --help and --version.
+set_target_properties(halcyra-editor PROPERTIES WIN32_EXECUTABLE ON)
+
+# The example tools import from the program's import library.
+foreach(tool emitter vortex resonator)
+  target_link_libraries(${tool}_tool PRIVATE halcyra-editor)
+endforeach()
+
+set(DUNMARK_ZIP ${CMAKE_BINARY_DIR}/dunmark-windows-${HALCYRA_WINDOWS_TARGET}.zip)
 add_custom_target(dunmark_zip ALL
   COMMAND ${CMAKE_COMMAND} -E rm -f ${DUNMARK_ZIP}
   COMMAND ${CMAKE_COMMAND} -E tar cf ${DUNMARK_ZIP} --format=zip dunmark
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/run
-  DEPENDS dunmark dunmark_host_tools
-  COMMENT "Packing dunmark-windows-x86_64.zip")
+  DEPENDS dunmark host_tools
+  COMMENT "Packing dunmark-windows-${HALCYRA_WINDOWS_TARGET}.zip")
 
-# The editor's system files (user folders, program file, held files, libraries, stop requests,
-# crash hook) from the same sources, with their test for Wine (tests/platform_wine runs it), while
-# the rest of the editor's Windows build waits for its libraries.
-if(HALCYRA_WINDOWS_SDL2)
-  include(cmake/windows_libs.cmake)
-  find_package(OpenGL REQUIRED COMPONENTS OpenGL)
-  # Of foundation, its system file alone so far: log.cpp and tree_text.cpp still call POSIX.
-  add_library(foundation_system STATIC foundation/user_folders.cpp foundation/system_win32.cpp)
-  target_include_directories(foundation_system PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(foundation_system PUBLIC shell32 ole32)
-  add_library(platform STATIC)
-  target_sources(platform PRIVATE platform/library_win32.cpp platform/stop_request_win32.cpp
-    platform/crash_hook_win32.cpp platform/sys_file_win32.cpp)
-  target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(platform PUBLIC foundation_system PkgConfig::SDL2)
-
-  # GoogleTest from Debian's own sources of it (googletest), static like the rest.
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  set(win_tests ${CMAKE_BINARY_DIR}/tests/platform_files)
-  add_library(probe_library SHARED tests/platform_files/probe_library.c)
-  set_target_properties(probe_library PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${win_tests})
-  add_executable(system_files_tests tests/platform_files/system_files_test.cpp)
-  set_target_properties(system_files_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${win_tests})
-  target_link_libraries(system_files_tests PRIVATE platform gtest_main)
-  target_compile_definitions(system_files_tests PRIVATE PROBE_LIBRARY="$<TARGET_FILE_NAME:probe_library>")
-  add_dependencies(system_files_tests probe_library)
-endif()
+# The system files' test for Wine (tests/platform_wine runs it).
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+set(win_tests ${CMAKE_BINARY_DIR}/tests/platform_files)
+add_library(probe_library SHARED tests/platform_files/probe_library.c)
+set_target_properties(probe_library PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${win_tests})
+add_executable(system_files_tests tests/platform_files/system_files_test.cpp)
+set_target_properties(system_files_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${win_tests})
+target_link_libraries(system_files_tests PRIVATE platform gtest_main)
+target_compile_definitions(system_files_tests PRIVATE PROBE_LIBRARY="$<TARGET_FILE_NAME:probe_library>")
+add_dependencies(system_files_tests probe_library)

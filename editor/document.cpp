@@ -6,6 +6,7 @@
 
 #include "animation/timeline_section.h"
 #include "foundation/app_state.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/tree_grammar.h"
 #include "foundation/tree_text.h"
@@ -72,7 +73,7 @@ void NEW() {
 
 bool OPEN(const std::string& fileName) {
   bool readable = false;
-  if (std::FILE* file = std::fopen(fileName.c_str(), "rb")) {
+  if (std::FILE* file = FILES::OPEN(fileName, "rb")) {
     readable = true;
     std::fclose(file);
   }

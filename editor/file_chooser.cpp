@@ -1,7 +1,5 @@
 #include "editor/file_chooser.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "editor/resources.h"
 #include "editor/user_games.h"
 #include "foundation/app_state.h"
+#include "platform/file_list.h"
 
 namespace FILECHOOSER {
 namespace {
@@ -99,7 +98,7 @@ bool matches(const std::string& patterns, const std::string& name) {
     size_t end = patterns.find(';', at);
     if (end == std::string::npos) end = patterns.size();
     const std::string one = patterns.substr(at, end - at);
-    if (!one.empty() && fnmatch(one.c_str(), name.c_str(), FNM_PERIOD) == 0) return true;
+    if (!one.empty() && FILELIST::MATCHES(one, name)) return true;
     at = end + 1;
   }
   return false;

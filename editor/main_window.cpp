@@ -2,12 +2,12 @@
 
 #include <SDL.h>
 #include <GL/gl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <algorithm>
 #include <system_error>
 #include <vector>
@@ -32,6 +32,7 @@
 #include "foundation/tree_text.h"
 #include "music/music_player.h"
 #include "music/music_volumes.h"
+#include "platform/file_list.h"
 #include "platform/gl_window.h"
 #include "platform/window_icon.h"
 #include "render/frame_renderer.h"
@@ -67,19 +68,18 @@ std::string untitledName = "Untitled";
 // written it since.
 struct FILESTAMP {
   bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
   int64_t modified = 0;  // nanoseconds
   bool operator==(const FILESTAMP&) const = default;
 };
 FILESTAMP fileStamp;
 
 FILESTAMP stampOf(const std::string& file) {
-  struct stat info {};
-  if (file.empty() || stat(file.c_str(), &info) != 0) return FILESTAMP{};
-  return FILESTAMP{true, info.st_dev, info.st_ino, info.st_size,
-                   static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  const std::optional<FILELIST::STAMP> stamp = FILELIST::STAMPOF(file);
+  if (!stamp) return FILESTAMP{};
+  return FILESTAMP{true, stamp->device, stamp->file, stamp->size, stamp->modified};
 }
 
 std::string gameName() {

@@ -14,6 +14,7 @@
 #include "editor/main_window.h"
 #include "editor/resources.h"
 #include "foundation/app_state.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/path_text.h"
 #include "foundation/tree_text.h"
@@ -120,15 +121,7 @@ void noteGame() {
 
 // The document's tree text as a save writes it.
 bool treeText(std::string& out) {
-  char* data = nullptr;
-  size_t size = 0;
-  std::FILE* memory = open_memstream(&data, &size);
-  if (memory == nullptr) return false;
-  const bool ok = TREE::WRITE(memory, APP::document, 0);
-  std::fclose(memory);
-  if (ok) out.assign(data, size);
-  std::free(data);
-  return ok;
+  return FILES::TOTEXT([](std::FILE* memory) { return TREE::WRITE(memory, APP::document, 0); }, out);
 }
 
 void prepare() {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "foundation/files.h"
+
 namespace LOG {
 namespace {
 
@@ -23,11 +25,11 @@ std::tm timeOfDay() {
 
 void OPEN(const std::string& fileName) {
   logFileName = fileName;
-  if (std::FILE* f = std::fopen(fileName.c_str(), "wb")) std::fclose(f);
+  if (std::FILE* f = FILES::OPEN(fileName, "wb")) std::fclose(f);
 }
 
 void WRITE(std::string_view line, int32_t errorMark) {
-  if (std::FILE* f = std::fopen(logFileName.c_str(), "ab")) {
+  if (std::FILE* f = FILES::OPEN(logFileName, "ab")) {
     std::fwrite(line.data(), 1, line.size(), f);
     std::fwrite("\r\n", 1, 2, f);
     std::fclose(f);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "foundation/user_folders.h"
 
@@ -21,7 +22,7 @@ void keepLast(const std::string& name) {
 
 std::string OPEN(const std::string& configured) {
   // "ab" creates the file without emptying it; LOG.OPEN empties it right after.
-  if (std::FILE* f = std::fopen(configured.c_str(), "ab")) {
+  if (std::FILE* f = FILES::OPEN(configured, "ab")) {
     std::fclose(f);
     keepLast(configured);
     LOG::OPEN(configured);
@@ -32,7 +33,7 @@ std::string OPEN(const std::string& configured) {
   if (name.empty() || name == "." || name == "..") name = "halcyra.log";
   const std::string fallback = folder.empty() ? std::string() : (folder / name).string();
   if (!fallback.empty()) {
-    if (std::FILE* f = std::fopen(fallback.c_str(), "ab")) {
+    if (std::FILE* f = FILES::OPEN(fallback, "ab")) {
       std::fclose(f);
       std::fprintf(stderr, "halcyra-editor: cannot create the log file \"%s\"; writing the log to \"%s\" instead\n",
                    configured.c_str(), fallback.c_str());

@@ -2,10 +2,6 @@
 
 #include "foundation/tree_grammar.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <climits>
@@ -16,6 +12,9 @@
 #include <iterator>
 #include <set>
 #include <vector>
+
+#include "foundation/files.h"
+#include "foundation/path_text.h"
 
 namespace TREE {
 namespace {
@@ -119,7 +118,7 @@ void writeLine(std::FILE* file, int32_t depth, const std::string& text) {
 }  // namespace
 
 bool READFILE(const std::string& fileName, std::string& bytes) {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(PATHTEXT::PATH(fileName), std::ios::binary);
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
@@ -244,47 +243,9 @@ bool SAVE(const std::string& fileName, const HEADER& tree, std::string* why) {
     if (!ec) target = real.string();
   }
   // Write next to the target, then replace it, so a failed save never leaves a half-written file.
-  std::string temp = target + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  errno = 0;
-  int fd = mkstemp(name.data());
-  if (fd < 0) return fail(systemReason());
-  struct stat existing{};
-  mode_t mode = 0;
-  if (stat(target.c_str(), &existing) == 0) {
-    mode = existing.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    const std::string reason = systemReason();
-    close(fd);
-    unlink(name.data());
-    return fail(reason);
-  }
-  std::string problem;
-  errno = 0;
-  bool ok = WRITE(file, tree, 0, &problem);
-  ok = std::fflush(file) == 0 && ok;
-  if (!ok && problem.empty()) problem = systemReason();
-  ok = fsync(fileno(file)) == 0 && ok;
-  if (!ok && problem.empty()) problem = systemReason();
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok && problem.empty()) problem = systemReason();
-  if (ok) {
-    ok = std::rename(name.data(), target.c_str()) == 0;
-    if (!ok) problem = systemReason();
-  }
-  if (!ok) {
-    unlink(name.data());
-    return fail(problem);
-  }
-  return true;
+  std::string problem, reason;
+  const bool ok = FILES::REPLACE(target, [&](std::FILE* file) { return WRITE(file, tree, 0, &problem); }, &reason);
+  return ok ? true : fail(problem.empty() ? reason : problem);
 }
 
 }  // namespace TREE

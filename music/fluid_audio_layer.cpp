@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "foundation/path_text.h"
 #include "music/midi_normalise.h"
 #include "music/midi_timing.h"
 
@@ -28,8 +29,8 @@ constexpr int VOLUME_CONTROLLER = 7;
 std::vector<uint8_t> readWholeFile(const std::string& path) {
   // A folder opens as a stream but throws when read: a level without music names the music folder.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return {};
-  std::ifstream in(path, std::ios::binary);
+  if (!std::filesystem::is_regular_file(PATHTEXT::PATH(path), ec)) return {};
+  std::ifstream in(PATHTEXT::PATH(path), std::ios::binary);
   if (!in) return {};
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

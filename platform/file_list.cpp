@@ -1,9 +1,9 @@
 #include "platform/file_list.h"
 
-#include <fnmatch.h>
-
 #include <filesystem>
 #include <system_error>
+
+#include "foundation/path_text.h"
 
 namespace FILELIST {
 
@@ -14,13 +14,13 @@ std::vector<std::string> LIST(const std::string& pattern) {
   std::string wildcard = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
 
   std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec), end;
+  std::filesystem::directory_iterator it(PATHTEXT::PATH(folder), ec), end;
   for (; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
+    std::string name = PATHTEXT::UTF8(it->path().filename());
     if (name.empty() || name[0] == '.') continue;
     std::error_code typeError;
     if (!it->is_regular_file(typeError) || typeError) continue;
-    if (fnmatch(wildcard.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+    if (!MATCHES(wildcard, name)) continue;
     names.push_back(name);
   }
   return names;

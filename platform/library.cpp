@@ -9,6 +9,8 @@
 
 namespace LIBRARY {
 
+const char* const SUFFIX = ".so";
+
 void* LOAD(const std::string& path) {
   if (path.empty()) return nullptr;
   // dlopen searches the system's folders for a bare name; a tool folder given as "" or a relative

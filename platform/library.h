@@ -4,6 +4,9 @@
 
 namespace LIBRARY {
 
+// The end of a library's file name on this system (".so", ".dll").
+extern const char* const SUFFIX;
+
 // The library's handle, or nullptr when the file is missing, is no shared library for this
 // machine, or has symbols that cannot be resolved. A path without a folder is taken relative to the
 // working directory, never searched for in the system's library folders.

@@ -10,6 +10,8 @@
 
 namespace LIBRARY {
 
+const char* const SUFFIX = ".dll";
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -25,6 +25,7 @@
 #include "foundation/tree_text.h"
 #include "music/music_volumes.h"
 #include "platform/gl_window.h"
+#include "record/headless.h"
 #include "record/recorder.h"
 #include "render/frame_renderer.h"
 #include "render/gl_context.h"
@@ -403,14 +404,9 @@ int MAIN(int argc, char** argv) {
 
   // No window and no display: SDL's offscreen driver gives the GL context (through Mesa's EGL), and
   // the sound is rendered without opening SDL's audio at all.
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   interrupted = 0;
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  HEADLESS(onSignal);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   ran = false;
   result = 1;
   const int code = ENTRY::RUN(record);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/log.h"
+#include "foundation/path_text.h"
 #include "render/gl_context.h"
 #include "render/gl_entry_points.h"
 
@@ -38,7 +39,7 @@ std::string infoText(GLhandleARB object) {
 
 // Every line of the file followed by CR LF; false when the file cannot be opened.
 bool readSource(const std::string& fileName, std::string& source) {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(PATHTEXT::PATH(fileName), std::ios::binary);
   if (!in) return false;
   source.clear();
   std::string line;

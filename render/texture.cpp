@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/files.h"
 #include "foundation/log.h"
 #include "imaging/bmp_decode.h"
 #include "vecmath/vec_types.h"
@@ -23,7 +24,7 @@ namespace {
 class InputFile {
  public:
   explicit InputFile(const std::string& name) {
-    file_ = std::fopen(name.c_str(), "rb");
+    file_ = FILES::OPEN(name, "rb");
     if (file_ == nullptr) return;
     struct stat info {};
     if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode)) {

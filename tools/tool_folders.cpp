@@ -1,33 +1,33 @@
 #include "tools/tool_folders.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "foundation/app_state.h"
+#include "foundation/path_text.h"
 #include "foundation/tree.h"
 #include "foundation/user_folders.h"
 #include "platform/file_list.h"
+#include "platform/library.h"
 
 namespace TOOLFOLDERS {
 
 namespace {
 
 std::string userFolder(const char* name) {
-  return (USERFOLDERS::TOOLSHOME() / "halcyra-editor" / name).string() + "/";
+  return PATHTEXT::UTF8(USERFOLDERS::TOOLSHOME() / "halcyra-editor" / name) + "/";
 }
 
 // One folder under two spellings (a configuration that names the user's folder itself).
 bool sameFolder(const std::string& a, const std::string& b) {
   std::error_code ec;
-  return a == b || std::filesystem::equivalent(a, b, ec);
+  return a == b || std::filesystem::equivalent(PATHTEXT::PATH(a), PATHTEXT::PATH(b), ec);
 }
 
 bool isFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  std::error_code ec;
+  return std::filesystem::is_regular_file(PATHTEXT::PATH(path), ec);
 }
 
 }  // namespace
@@ -42,10 +42,10 @@ std::vector<FOUND> LIST() {
   const std::string user = USER();
   std::vector<FOUND> found;
   // One folder named twice (the configuration points at the user's folder): loaded once.
-  const std::vector<std::string> users = sameFolder(configured, user) ? std::vector<std::string>() : FILELIST::LIST(user + "*.so");
+  const std::vector<std::string> users = sameFolder(configured, user) ? std::vector<std::string>() : FILELIST::LIST(user + "*" + LIBRARY::SUFFIX);
   auto inUsers = [&](const std::string& file) { return std::find(users.begin(), users.end(), file) != users.end(); };
   std::vector<std::string> shadowed;
-  for (const std::string& file : FILELIST::LIST(configured + "*.so")) {
+  for (const std::string& file : FILELIST::LIST(configured + "*" + LIBRARY::SUFFIX)) {
     if (inUsers(file)) {
       shadowed.push_back(file);
     } else {

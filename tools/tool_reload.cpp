@@ -1,7 +1,5 @@
 #include "tools/tool_reload.h"
 
-#include <sys/stat.h>
-
 #include <map>
 #include <optional>
 
@@ -18,11 +16,7 @@ namespace {
 // What tells one version of a file from the next: a rebuild writes new bytes (size, times) or puts
 // a new file in place (inode).
 struct VERSION {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  long long modified = 0;  // nanoseconds
-  long long changed = 0;
+  FILELIST::STAMP stamp;
   bool exists = false;
 
   bool operator==(const VERSION&) const = default;
@@ -52,12 +46,9 @@ bool active = false;
 double lastCheck = -1.0;
 std::map<std::string, WATCHED> files;
 
-long long nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
-
 VERSION versionOf(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return VERSION{};
-  return VERSION{info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), true};
+  const std::optional<FILELIST::STAMP> stamp = FILELIST::STAMPOF(path);
+  return stamp ? VERSION{*stamp, true} : VERSION{};
 }
 
 TOOL* toolFrom(const std::string& file) {
