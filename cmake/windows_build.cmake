@@ -50,13 +50,24 @@ target_include_directories(editor_ui PRIVATE ${CMAKE_BINARY_DIR}/host_tools/gene
 # program that loads them, exported by name (on i686 the standard-call names, decorated).
 set(exports_def ${CMAKE_SOURCE_DIR}/vecmath/exports-${HALCYRA_WINDOWS_TARGET}.def)
 target_sources(halcyra-editor PRIVATE ${exports_def})
+# The SDK gets the program's import library (MinGW: link a tool with -lhalcyra-editor) and the
+# export list (MSVC: lib /def:halcyra-editor.def /machine:x64 or x86 makes the import library).
+add_custom_target(editor_sdk_imports ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_LINKER_FILE:halcyra-editor> ${RUN_EDITOR_DIR}/sdk/libhalcyra-editor.a
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${exports_def} ${RUN_EDITOR_DIR}/sdk/halcyra-editor.def
+  COMMENT "The editor's import library and export list into the SDK")
+add_dependencies(editor_sdk_imports halcyra-editor)
 # A window program (no console of its own); entry.cpp attaches to the console it was started from
 # for --help and --version.
 set_target_properties(halcyra-editor PROPERTIES WIN32_EXECUTABLE ON)
 
-# The example tools import from the program's import library.
+# The example tools import from the program's import library; on i686 they export the
+# standard-call Main undecorated, as the system's tools do.
 foreach(tool emitter vortex resonator)
   target_link_libraries(${tool}_tool PRIVATE halcyra-editor)
+  if(HALCYRA_WINDOWS_TARGET STREQUAL i686)
+    target_link_options(${tool}_tool PRIVATE -Wl,--kill-at)
+  endif()
 endforeach()
 
 set(DUNMARK_ZIP ${CMAKE_BINARY_DIR}/dunmark-windows-${HALCYRA_WINDOWS_TARGET}.zip)

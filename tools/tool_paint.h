@@ -3,7 +3,7 @@
 // outline, glowing badge with the tool's texture, animated handles) and advances its pulse.
 #include "tools/include/halcyra_tool.h"
 
-extern "C" void TOOLPAINT(PAINTITEM* item, VIEWSTATE* view);
+extern "C" void HALCYRA_CALL TOOLPAINT(PAINTITEM* item, VIEWSTATE* view);
 
 namespace TOOLPAINTING {
 

@@ -1,4 +1,5 @@
-// halcyra-editor.exe, a Windows build, under Wine in a private X server with a fresh Wine prefix of
+// halcyra-editor.exe, both Windows builds (x86_64, and i686 with the standard-call tool interface:
+// its example tools call the kernels by their decorated names), under Wine in a private X server with a fresh Wine prefix of
 // its own and SDL's disk sound driver (no sound device there): started with an example game, its
 // caption names the game, the view shows the game's particles, the song reaches the sound output
 // above silence, and Alt+F4 ends it as the window's close button does, with the log's last line.
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -70,6 +72,89 @@ struct WineServerGuard {
   }
 };
 
+// The editor under Wine in the test's folder, with a prefix of its own and SDL's disk sound driver.
+class WineEditor {
+ public:
+  WineEditor(const std::string& display, const std::string& wine, const std::string& wineserver, const fs::path& exe,
+             const fs::path& folder, const std::string& game)
+      : display_(display), guard_{wineserver, (folder / "wineprefix").string()}, log_((folder / "halcyra.log").string()) {
+    o_.program = wine;
+    o_.arguments = {exe.string(), game};
+    o_.folder = folder.string();
+    o_.environment["DISPLAY"] = display;
+    o_.environment["WINEPREFIX"] = guard_.prefix;
+    o_.environment["WINEDEBUG"] = "-all";
+    // No offers to download the .NET and HTML engines while the fresh prefix is made.
+    o_.environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+    o_.environment["SDL_AUDIODRIVER"] = "disk";
+    o_.environment["SDL_DISKAUDIOFILE"] = sound = (folder / "sound.raw").string();
+    o_.stdoutFile = (folder / "stdout.txt").string();
+    o_.stderrFile = (folder / "stderr.txt").string();
+    child_ = std::make_unique<e2e::ChildProcess>(o_);
+  }
+
+  bool started() const { return child_->started(); }
+  bool running() {
+    if (!ended_) ended_ = child_->waitForExit(0, &code);
+    return !ended_;
+  }
+  bool waitForExit(double seconds) {
+    if (!ended_) ended_ = child_->waitForExit(seconds, &code);
+    return ended_;
+  }
+  std::string output() const {
+    return "stdout:\n" + testsupport::readFile(o_.stdoutFile) + "stderr:\n" + testsupport::readFile(o_.stderrFile) +
+           "log:\n" + testsupport::readFile(log_);
+  }
+  std::string log() const { return testsupport::readFile(log_); }
+
+  // The editor's window once it shows with the caption given; "" when it ended first.
+  std::string window(const std::string& caption) {
+    std::string id;
+    testsupport::waitUntil(START_SECONDS, [&] {
+      id = trimmed(e2e::runOnDisplay(display_, "xdotool search --onlyvisible --name '^Halcyra Particle Editor' 2>/dev/null | head -1"));
+      return !id.empty() || !running();
+    }, 0.2);
+    if (id.empty()) return id;
+    // The caption follows the start-up's last step.
+    testsupport::waitUntil(60, [&] { return name(id) == caption || !running(); }, 0.2);
+    return id;
+  }
+  std::string name(const std::string& id) { return trimmed(e2e::runOnDisplay(display_, "xdotool getwindowname " + id + " 2>&1")); }
+
+  int code = -1;
+  std::string sound;
+
+ private:
+  std::string display_;
+  WineServerGuard guard_;
+  std::string log_;
+  e2e::ChildOptions o_;
+  std::unique_ptr<e2e::ChildProcess> child_;
+  bool ended_ = false;
+};
+
+// Waits for the view to show coloured particles that move: the tools' rings stand still. Gives the
+// coloured pixels of the first picture (0 when none showed).
+int particlesShown(const std::string& display, const std::string& id, int* movedPixels) {
+  e2e::Picture picture;
+  int coloured = 0;
+  if (!testsupport::waitUntil(60, [&] {
+        picture = e2e::screenshot(display, id);
+        coloured = colouredPixels(picture);
+        return coloured > 2000;
+      }, 0.2))
+    return 0;
+  *movedPixels = 0;
+  testsupport::waitUntil(60, [&] {
+    const e2e::Picture later = e2e::screenshot(display, id);
+    if (later.width != picture.width || later.height != picture.height || later.width < 200) return false;
+    *movedPixels = e2e::changedPixels(picture, later, 0, 0, later.width * 3 / 4, later.height);
+    return *movedPixels > 500;
+  }, 0.2);
+  return coloured;
+}
+
 struct TARGET {
   const char* name;
   const char* runFolder;
@@ -92,8 +177,6 @@ class EditorUnderWine : public ::testing::TestWithParam<TARGET> {
     fs::copy_file(run / "games" / "nebula.hlv", dir.path() / "nebula.hlv");
   }
 
-  std::string xdotool(const std::string& args) { return e2e::runOnDisplay(x.display(), "xdotool " + args + " 2>&1"); }
-
   e2e::XServer x{"1280x1024x24"};
   testsupport::TempDir dir;
   std::string wine, wineserver;
@@ -101,84 +184,38 @@ class EditorUnderWine : public ::testing::TestWithParam<TARGET> {
 };
 
 TEST_P(EditorUnderWine, ShowsAndPlaysAGameAndEndsOnAltF4) {
-  const std::string prefix = dir.file("wineprefix");
-  WineServerGuard guard{wineserver, prefix};
-  const std::string sound = dir.file("sound.raw"), log = dir.file("halcyra.log");
-  e2e::ChildOptions o;
-  o.program = wine;
-  o.arguments = {exe.string(), "nebula.hlv"};
-  o.folder = dir.path().string();
-  o.environment["DISPLAY"] = x.display();
-  o.environment["WINEPREFIX"] = prefix;
-  o.environment["WINEDEBUG"] = "-all";
-  // No offers to download the .NET and HTML engines while the fresh prefix is made.
-  o.environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
-  o.environment["SDL_AUDIODRIVER"] = "disk";
-  o.environment["SDL_DISKAUDIOFILE"] = sound;
-  o.stdoutFile = dir.file("stdout.txt");
-  o.stderrFile = dir.file("stderr.txt");
-  e2e::ChildProcess editor(o);
+  WineEditor editor(x.display(), wine, wineserver, exe, dir.path(), "nebula.hlv");
   ASSERT_TRUE(editor.started());
-  int code = -1;
-  bool ended = false;
-  auto running = [&] {
-    if (!ended) ended = editor.waitForExit(0, &code);
-    return !ended;
-  };
-  auto output = [&] {
-    return "stdout:\n" + testsupport::readFile(o.stdoutFile) + "stderr:\n" + testsupport::readFile(o.stderrFile) +
-           "log:\n" + testsupport::readFile(log);
-  };
+  const std::string id = editor.window("Halcyra Particle Editor - nebula.hlv");
+  ASSERT_FALSE(id.empty()) << "no editor window; code " << editor.code << "\n" << editor.output();
+  EXPECT_EQ(editor.name(id), "Halcyra Particle Editor - nebula.hlv") << editor.output();
+  ASSERT_TRUE(editor.running()) << "ended with " << editor.code << "\n" << editor.output();
 
-  std::string id;
-  const bool found = testsupport::waitUntil(START_SECONDS, [&] {
-    id = trimmed(e2e::runOnDisplay(x.display(), "xdotool search --onlyvisible --name '^Halcyra Particle Editor' 2>/dev/null | head -1"));
-    return !id.empty() || !running();
-  }, 0.2);
-  ASSERT_TRUE(found && !id.empty()) << "no editor window; ended: " << ended << " code " << code << "\n" << output();
-  // The caption follows the start-up's last step.
-  EXPECT_TRUE(testsupport::waitUntil(60, [&] { return trimmed(xdotool("getwindowname " + id)) == "Halcyra Particle Editor - nebula.hlv" || !running(); }, 0.2))
-      << xdotool("getwindowname " + id) << output();
-  ASSERT_TRUE(running()) << "ended with " << code << "\n" << output();
-
-  // The game's particles in the view.
-  e2e::Picture picture;
-  int coloured = 0;
-  EXPECT_TRUE(testsupport::waitUntil(60, [&] {
-    picture = e2e::screenshot(x.display(), id);
-    coloured = colouredPixels(picture);
-    return coloured > 2000;
-  }, 0.2)) << "coloured pixels: " << coloured << " of a " << picture.width << " x " << picture.height << " window";
-  if (const char* png = std::getenv("EDITOR_WINE_SCREENSHOT")) e2e::savePng(x.display(), id, png);
-  // The tools' rings stand still; the particles move.
   int moved = 0;
-  EXPECT_TRUE(testsupport::waitUntil(60, [&] {
-    const e2e::Picture later = e2e::screenshot(x.display(), id);
-    if (later.width != picture.width || later.height != picture.height || later.width < 200) return false;
-    moved = e2e::changedPixels(picture, later, 0, 0, later.width * 3 / 4, later.height);
-    return moved > 500;
-  }, 0.2)) << "pixels changed in the view: " << moved;
+  const int coloured = particlesShown(x.display(), id, &moved);
+  EXPECT_GT(coloured, 2000) << "no particles in the view";
+  EXPECT_GT(moved, 500) << "the view's particles stand still";
+  if (const char* png = std::getenv("EDITOR_WINE_SCREENSHOT")) e2e::savePng(x.display(), id, png);
 
   // The song, through SDL's disk driver: a second of stereo at the least, above silence.
   double level = 0.0;
   EXPECT_TRUE(testsupport::waitUntil(60, [&] {
     std::error_code ec;
-    if (fs::file_size(sound, ec) < 44100 * 2 * sizeof(float) || ec) return false;
-    level = soundLevel(sound);
+    if (fs::file_size(editor.sound, ec) < 44100 * 2 * sizeof(float) || ec) return false;
+    level = soundLevel(editor.sound);
     return level > 0.002;
-  }, 0.2)) << "sound level " << level << ", " << fs::exists(sound) << "\n" << output();
-  std::printf("%s: %d coloured pixels, sound level %.4f\n", GetParam().name, coloured, level);
+  }, 0.2)) << "sound level " << level << "\n" << editor.output();
+  std::printf("%s: %d coloured pixels, %d moved, sound level %.4f\n", GetParam().name, coloured, moved, level);
 
   // Alt+F4 closes the window as its close button does; the game is unchanged, so no question.
-  xdotool("windowfocus --sync " + id);
-  xdotool("key --window " + id + " alt+F4");
-  EXPECT_TRUE(editor.waitForExit(120, &code)) << output();
-  EXPECT_EQ(code, 0) << output();
-  const std::string lines = testsupport::readFile(log);
-  EXPECT_NE(lines.find(END_BANNER), std::string::npos) << lines;
+  e2e::runOnDisplay(x.display(), "xdotool windowfocus --sync " + id + " key --window " + id + " alt+F4");
+  EXPECT_TRUE(editor.waitForExit(120)) << editor.output();
+  EXPECT_EQ(editor.code, 0) << editor.output();
+  EXPECT_NE(editor.log().find(END_BANNER), std::string::npos) << editor.log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, EditorUnderWine, ::testing::Values(TARGET{"x86_64", EDITOR_WINDOWS_X86_64}),
+INSTANTIATE_TEST_SUITE_P(Targets, EditorUnderWine,
+                         ::testing::Values(TARGET{"x86_64", EDITOR_WINDOWS_X86_64}, TARGET{"i686", EDITOR_WINDOWS_I686}),
                          [](const ::testing::TestParamInfo<TARGET>& info) { return std::string(info.param.name); });
 
 }  // namespace

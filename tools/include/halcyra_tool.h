@@ -38,10 +38,22 @@
 extern "C" {
 #endif
 
-#if defined(__GNUC__)
+/* On Windows a tool DLL exports Main (and ParamRange) by name: MinGW exports a DLL's functions when
+ * it marks none, MSVC takes a .def file ("EXPORTS Main"). On 32-bit Windows, the system's own
+ * interface, Main, the painter and the 34 kernels are standard-call functions: the editor exports
+ * the kernels under their decorated names ("VECSUM@24"), and a tool exports Main undecorated
+ * (MinGW: link with -Wl,--kill-at; MSVC: the .def names it). */
+#if defined(_WIN32)
+#define HALCYRA_EXPORT
+#elif defined(__GNUC__)
 #define HALCYRA_EXPORT __attribute__((visibility("default")))
 #else
 #define HALCYRA_EXPORT
+#endif
+#if defined(_WIN32) && (defined(__i386__) || defined(_M_IX86))
+#define HALCYRA_CALL __stdcall
+#else
+#define HALCYRA_CALL
 #endif
 
 /* ---- Vector kernels exported by the editor -------------------------------------------------
@@ -50,45 +62,45 @@ extern "C" {
  * VECANYTRUE and VECALLTRUE answer -1 or 0. Matrices are column-major: a pointer, then the number of
  * columns, then the number of rows.
  */
-HALCYRA_EXPORT void VECSUM(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECSUB(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECMUL(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECDIV(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECPOT(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECMOD(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECSAME(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECNOTSAME(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECBIGGER(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECSMALER(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECBIGGERSAME(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECSMALERSAME(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECMIN(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECMAX(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECABS(float *out, int32_t n, const float *x, int32_t nx);
-HALCYRA_EXPORT void VECSING(float *out, int32_t n, const float *x, int32_t nx);
-HALCYRA_EXPORT void VECFLOOR(float *out, int32_t n, const float *x, int32_t nx);
-HALCYRA_EXPORT void VECCEIL(float *out, int32_t n, const float *x, int32_t nx);
-HALCYRA_EXPORT void VECFRACT(float *out, int32_t n, const float *x, int32_t nx);
-HALCYRA_EXPORT void VECSQRT(float *out, int32_t n, const float *x, int32_t nx);
-HALCYRA_EXPORT void VECNORMALIZE(float *out, int32_t n, const float *x, int32_t nx);
-HALCYRA_EXPORT float VECLENGTH(const float *v, int32_t nv);
-HALCYRA_EXPORT float VECDISTANCE(const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT float VECDOT(const float *a, int32_t na, const float *b, int32_t nb);
-HALCYRA_EXPORT void VECCLAMP(float *out, int32_t n, const float *x, int32_t nx, const float *lo, int32_t nlo,
+HALCYRA_EXPORT void HALCYRA_CALL VECSUM(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECSUB(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECMUL(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECDIV(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECPOT(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECMOD(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECSAME(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECNOTSAME(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECBIGGER(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECSMALER(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECBIGGERSAME(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECSMALERSAME(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECMIN(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECMAX(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECABS(float *out, int32_t n, const float *x, int32_t nx);
+HALCYRA_EXPORT void HALCYRA_CALL VECSING(float *out, int32_t n, const float *x, int32_t nx);
+HALCYRA_EXPORT void HALCYRA_CALL VECFLOOR(float *out, int32_t n, const float *x, int32_t nx);
+HALCYRA_EXPORT void HALCYRA_CALL VECCEIL(float *out, int32_t n, const float *x, int32_t nx);
+HALCYRA_EXPORT void HALCYRA_CALL VECFRACT(float *out, int32_t n, const float *x, int32_t nx);
+HALCYRA_EXPORT void HALCYRA_CALL VECSQRT(float *out, int32_t n, const float *x, int32_t nx);
+HALCYRA_EXPORT void HALCYRA_CALL VECNORMALIZE(float *out, int32_t n, const float *x, int32_t nx);
+HALCYRA_EXPORT float HALCYRA_CALL VECLENGTH(const float *v, int32_t nv);
+HALCYRA_EXPORT float HALCYRA_CALL VECDISTANCE(const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT float HALCYRA_CALL VECDOT(const float *a, int32_t na, const float *b, int32_t nb);
+HALCYRA_EXPORT void HALCYRA_CALL VECCLAMP(float *out, int32_t n, const float *x, int32_t nx, const float *lo, int32_t nlo,
                              const float *hi, int32_t nhi);
-HALCYRA_EXPORT void VECSMOOTSTEP(float *out, int32_t n, const float *x, int32_t nx, const float *lo, int32_t nlo,
+HALCYRA_EXPORT void HALCYRA_CALL VECSMOOTSTEP(float *out, int32_t n, const float *x, int32_t nx, const float *lo, int32_t nlo,
                                  const float *hi, int32_t nhi);
-HALCYRA_EXPORT void VECMIX(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb,
+HALCYRA_EXPORT void HALCYRA_CALL VECMIX(float *out, int32_t n, const float *a, int32_t na, const float *b, int32_t nb,
                            const float *t, int32_t nt);
-HALCYRA_EXPORT void VECFACEFORWARD(float *out, int32_t n, const float *N, int32_t nN, const float *I, int32_t nI,
+HALCYRA_EXPORT void HALCYRA_CALL VECFACEFORWARD(float *out, int32_t n, const float *N, int32_t nN, const float *I, int32_t nI,
                                    const float *Nref, int32_t nNref);
-HALCYRA_EXPORT void VECREFLECT(float *out, int32_t n, const float *I, int32_t nI, const float *N, int32_t nN);
-HALCYRA_EXPORT int8_t VECANYTRUE(const float *v, int32_t nv);
-HALCYRA_EXPORT int8_t VECALLTRUE(const float *v, int32_t nv);
-HALCYRA_EXPORT uint32_t VECRGB(const float *v, int32_t nv);
-HALCYRA_EXPORT void MATMULT(float *out, int32_t oc, int32_t orows, const float *a, int32_t ac, int32_t ar,
+HALCYRA_EXPORT void HALCYRA_CALL VECREFLECT(float *out, int32_t n, const float *I, int32_t nI, const float *N, int32_t nN);
+HALCYRA_EXPORT int8_t HALCYRA_CALL VECANYTRUE(const float *v, int32_t nv);
+HALCYRA_EXPORT int8_t HALCYRA_CALL VECALLTRUE(const float *v, int32_t nv);
+HALCYRA_EXPORT uint32_t HALCYRA_CALL VECRGB(const float *v, int32_t nv);
+HALCYRA_EXPORT void HALCYRA_CALL MATMULT(float *out, int32_t oc, int32_t orows, const float *a, int32_t ac, int32_t ar,
                             const float *b, int32_t bc, int32_t br);
-HALCYRA_EXPORT void IDENTITYMATRIXSET(float *m, int32_t size);
+HALCYRA_EXPORT void HALCYRA_CALL IDENTITYMATRIXSET(float *m, int32_t size);
 
 /* ---- The simulation clock, exported by the editor -----------------------------------------------
  * Seconds on the clock the live view runs on: it stands still while the view is paused, moves one
@@ -178,10 +190,10 @@ typedef struct PAINTITEM {
  * Main is the one symbol every tool exports (ParamRange, above, is optional). Every argument and
  * the result is pointer-sized: texts and record addresses travel in them unchanged. The painter arrives with message 5 "toolpaint".
  */
-typedef intptr_t (*TOOLMAINPROC)(intptr_t message, intptr_t a, intptr_t b, intptr_t c);
-typedef void (*TOOLPAINTPROC)(PAINTITEM *item, VIEWSTATE *view);
+typedef intptr_t (HALCYRA_CALL *TOOLMAINPROC)(intptr_t message, intptr_t a, intptr_t b, intptr_t c);
+typedef void (HALCYRA_CALL *TOOLPAINTPROC)(PAINTITEM *item, VIEWSTATE *view);
 
-HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c);
+HALCYRA_EXPORT intptr_t HALCYRA_CALL Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c);
 
 /* ---- Messages ------------------------------------------------------------------------------------
  *  0  unload                      (0, 0, 0)                    just before the library is released
