@@ -17,6 +17,13 @@ bool Encoder::OPEN(const ENCODERSETTINGS& settings, std::string& error) {
 std::vector<uint8_t> Encoder::BUFFER() { return {}; }
 void Encoder::FRAME(std::vector<uint8_t>&& rgba) {}
 void Encoder::SOUND(const float* stereo, int frames) {}
+void Encoder::CLOSE() {}
+int64_t Encoder::FINISHSTEPS() const { return 0; }
+bool Encoder::ENDED(double waitSeconds) { return true; }
+bool Encoder::WAIT(std::string& error) {
+  error = "nothing was recorded";
+  return false;
+}
 bool Encoder::FINISH(std::string& error) {
   error = "nothing was recorded";
   return false;

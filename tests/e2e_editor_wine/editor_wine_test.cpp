@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -217,5 +218,40 @@ TEST_P(EditorUnderWine, ShowsAndPlaysAGameAndEndsOnAltF4) {
 INSTANTIATE_TEST_SUITE_P(Targets, EditorUnderWine,
                          ::testing::Values(TARGET{"x86_64", EDITOR_WINDOWS_X86_64}, TARGET{"i686", EDITOR_WINDOWS_I686}),
                          [](const ::testing::TestParamInfo<TARGET>& info) { return std::string(info.param.name); });
+
+// Every program and tool of both run folders names only Windows' own DLLs (and the tools the
+// editor they load into): nothing of MinGW's run time or of the library chain is left to find.
+TEST(WindowsBuildImports, EveryExeAndDllImportsOnlyWindowsOwnDlls) {
+  const std::set<std::string> windows = {"kernel32.dll", "user32.dll",   "gdi32.dll",   "advapi32.dll",
+                                         "shell32.dll",  "ole32.dll",    "oleaut32.dll", "opengl32.dll",
+                                         "winmm.dll",    "imm32.dll",    "version.dll", "setupapi.dll",
+                                         "ws2_32.dll",   "shlwapi.dll",  "msvcrt.dll",  "comdlg32.dll"};
+  for (const TARGET& target : {TARGET{"x86_64", EDITOR_WINDOWS_X86_64}, TARGET{"i686", EDITOR_WINDOWS_I686}}) {
+    const fs::path run = target.runFolder;
+    ASSERT_TRUE(fs::exists(run / "halcyra-editor.exe")) << run << " is missing; scripts/build-windows makes it";
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(run)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".exe" && ext != ".dll") continue;
+      ++files;
+      const testsupport::CommandRun objdump = testsupport::runCommand(
+          std::string(target.name) + "-w64-mingw32-objdump -p " + testsupport::shellQuoted(entry.path().string()));
+      ASSERT_EQ(objdump.code, 0) << entry.path() << ": objdump failed";
+      const std::string& table = objdump.output;
+      std::set<std::string> names;
+      for (size_t at = table.find("DLL Name: "); at != std::string::npos; at = table.find("DLL Name: ", at + 1)) {
+        std::string name = table.substr(at + 10, table.find('\n', at) - at - 10);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        names.insert(name);
+      }
+      EXPECT_FALSE(names.empty()) << entry.path() << ": objdump read no imports\n" << table;
+      const bool tool = entry.path().parent_path().filename() == "tools";
+      for (const std::string& name : names)
+        EXPECT_TRUE(windows.count(name) != 0 || (tool && name == "halcyra-editor.exe"))
+            << entry.path() << " imports " << name;
+    }
+    EXPECT_GE(files, 4) << "the editor and its three example tools in " << run;
+  }
+}
 
 }  // namespace
