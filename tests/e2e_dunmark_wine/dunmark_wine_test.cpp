@@ -315,4 +315,41 @@ TEST_F(DunmarkUnderWine, RunsLikeTheLinuxBuild) {
   EXPECT_EQ(wideCode, 0);
 }
 
+// Started from another folder, out of a program folder whose name has a letter outside every code
+// page's common part ("umlautü"), the viewer still finds its bitmaps beside itself: its headless
+// benchmark draws the Linux build's pictures (an unread bitmap would be drawn magenta).
+TEST_F(DunmarkUnderWine, FindsItsBitmapsInAProgramFolderWithAnyLetters) {
+  const std::string prefix = dir.file("wineprefix");
+  WineServerGuard guard{wineserver, prefix};
+  const fs::path program = dir.path() / fs::path(u8"umlaut\u00fc"), work = dir.path() / "work";
+  fs::create_directories(program);
+  fs::create_directories(work);
+  fs::copy_file(exe, program / "dunmark.exe");
+  for (const char* name : BITMAPS) fs::copy_file(fs::path(DUNMARK_WINDOWS_DIR) / name, program / name);
+  auto benchmark = [&](const std::string& program, std::vector<std::string> arguments, const std::string& name) {
+    e2e::ChildOptions b;
+    b.program = program;
+    b.arguments = std::move(arguments);
+    for (const char* a : {"--benchmark", "--headless", "--frames", "10", "--threads", "2"}) b.arguments.push_back(a);
+    b.folder = work.string();
+    b.environment["WINEPREFIX"] = prefix;
+    b.environment["WINEDEBUG"] = "-all";
+    b.environment["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+    b.stdoutFile = dir.file(name + ".txt");
+    b.stderrFile = dir.file(name + ".err");
+    e2e::ChildProcess run(b);
+    int status = -1;
+    const bool done = run.waitForExit(START_SECONDS, &status);
+    const std::string out = testsupport::readFile(b.stdoutFile);
+    std::smatch m;
+    static const std::regex line(R"(Picture checksum: +([0-9a-f]+))");
+    EXPECT_TRUE(done && status == 0) << name << " ended with " << status << "\n" << out << testsupport::readFile(b.stderrFile);
+    return std::regex_search(out, m, line) ? m[1].str() : "no checksum in: " + out;
+  };
+  const std::string onLinux = benchmark(DUNMARK_LINUX_EXE, {}, "linux");
+  const std::string onWindows = benchmark(wine, {(program / "dunmark.exe").string()}, "windows");
+  std::printf("picture checksum from umlaut\u00fc: Linux %s, Windows %s\n", onLinux.c_str(), onWindows.c_str());
+  EXPECT_EQ(onWindows, onLinux);
+}
+
 }  // namespace

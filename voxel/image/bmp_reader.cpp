@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -59,7 +60,9 @@ bool DecodeBitmapInto(const std::vector<uint8_t>& bytes, Image& image, std::stri
 
 bool LoadBitmap(const std::string& fileName, Image& image, std::string* problem) {
   errno = 0;
-  std::ifstream in(fileName, std::ios::binary);
+  // The name is UTF-8: as a path from UTF-8 text, so that Windows opens it through the wide API (a
+  // program folder with letters outside the code page); on Linux the same bytes.
+  std::ifstream in(std::filesystem::path(std::u8string(fileName.begin(), fileName.end())), std::ios::binary);
   if (!in) return refuse(problem, std::string("cannot open: ") + std::strerror(errno ? errno : ENOENT));
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return refuse(problem, std::string("cannot read: ") + std::strerror(errno ? errno : EIO));
