@@ -40,7 +40,8 @@ ExternalProject_Add(host_tools
   INSTALL_COMMAND "")
 add_custom_target(editor_icon DEPENDS host_tools)
 
-foreach(dir foundation vecmath imaging platform render tools music record editor plugins voxel)
+# The modules in the order the Linux build adds them (CMakeLists.txt), without the tool checker.
+foreach(dir foundation vecmath imaging platform render tools music animation editor record plugins voxel)
   add_subdirectory(${dir})
 endforeach()
 add_dependencies(dunmark host_tools)
