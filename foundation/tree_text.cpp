@@ -234,7 +234,6 @@ bool SAVE(const std::string& fileName, const HEADER& tree, std::string* why) {
     if (why != nullptr) *why = reason;
     return false;
   };
-  auto systemReason = [] { return std::string(errno != 0 ? std::strerror(errno) : "the write failed"); };
   // A symbolic link stays a link: the file it names is what is written.
   std::string target = fileName;
   std::error_code ec;
