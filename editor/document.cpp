@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "animation/timeline_section.h"
 #include "foundation/app_state.h"
@@ -213,11 +214,13 @@ std::vector<INSTANCE> INSTANCES(TOOLHOST& host, TREE::HEADER* level) {
   std::vector<INSTANCE> instances;
   if (level == nullptr) return instances;
   // Positions of the level's nodes, oldest first, to give the instances in the file's order.
-  std::vector<const TREE::NODE*> order;
-  for (TREE::NODE* node = TREE::CHILD(*level, 1); node != nullptr; node = TREE::NEXT(node)) order.push_back(node);
-  std::reverse(order.begin(), order.end());
-  auto position = [&order](const TREE::NODE* node) {
-    return static_cast<size_t>(std::find(order.begin(), order.end(), node) - order.begin());
+  // A level of many instances asks this on every press in the view: a look-up, not a search.
+  std::unordered_map<const TREE::NODE*, size_t> newestFirst;
+  for (TREE::NODE* node = TREE::CHILD(*level, 1); node != nullptr; node = TREE::NEXT(node))
+    newestFirst.emplace(node, newestFirst.size());
+  auto position = [&newestFirst](const TREE::NODE* node) {
+    const auto found = newestFirst.find(node);
+    return found == newestFirst.end() ? newestFirst.size() : newestFirst.size() - 1 - found->second;
   };
   std::vector<std::pair<size_t, INSTANCE>> found;
   std::vector<std::string> seen;

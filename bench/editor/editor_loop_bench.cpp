@@ -1,7 +1,9 @@
 // Frames per second of the editor's real loop (SDL window under Xvfb, Mesa, the example tools,
 // FluidSynth with the SoundFont and no sound device) over the example game "nebula" for 10 seconds,
-// printed beside the same loop over the empty view (no game open) measured in the same run. A bench
-// program, not a test: it prints figures and judges nothing. HALCYRA_BENCH_SECONDS sets the span.
+// printed beside the same loop over the empty view (no game open) measured in the same run; then the
+// same loop over a level of 50,000 Emitter instances (each sprays a particle a second), printed beside
+// nebula's figure. A bench program, not a test: it prints figures and judges nothing.
+// HALCYRA_BENCH_SECONDS sets the span.
 #include <GL/gl.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int MANYEMITTERS = 50000;
 
 double spanSeconds() {
   if (const char* text = std::getenv("HALCYRA_BENCH_SECONDS")) {
@@ -84,12 +89,12 @@ void passFinished(const char* pass) {
 // its own (the breakdown), then the close box.
 class Driver {
  public:
-  Driver(std::string game, double span) : game_(std::move(game)), span_(span) {}
+  Driver(std::string game, std::string many, double span) : game_(std::move(game)), many_(std::move(many)), span_(span) {}
 
   void pass() {
     const double t = TIMER::SECONDS();
     if (DIALOG::WINDOW* modal = DIALOG::ACTIVEMODAL()) {  // the open chooser: the game's name, then Open
-      DIALOG::USEREDIT(modal, RESOURCE::IDC_FILENAME, game_);
+      DIALOG::USEREDIT(modal, RESOURCE::IDC_FILENAME, phase_ <= 2 ? game_ : many_);
       DIALOG::USERCLICK(modal, DIALOG::IDOK);
       return;
     }
@@ -107,12 +112,19 @@ class Driver {
         lastCpu = processCpuSeconds();
         lastWall = TIMER::SECONDS();
         break;
+      case 4:
+        RENDER::passEnded = nullptr;
+        DIALOG::USERMENU(MAINWINDOW::mainWindow, RESOURCE::CMD_OPEN);
+        next(TIMER::SECONDS());
+        break;
+      case 5: measure(many, t, 3.0); break;
       default: DIALOG::USERCLOSE(MAINWINDOW::mainWindow); break;
     }
   }
 
-  SPAN empty, game, byPass;
+  SPAN empty, game, byPass, many;
   int particles = 0;
+  long manyParticles = 0;
   VIEW::AREA view{};
   std::pair<int, int> shown{};  // the game area's size in the view
 
@@ -132,6 +144,7 @@ class Driver {
     // The breakdown needs a few seconds, not a full span.
     const double length = &span == &byPass ? std::min(span_, 4.0) : span_;
     ++span.frames;
+    if (&span == &many) manyParticles += liveParticles();
     if (&span == &game) {
       particles += liveParticles();
       view = MAINWINDOW::VIEWAREA();
@@ -144,7 +157,7 @@ class Driver {
     }
   }
 
-  std::string game_;
+  std::string game_, many_;
   double span_;
   int phase_ = 0;
   double phaseStart_ = -1.0;
@@ -167,6 +180,17 @@ void runEditor() {
   MAINWINDOW::passHook = nullptr;
 }
 
+// One level of 50,000 Emitter instances on a grid over the game, a particle a second each.
+void writeManyEmitters(const std::string& file) {
+  std::ofstream out(file, std::ios::binary);
+  out << "<version = 2>\r\n<width = 800>\r\n<hight = 600>\r\n<StartLevel = \"Many\">\r\n<Many>\r\n";
+  for (int i = 0; i < MANYEMITTERS; ++i)
+    out << " <Emitter>\r\n  <x = " << 25 + (i % 250) * 3 << ">\r\n  <y = " << (i / 250) * 3
+        << ">\r\n  <rate = 1>\r\n  <speed = 60>\r\n  <direction = " << (i * 37) % 360
+        << ">\r\n  <life = 20>\r\n  <hue = " << (i * 7) % 360 << ">\r\n </Emitter>\r\n";
+  out << "</Many>\r\n";
+}
+
 }  // namespace
 
 int main() {
@@ -178,7 +202,8 @@ int main() {
 
   AUDIO::FluidLayer audio(AUDIO::FluidLayer::Output::None);
   MUSIC::SETAUDIOLAYER(&audio);
-  Driver run(dir.file("nebula.hlv"), spanSeconds());
+  writeManyEmitters(dir.file("many.hlv"));
+  Driver run(dir.file("nebula.hlv"), dir.file("many.hlv"), spanSeconds());
   driver = &run;
   const fs::path before = fs::current_path();
   fs::current_path(dir.path());
@@ -218,5 +243,13 @@ int main() {
     std::printf("    %-10s %6.2f / %6.2f  (events, dialogs, swap, pacing)\n", "rest", 1000.0 * (b.cpuSeconds - cpu) / frames,
                 1000.0 * (b.seconds - wall) / frames);
   }
+  const SPAN& m = run.many;
+  std::printf("  %d Emitter instances %6.1f frames per second, %5.1f ms CPU per frame, %ld live particles on average\n",
+              MANYEMITTERS, m.fps(), m.frames ? 1000.0 * m.cpuSeconds / static_cast<double>(m.frames) : 0.0,
+              m.frames ? run.manyParticles / m.frames : 0L);
+  benchgoal::print(benchgoal::format("editor loop over %.0f Emitter instances at 1024 x 720", MANYEMITTERS),
+                   benchgoal::format("%.1f fps", m.fps()), benchgoal::format("%.1f fps", g.fps()) + " nebula",
+                   benchgoal::format("%.2f of nebula", g.fps() > 0.0 ? m.fps() / g.fps() : 0.0), "at least 10 fps",
+                   m.fps() >= 10.0);
   return code;
 }

@@ -306,3 +306,49 @@ TEST_F(ToolFaults, AToolThatWritesPastItsParticleIsNamedWithTheDamageNoted) {
 
 }  // namespace
 }  // namespace editore2e
+
+namespace editore2e {
+namespace {
+
+// A level of 50,000 Emitter instances, a particle a second each, on a grid over the game.
+std::string manyEmitters(const std::string& file) {
+  std::string text = "<version = 2>\r\n<width = 800>\r\n<hight = 600>\r\n<StartLevel = \"Many\">\r\n<Many>\r\n";
+  for (int i = 0; i < 50000; ++i)
+    text += " <Emitter>\r\n  <x = " + std::to_string(25 + (i % 250) * 3) + ">\r\n  <y = " + std::to_string((i / 250) * 3) +
+            ">\r\n  <rate = 1>\r\n  <direction = " + std::to_string((i * 37) % 360) + ">\r\n </Emitter>\r\n";
+  testsupport::writeFile(file, text + "</Many>\r\n");
+  return file;
+}
+
+// However long a frame of a level of 50,000 instances takes, SIGTERM and SIGINT each end the editor
+// within 2 s of the request, its log ended by the end banner or by the line that names
+// the tool whose call the stop cut short.
+TEST_F(EditorEndToEnd, EveryStopRequestEndsALevelOfFiftyThousandInstancesWithinTwoSeconds) {
+  const std::string game = manyEmitters(dir.file("many.hlv"));
+  for (const int number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(number);
+    fs::remove(log);
+    Editor editor(dir.path().string(), x.display(), game);
+    const std::string window = startAndFindWindow(editor);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - many.hlv", 60.0));
+    // The level runs: its tools have been called for frames.
+    pause(2.0);
+    const double asked = now();
+    editor.signal(number);
+    int code = -1;
+    ASSERT_TRUE(editor.waitForExit(30.0, &code)) << "the stop did not end the editor";
+    EXPECT_LE(now() - asked, 2.0);
+    const std::vector<std::string> lines = logLines();
+    ASSERT_FALSE(lines.empty());
+    if (code == 0) {
+      EXPECT_EQ(lines.back(), END_BANNER);
+    } else {
+      EXPECT_EQ(code, 1);
+      EXPECT_THAT(lines.back(), HasSubstr(R"(Stopped while the tool "emitter.so" had not answered message )"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace editore2e
