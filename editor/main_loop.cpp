@@ -26,6 +26,8 @@
 #include "editor/statistics.h"
 #include "editor/start_failure.h"
 #include "editor/status_line.h"
+#include "editor/timeline.h"
+#include "editor/timeline_draw.h"
 #include "editor/tool_guard.h"
 #include "editor/window_settings.h"
 #include "foundation/app_state.h"
@@ -211,6 +213,18 @@ bool viewKey(const SDL_Event& event, std::vector<std::function<void()>>& keys) {
   }
 }
 
+// The timeline's strip below the view, laid out anew when it comes, goes or gains a row.
+void placeTimeline() {
+  const DIALOG::RECT view = DIALOG::CONTROLRECT(mainWindow, RESOURCE::IDC_VIEW);
+  const DIALOG::RECT client = DIALOG::CLIENTRECT(mainWindow);
+  const int32_t below = client.height() - view.bottom;
+  if (TIMELINE::HEIGHT(client.height() - view.top) != below) {
+    DIALOG::SEND(mainWindow, DIALOG::MSG_SIZE);
+    return;  // placed in the next pass
+  }
+  TIMELINE::SETAREA(TIMELINE::AREA{view.left, view.bottom + menuHeight, view.width(), below});
+}
+
 // One pass of the loop; also the pump of modal dialogs.
 void pass() {
   const double start = TIMER::SECONDS();
@@ -272,6 +286,8 @@ void pass() {
   DIALOGDRAW::BEGINFRAME();
   DIALOGDRAW::MENUBAR(mainWindow);
   DIALOGDRAW::DIALOGS(0, menuHeight);
+  placeTimeline();
+  TIMELINEDRAW::DRAW();
   DIALOGDRAW::STATUSBAR(STATUSLINE::PIECES(), height - barHeight, width, barHeight);
   if (statisticsShown) DIALOGDRAW::INFOBAR(STATISTICS::PIECES(), height - barHeight - statisticsHeight(), width, barHeight);
   DIALOGDRAW::ENDFRAME();

@@ -26,6 +26,7 @@
 #include "editor/resources.h"
 #include "editor/save_question.h"
 #include "editor/statistics.h"
+#include "editor/timeline.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
 #include "foundation/tree_check.h"
@@ -147,7 +148,9 @@ void layout(DIALOG::WINDOW* dialog) {
   const int32_t T = LIVEVIEW::toolbar != nullptr ? std::min(LIVEVIEW::HEIGHT(), H) : 0;
   DIALOG::MOVE(panelWindow, W - P, 0, P, H);
   if (LIVEVIEW::toolbar != nullptr) DIALOG::MOVE(LIVEVIEW::toolbar, 0, 0, std::max(0, W - P), T);
-  DIALOG::MOVECONTROL(dialog, IDC_VIEW, 0, T, W - P, H - T);
+  // The timeline, while shown, takes a strip below the view.
+  const int32_t L = TIMELINE::HEIGHT(H - T);
+  DIALOG::MOVECONTROL(dialog, IDC_VIEW, 0, T, W - P, H - T - L);
 }
 
 void showNewGame();
@@ -443,6 +446,10 @@ void command(DIALOG::WINDOW* dialog, int32_t id) {
     case CMD_ZOOMRESET: STEPINTERFACEZOOM(0); break;
     case CMD_UNDO: HISTORY::UNDO(); break;
     case CMD_STATISTICS: STATISTICS::SETSHOWN(!STATISTICS::SHOWN()); break;
+    case CMD_TIMELINE:
+      TIMELINE::SETWANTED(!TIMELINE::WANTED());
+      layout(dialog);
+      break;
     case CMD_REDO: HISTORY::REDO(); break;
     default:
       if (id >= CMD_RECENT && id < CMD_RECENT + static_cast<int32_t>(RECENTGAMES::MOST)) {

@@ -85,6 +85,7 @@ const MENUDEF& MAINMENU() {
                                           {MENUITEMDEF::ITEM, CMD_ZOOMRESET, "Actual Size\tCtrl+0", {}},
                                       }},
                                      {MENUITEMDEF::ITEM, CMD_STATISTICS, "Statistics\tF3", {}},
+                                     {MENUITEMDEF::ITEM, CMD_TIMELINE, "Timeline", {}},
                                  }},
                             }};
   return menu;

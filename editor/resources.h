@@ -30,6 +30,8 @@ constexpr int32_t CMD_ZOOMOUT = 10212;
 constexpr int32_t CMD_ZOOMRESET = 10213;
 // View menu.
 constexpr int32_t CMD_STATISTICS = 10201;
+// View > Timeline: the strip of keys under the view, shown while the level has keys.
+constexpr int32_t CMD_TIMELINE = 10202;
 
 // Level panel.
 constexpr int32_t IDD_PANEL = 1100;
