@@ -1,6 +1,7 @@
 #include "editor/document.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <unordered_map>
@@ -98,13 +99,20 @@ bool SAVE(const std::string& fileName, std::string* why) {
 
 bool SETFIRSTLEVEL(const std::string& text) { return setText(&APP::document, "StartLevel", text); }
 
-void SETWIDTH(std::string_view numberText) {
-  TREE::SETDOUBLE(APP::document, "width", TREE::TEXTTONUMBER(numberText));
+namespace {
+// A size the game file can hold: finite and within an integer's 32 bits. Anything else ("1e999")
+// would be kept but could never be written, and the game could not be saved again.
+bool setSize(const char* path, std::string_view numberText) {
+  const double value = TREE::TEXTTONUMBER(numberText);
+  if (!std::isfinite(value) || value < -2147483648.0 || value > 2147483647.0) return false;
+  TREE::SETDOUBLE(APP::document, path, value);
+  return true;
 }
+}  // namespace
 
-void SETHEIGHT(std::string_view numberText) {
-  TREE::SETDOUBLE(APP::document, "hight", TREE::TEXTTONUMBER(numberText));
-}
+bool SETWIDTH(std::string_view numberText) { return setSize("width", numberText); }
+
+bool SETHEIGHT(std::string_view numberText) { return setSize("hight", numberText); }
 
 std::vector<std::string> LEVELS() {
   std::vector<std::string> names;

@@ -75,8 +75,10 @@ bool SAVE(const std::string& fileName, std::string* why = nullptr);
 // "StartLevel" := text. False (nothing stored) for a text the file cannot hold.
 bool SETFIRSTLEVEL(const std::string& text);
 // "width" / "hight" := the number text of the field, as a double ("&H10" is 16, "abc" is 0).
-void SETWIDTH(std::string_view numberText);
-void SETHEIGHT(std::string_view numberText);
+// False, and the last size kept, for a number the game file cannot hold (infinite, or beyond an
+// integer's 32 bits).
+bool SETWIDTH(std::string_view numberText);
+bool SETHEIGHT(std::string_view numberText);
 
 // --- Levels ---------------------------------------------------------------------------------
 

@@ -194,9 +194,11 @@ bool WRITE(std::FILE* file, const HEADER& tree, int32_t depth, std::string* prob
     }
     const NODE* node = level.nodes[level.next++];
     const std::string& name = node->name;
-    if (!name.empty() && name.back() == ']') {
-      size_t bracket = name.rfind('[');
-      if (bracket == std::string::npos) continue;
+    const bool indexed = !name.empty() && name.back() == ']' && name.rfind('[') != std::string::npos;
+    // A subtree is written as a section whatever its name: one without an index (made through a
+    // path rather than read from a file) would otherwise lose its contents. It reads back numbered.
+    if (indexed || node->kind == KIND_SUBTREE) {
+      const size_t bracket = indexed ? name.rfind('[') : name.size();
       std::string base = name.substr(0, bracket);
       if (std::string why = SECTIONNAMEPROBLEM(base); !why.empty()) return refuse(why + ": " + base);
       writeLine(file, level.depth, "<" + base + ">");

@@ -457,8 +457,8 @@ TEST_F(DocumentTest, PlayfieldSizeIsTheNumberTextOfTheField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     DOCUMENT::NEW();
-    DOCUMENT::SETWIDTH(c.text);
-    DOCUMENT::SETHEIGHT(std::string(c.text) + " ");
+    EXPECT_TRUE(DOCUMENT::SETWIDTH(c.text));
+    EXPECT_TRUE(DOCUMENT::SETHEIGHT(std::string(c.text) + " "));
     for (const char* key : {"width", "hight"}) {
       TREE::NODE* node = TREE::FIND(APP::document, key);
       EXPECT_EQ(TREE::NODEKIND(node), TREE::KIND_DOUBLE) << key;
@@ -468,6 +468,29 @@ TEST_F(DocumentTest, PlayfieldSizeIsTheNumberTextOfTheField) {
     EXPECT_EQ(dump(APP::document), "version:3=2;width:3=" + TREE::DOUBLETEXT(c.value) + ";hight:3=" +
                                        TREE::DOUBLETEXT(c.value) + ";");
   }
+}
+
+// A size the file cannot hold is refused and the last one kept, so the game can still be saved.
+TEST_F(DocumentTest, PlayfieldSizeTheFileCannotHoldIsRefused) {
+  const char* const texts[] = {"1e999", "-1e999", "1e300", "3000000000", "-2147483649", "99999999999999999999"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    DOCUMENT::NEW();
+    ASSERT_TRUE(DOCUMENT::SETWIDTH("640"));
+    ASSERT_TRUE(DOCUMENT::SETHEIGHT("480"));
+    EXPECT_FALSE(DOCUMENT::SETWIDTH(text));
+    EXPECT_FALSE(DOCUMENT::SETHEIGHT(text));
+    EXPECT_EQ(TREE::NODEDOUBLE(TREE::FIND(APP::document, "width")), 640.0);
+    EXPECT_EQ(TREE::NODEDOUBLE(TREE::FIND(APP::document, "hight")), 480.0);
+    std::string why;
+    EXPECT_TRUE(DOCUMENT::SAVE(dir.file("size.hlv"), &why)) << why;
+  }
+  // The edges of the range are kept.
+  DOCUMENT::NEW();
+  EXPECT_TRUE(DOCUMENT::SETWIDTH("2147483647"));
+  EXPECT_TRUE(DOCUMENT::SETHEIGHT("-2147483648"));
+  std::string why;
+  EXPECT_TRUE(DOCUMENT::SAVE(dir.file("edge.hlv"), &why)) << why;
 }
 
 TEST_F(DocumentTest, LevelSettingsAreStoredInTheLevel) {

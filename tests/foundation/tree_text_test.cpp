@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 
 #include "foundation/tree.h"
 #include "foundation/tree_check.h"
@@ -139,13 +140,13 @@ TEST(TreeText, WriterRenumbersSectionsAndKeepsEmptySections) {
   TREE::HEADER t = TREE::INIT();
   TREE::SETINT(t, "Tool[1].a", 1);
   TREE::SETINT(t, "Tool[3].a", 3);
-  TREE::SETINT(t, "plain.x", 5);  // a subtree without an index is written as 0
+  TREE::SETINT(t, "plain.x", 5);  // a subtree without an index is still a section, with its contents
   ASSERT_TRUE(TREE::SAVE(dir.file("t.hlv"), t));
   EXPECT_EQ(readFile(dir.file("t.hlv")),
-            "<Tool>\r\n <a = 1>\r\n</Tool>\r\n<Tool>\r\n <a = 3>\r\n</Tool>\r\n<plain = 0>\r\n");
+            "<Tool>\r\n <a = 1>\r\n</Tool>\r\n<Tool>\r\n <a = 3>\r\n</Tool>\r\n<plain>\r\n <x = 5>\r\n</plain>\r\n");
   TREE::CLEAR(t);
   TREE::HEADER back = TREE::LOAD(dir.file("t.hlv"));
-  EXPECT_EQ(dump(back), "Tool:2=2;Tool[1]:6={a:2=1;};Tool[2]:6={a:2=3;};plain:2=0;");
+  EXPECT_EQ(dump(back), "Tool:2=2;Tool[1]:6={a:2=1;};Tool[2]:6={a:2=3;};plain:2=1;plain[1]:6={x:2=5;};");
   TREE::CLEAR(back);
 
   // An empty section of a newer editor stays a section, in its place among the others.
@@ -236,12 +237,18 @@ TEST(TreeText, NumbersReadBackAsTheyWereKept) {
   }
 }
 
-TEST(TreeText, ANodeNamedLikeASectionButHoldingAValueIsWrittenAsAnEmptySection) {
+TEST(TreeText, ANodeNamedLikeASectionButHoldingAValueIsWrittenAsAnEmptySectionAndAHalfSectionNameIsRefused) {
   TempDir dir;
   TREE::HEADER t = TREE::INIT();
   TREE::SETINT(t, "Odd[1]", 5);
-  TREE::SETINT(t, "broken]", 5);  // no "[" at all: nothing can be written for it
   ASSERT_TRUE(TREE::SAVE(dir.file("o.hlv"), t));
+  EXPECT_EQ(readFile(dir.file("o.hlv")), "<Odd>\r\n</Odd>\r\n");
+  // A name with "]" but no "[" is no section and no entry the file can hold: the save is refused
+  // with the reason rather than dropping the value without a word, and the old file stays.
+  TREE::SETINT(t, "broken]", 5);
+  std::string why;
+  EXPECT_FALSE(TREE::SAVE(dir.file("o.hlv"), t, &why));
+  EXPECT_NE(why.find("broken]"), std::string::npos) << why;
   EXPECT_EQ(readFile(dir.file("o.hlv")), "<Odd>\r\n</Odd>\r\n");
   TREE::CLEAR(t);
 }
@@ -494,6 +501,21 @@ TEST(TreeText, MultiMegabyteDocumentReadsCompletely) {
   TREE::CLEAR(again);
 }
 
+// Every text entry of a tree, at any depth.
+std::multiset<std::string> textsOf(const TREE::HEADER& tree) {
+  std::multiset<std::string> texts;
+  std::vector<const TREE::HEADER*> todo{&tree};
+  while (!todo.empty()) {
+    const TREE::HEADER* h = todo.back();
+    todo.pop_back();
+    for (const TREE::NODE* n = h->first; n != nullptr; n = n->next) {
+      if (n->kind == TREE::KIND_SUBTREE) todo.push_back(&n->subtree);
+      else if (n->kind == TREE::KIND_STRING) texts.insert(n->text);
+    }
+  }
+  return texts;
+}
+
 TEST(TreeText, RandomAndMutatedDocumentsLoadAndSave) {
   TempDir dir;
   std::mt19937 rng(20261215);
@@ -524,6 +546,7 @@ TEST(TreeText, RandomAndMutatedDocumentsLoadAndSave) {
     std::string problem;
     const bool written = TREE::WRITE(out, t, 0, &problem);
     std::fclose(out);
+    const std::multiset<std::string> texts = textsOf(t);
     TREE::CLEAR(t);
     if (TREE::CHECK(doc).whole) ASSERT_TRUE(written) << problem << "\n" << doc;
     if (!written) {
@@ -534,6 +557,8 @@ TEST(TreeText, RandomAndMutatedDocumentsLoadAndSave) {
     const std::string bytes = readFile(dir.file("out.hlv"));
     ASSERT_TRUE(TREE::CHECK(bytes).whole) << TREE::CHECK(bytes).problem << "\n" << bytes;
     TREE::HEADER once = TREE::LOAD(dir.file("out.hlv"));
+    // No text is lost on the way, wherever it sat (a subtree without an index once lost its contents).
+    EXPECT_EQ(textsOf(once), texts) << doc;
     std::FILE* sink = std::fopen("/dev/null", "wb");
     ASSERT_TRUE(TREE::WRITE(sink, once, 0));
     std::fclose(sink);
