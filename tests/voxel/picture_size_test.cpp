@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "voxel/frame/frame.h"
 #include "voxel/frame/overlay.h"
 #include "voxel/frame/render_terrain.h"
+#include "voxel/frame/rounding.h"
 #include "voxel/frame/vector_units.h"
 #include "voxel/frame/workers.h"
 #include "voxel/image/font8x8.h"
@@ -519,6 +521,73 @@ TEST(DetailLevels, TheBenchmarkWorldsShimmerLessThanHalfAsMuchWithThem) {
     EXPECT_LT(with.clear, without.clear) << "world " << seed << ": short of the fog";
     ShutdownViewer(vs);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// With level of detail the near ground, where a cell is many pixels tall, must be what the plain
+// renderer draws: a sampling grid of its own there cuts each column's cell edges at its own place
+// and leaves a comb along them. Seed 3's world, walking toward its hill and looking down a little.
+TEST(DetailLevels, TheNearGroundIsDrawnAsWithoutThem) {
+  ViewerState vs;
+  SetViewerDefaults(vs, 640, 480);
+  ASSERT_TRUE(CreateViewerImages(vs));
+  LoadViewerTextures(vs, DUNMARK_RUN_DIR);
+  ASSERT_TRUE(GenerateWorld(vs, WorldRandom(3), [](const std::string&) {}));
+  ASSERT_TRUE(BuildDetailLevels(vs));
+  vs.waterPhase = 1000.25;
+  for (const auto& size : {std::pair{640, 480}, std::pair{1920, 1080}}) {
+    ASSERT_TRUE(ResizeViewerPicture(vs, size.first, size.second));
+    PlaceCamera(vs);
+    const BenchmarkWalker walker = PlanBenchmarkWalk(vs);
+    ASSERT_FALSE(walker.places.empty());
+    const double startX = vs.camX, startY = vs.camY;
+    const double heading = std::atan2(walker.places.front().y - startY, walker.places.front().x - startX);
+    vs.heading = heading < 0 ? heading + 2 * std::numbers::pi : heading;
+    RecomputeAngleStep(vs);
+    const size_t count = vs.renderPixelCount;
+    const int64_t width = vs.renderWidth;
+    // Pairs of samples both in the nearest band draw depths up to its first sample's, short of
+    // the band of 2-unit steps that the two renderers sample differently.
+    const int64_t quarter = RoundToInt(vs.fogDistance) >> 2;
+    const int32_t nearest = int32_t(vs.fogDistance - 3.0 * double(quarter)) - 3;
+    // Along the walk toward the hill, a place every 19 units, each looking level and down.
+    for (int place = 0; place <= 7; ++place) {
+      const double walked = place * 19.0;
+      vs.camX = startX + walked * std::cos(heading);
+      vs.camY = startY + walked * std::sin(heading);
+      vs.camZ = std::max(CellAt(vs, int64_t(vs.camX), int64_t(vs.camY)).height, vs.waterLevel) + vs.eyeHeight;
+      for (const int32_t shift : {0, -int32_t(vs.renderHeight / 3)}) {
+        vs.horizonShift = shift;
+        std::vector<uint32_t> pictures[2];
+        std::vector<int32_t> depths[2];
+        for (int detail = 0; detail < 2; ++detail) {
+          vs.lodOn = detail ? 1 : -1;
+          FillImage(*vs.renderImage, 0xFF102030u);
+          FillImage(*vs.depthImage, 0);
+          RenderTerrain(vs);
+          pictures[detail].assign(vs.renderImage->pixels, vs.renderImage->pixels + count);
+          depths[detail].assign(DepthBuffer(vs), DepthBuffer(vs) + count);
+        }
+        size_t near = 0, differ = 0, firstDiffer = count;
+        for (size_t i = 0; i < count; ++i) {
+          if (depths[0][i] < 1 || depths[0][i] > nearest) continue;
+          ++near;
+          if (pictures[0][i] != pictures[1][i] || depths[0][i] != depths[1][i]) {
+            if (differ++ == 0) firstDiffer = i;
+          }
+        }
+        const std::string where = std::to_string(size.first) + " x " + std::to_string(size.second) + ", " +
+                                  std::to_string(walked) + " units on, shift " + std::to_string(shift);
+        EXPECT_GT(near, count / 10) << where << ": the near ground fills a good part of the picture";
+        EXPECT_EQ(differ, 0u) << where << ": first at column " << int64_t(firstDiffer) % width << ", row "
+                              << int64_t(firstDiffer) / width;
+      }
+    }
+  }
+  ShutdownViewer(vs);
 }
 
 }  // namespace

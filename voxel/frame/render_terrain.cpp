@@ -575,7 +575,32 @@ inline void paintDetailSpan(const FrameConstants& f, uint32_t* colours, int32_t*
   }
 }
 
-// With level of detail: one column group front to back. The samples sit on the same ground grid
+// The plain march's places in its nearest band (steps of 1, full-detail cells), nearest last:
+// the same distances and places, bit for bit, as the far-to-near march reaches them, so that the
+// near ground is drawn with level of detail as without it. Returns how many.
+size_t plainNearBand(const FrameConstants& f, double a, std::vector<RaySample>& near) {
+  FarToNear m = startFarToNear(f, a);
+  near.clear();
+  while (m.d > 0.1) {
+    if (m.lod < 3 && m.d < m.nextLod) {
+      ++m.lod;
+      m.sx *= 0.5;
+      m.sy *= 0.5;
+      m.s *= 0.5;
+      m.nextLod -= double(f.quarter);
+    }
+    if (m.lod == 3) near.push_back({m.d, m.px, m.py, 0, 0, false});
+    m.d -= m.s;
+    m.px -= m.sx;
+    m.py -= m.sy;
+  }
+  return near.size();
+}
+
+// With level of detail: one column group front to back. The near ground, where the cells are
+// many pixels tall, is sampled where the plain march samples it (steps from the eyes, one ray's
+// places as its neighbours'): a grid fixed on the ground there would cut each ray's cell edges at
+// its own phase and leave a comb along them. Farther on the samples sit on the same ground grid
 // as the far-to-near march puts them (steps of 8, 4, 2 and 1 units along the ray from the map's
 // origin, finer toward the eyes), and each pair of neighbours fills the rows between their tops
 // as painting far to near would: the far sample's colour, fogged row by row, down to the highest
@@ -608,7 +633,50 @@ void renderColumnDetail(const FrameConstants& f, uint32_t* colours, int32_t* dep
   int32_t hi = -1;  // rows from hi down are drawn (-1: no sample yet)
   double nearRow = 0, nearD = 0;  // the previous (nearer) sample's row, not rounded, and distance
   double t = grid.t;
-  for (int b = grid.band; b >= 0; --b) {
+  int band = grid.band;
+
+  // The near band as the plain march paints it: its rows, colours and fog.
+  static thread_local std::vector<RaySample> nearStore;
+  for (size_t k = plainNearBand(f, a, nearStore); k-- > 0;) {
+    const RaySample& sample = nearStore[k];
+    const double d = sample.d;
+    int32_t height = f.waterLevel;
+    const MapCell* cell = nullptr;
+    if (sample.px >= 0 && sample.px < f.mapW && sample.py >= 0 && sample.py < f.mapH) {
+      cell = &f.cells[int64_t(sample.py) * f.mapWidth + int64_t(sample.px)];
+      height = cell->height;
+    }
+    const bool water = height <= f.waterLevel;
+    if (water) height = f.waterLevel;
+    const int32_t row = clampRow(f.halfH + (camZ - double(height)) * f.heightScale / (corr * d) + vs.horizonShift, f.rowLimit);
+    if (hi < 0) {
+      hi = std::min(row, renderHeight);
+    } else if (row < hi) {
+      const uint32_t colour = fogColour(water ? WaterColour(vs, sample.px, sample.py) : cell->colour, nearD, f.fog);
+      const int32_t depthValue = int32_t(RoundToInt(nearD));
+      for (int32_t r = row; r < hi; ++r) {
+        colours[r] = colour;
+        depths[r] = depthValue;
+      }
+      hi = row;
+      if (hi == 0) return;  // the whole column is land
+    }
+    nearRow = std::max(std::min(horizon + (camZ - double(height)) * rowScale / d, double(f.rowLimit)), 0.0);
+    nearD = d;
+    if (reach < 0 ? reach > (double(hi) - horizon) * d : boundFar > double(hi)) {
+      band = -1;  // nothing farther shows
+      break;
+    }
+    if (k == 0) {  // the grid takes over at its first place beyond the near band, on the step of 2
+      band = 2;
+      t = (std::floor((along + d) / 2) + 1) * 2;
+      while (band > 0 && t > grid.last[band]) {
+        --band;
+        t = std::ceil(t / DETAIL_STEPS[band]) * DETAIL_STEPS[band];
+      }
+    }
+  }
+  for (int b = band; b >= 0; --b) {
     const double s = DETAIL_STEPS[b], bandLast = grid.last[b];
     // The level grows with the distance: worked out again only where it may change (a new
     // step, or past the distance where the group's width reaches the next level's cell).
