@@ -74,6 +74,7 @@ endforeach()
 set(DUNMARK_ZIP ${CMAKE_BINARY_DIR}/dunmark-windows-${HALCYRA_WINDOWS_TARGET}.zip)
 add_custom_target(dunmark_zip ALL
   COMMAND ${CMAKE_COMMAND} -E rm -f ${DUNMARK_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/LICENSE ${RUN_DUNMARK_DIR}/LICENSE
   COMMAND ${CMAKE_COMMAND} -E tar cf ${DUNMARK_ZIP} --format=zip dunmark
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/run
   DEPENDS dunmark host_tools

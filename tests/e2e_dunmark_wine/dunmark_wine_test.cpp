@@ -353,3 +353,22 @@ TEST_F(DunmarkUnderWine, FindsItsBitmapsInAProgramFolderWithAnyLetters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The zip a Windows user downloads: the program, its bitmaps and the licence it is given under.
+TEST(DunmarkWindowsZip, HoldsTheProgramItsBitmapsAndTheLicence) {
+  const fs::path zip = fs::path(DUNMARK_WINDOWS_DIR).parent_path().parent_path() / "dunmark-windows-x86_64.zip";
+  ASSERT_TRUE(fs::exists(zip)) << zip << " is missing; scripts/build-windows makes it";
+  testsupport::TempDir unpacked;
+  const testsupport::CommandRun run =
+      testsupport::runCommand("cd " + shellQuoted(unpacked.path().string()) + " && cmake -E tar xf " + shellQuoted(zip.string()) + " 2>&1");
+  ASSERT_EQ(run.code, 0) << run.output;
+  const fs::path folder = unpacked.path() / "dunmark";
+  EXPECT_TRUE(fs::exists(folder / "dunmark.exe"));
+  for (const char* name : BITMAPS) EXPECT_TRUE(fs::exists(folder / name)) << name;
+  ASSERT_TRUE(fs::exists(folder / "LICENSE"));
+  EXPECT_EQ(testsupport::readFile((folder / "LICENSE").string()), testsupport::readFile(DUNMARK_LICENSE));
+}
+
+}  // namespace
