@@ -34,5 +34,6 @@ constexpr const char* NOTEKEY = "crash";
 void KEEP(const char* key, const char* tool, long message);
 constexpr const char* HANGKEY = "hang";  // the tool did not answer
 constexpr const char* EXITKEY = "exit";  // the tool called exit()
+constexpr const char* MEMORYKEY = "memory";  // the editor grew past its memory limit in the tool's calls
 
 }  // namespace CRASHGUARD

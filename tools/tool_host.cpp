@@ -11,6 +11,7 @@
 #include "foundation/log.h"
 #include "platform/file_list.h"
 #include "platform/library.h"
+#include "platform/process_memory.h"
 #include "platform/sim_clock.h"
 #include "platform/timer.h"
 #include "render/texture.h"
@@ -36,6 +37,9 @@ double frameClock = 0.0;
 bool privateCopies = false;
 RUNNING running{nullptr, 0};
 LASTCALL lastCall{{0}, 0};
+std::atomic<uint64_t> memoryAsk{0};
+void (*memoryPassed)(const std::string& file, uint64_t resident) = nullptr;
+std::atomic<bool> holdTools{false};
 
 namespace {
 uint64_t instancesMade = 0;
@@ -69,7 +73,36 @@ std::string TAKEFAILURE() {
   return taken;
 }
 
+namespace {
+
+bool framely(intptr_t message) {
+  return message == TOOL_MSG_FRAME || message == TOOL_MSG_DRAW1 || message == TOOL_MSG_DRAW2 ||
+         message == TOOL_MSG_DRAW3 || message == TOOL_MSG_BLURPASS;
+}
+
+// The growth of the process in each tool's calls, by file name.
+std::vector<std::pair<std::string, uint64_t>> grownIn;
+
+void noteGrowth(const TOOL* tool, uint64_t before, uint64_t after) {
+  if (after > before) {
+    auto it = std::find_if(grownIn.begin(), grownIn.end(), [&](const auto& g) { return g.first == tool->file; });
+    if (it == grownIn.end()) it = grownIn.insert(grownIn.end(), {tool->file, 0});
+    it->second += after - before;
+  }
+  const uint64_t ask = memoryAsk;
+  if (ask == 0 || after <= ask || memoryPassed == nullptr || grownIn.empty()) return;
+  const auto most = std::max_element(grownIn.begin(), grownIn.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  memoryAsk = 0;  // told once; the one told sets the next
+  memoryPassed(most->first, after);
+}
+
+}  // namespace
+
 intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
+  const bool watched = running.file == nullptr && framely(message);
+  if (watched && holdTools) return 0;
+  const uint64_t residentBefore = watched && memoryAsk != 0 ? PROCESSMEMORY::RESIDENT() : 0;
   const char* const outerFile = running.file;
   const intptr_t outerMessage = running.message;
   const TOOL* const outerTool = paintingTool;
@@ -107,6 +140,7 @@ intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr
   running.message = outerMessage;
   paintingTool = outerTool;
   paintsInCall = outerPaints;
+  if (watched && memoryAsk != 0) noteGrowth(tool, residentBefore, PROCESSMEMORY::RESIDENT());
   return answer;
 }
 

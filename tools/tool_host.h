@@ -1,6 +1,7 @@
 #pragma once
 // The tool host: loads the tool libraries of the configured tool folder, keeps them in a list and
 // drives them through their entry point Main with numbered messages.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,15 @@ extern LASTCALL lastCall;
 // One message to one tool, noted in running while it runs; the wall time it takes is added to the
 // tool's seconds.
 intptr_t SEND(const TOOL* tool, intptr_t message, intptr_t a, intptr_t b, intptr_t c);
+
+// Memory the tools take: around each outermost frame or drawing call (messages 2, 7, 8, 9, 10)
+// the process's resident bytes are read and what a call grew them by is added to its tool. Once
+// they pass memoryAsk (0: never), memoryPassed is told, on the caller's thread after the call, the
+// tool whose calls grew them most and the resident bytes. While holdTools is set those messages
+// are not sent, so nothing grows further while the user is asked.
+extern std::atomic<uint64_t> memoryAsk;
+extern void (*memoryPassed)(const std::string& file, uint64_t resident);
+extern std::atomic<bool> holdTools;
 
 // An exception that escapes a tool's Main (or ParamRange) is caught at the boundary: an ERROR line
 // names the tool, the message and the exception's text, and the call answers 0. The first such

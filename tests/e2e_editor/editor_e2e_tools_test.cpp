@@ -40,11 +40,11 @@ std::string faultGame(const std::string& file, const std::string& extra = "") {
 }
 
 // The system's box the watch shows: its window, once it is there.
-std::string waitForBox(const std::string& display, double seconds) {
+std::string waitForBox(const std::string& display, double seconds, const std::string& title = "A tool does not answer") {
   std::string box;
   testsupport::waitUntil(seconds, [&] {
     // SDL's box is a plain top-level window that xdotool's search does not list: the tree does.
-    box = run(display, "xwininfo -root -tree | grep '\"A tool does not answer\"' | awk '{print $1}' | head -1");
+    box = run(display, "xwininfo -root -tree | grep -F '\"" + title + "\"' | awk '{print $1}' | head -1");
     return !box.empty();
   }, 0.2);
   return box;
@@ -163,6 +163,30 @@ TEST_F(ToolFaults, QuitInTheBoxEndsAnEditorThatAToolHoldsUp) {
   EXPECT_EQ(code, 1);
   EXPECT_THAT(logLines().back(), HasSubstr(R"(Stopped while the tool "fault_tool.so" had not answered message 2)"));
   expectCopyHolds(2);
+}
+
+// Leaks a megabyte a frame past a limit of 400 MB set in Config.hlc: the log (whose last ERROR line
+// the status line shows) names the tool, the copy holds the change, and the box asks whether to go
+// on while the tools wait.
+TEST_F(ToolFaults, AToolThatLeaksPastTheMemoryLimitIsNamedKeepsTheWorkAndTheUserIsAsked) {
+  std::string config = testsupport::readFile(dir.file("Config.hlc"));
+  testsupport::writeFile(dir.file("Config.hlc"), config + "<MemoryLimit = 400>\r\n");
+  Editor editor(dir.path().string(), x.display(), game, exe);
+  startAndType(editor, "4");
+  ASSERT_TRUE(waitForLog(log, R"(MB, past its limit of 400 MB, and grew most in calls to the tool "fault_tool.so")", 120.0))
+      << testsupport::readFile(log);
+  expectCopyHolds(4);
+  const std::string box = waitForBox(x.display(), 20.0, "Memory past its limit");
+  ASSERT_FALSE(box.empty()) << "no box";
+  testsupport::writeFile("editor_tool_leak_box.ppm", output(x.display(), "import -window " + box + " -depth 8 ppm:-"));
+  EXPECT_TRUE(drawn(screenshot(x.display(), box)));
+  testsupport::writeFile("editor_tool_leak_window.ppm", output(x.display(), "import -window " + window + " -depth 8 ppm:-"));
+  // While the box is up the leaking tool is not called: one line only, and the editor still obeys.
+  editor.signal(SIGTERM);
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code));
+  EXPECT_EQ(countOf(testsupport::readFile(log), "grew most in calls to the tool"), 1);
+  expectCopyHolds(4);
 }
 
 // exit() from inside its frame: the editor ends with the tool's status, the log's last line names
