@@ -131,6 +131,9 @@ void handleEvent(const SDL_Event& event, std::vector<std::function<void()>>& key
         // Held keys repeat only undo and redo; the menu's commands act only when it can be reached.
         if (event.key.repeat == 0 || command == RESOURCE::CMD_UNDO || command == RESOURCE::CMD_REDO)
           keys.push_back([command] { DIALOG::USERMENU(mainWindow, command); });
+      } else if (key == SDLK_DELETE && event.key.repeat == 0 && !taken && DIALOG::ACTIVEMODAL() == nullptr &&
+                 TIMELINE::KEYBOARD()) {
+        keys.push_back([] { TIMELINE::DELETESELECTED(); });  // the timeline's selected key
       } else if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && event.key.repeat == 0) {
         keys.push_back([] { DIALOG::USERENTER(activeDialog()); });
       } else if (key == SDLK_ESCAPE && event.key.repeat == 0) {

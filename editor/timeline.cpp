@@ -16,6 +16,7 @@ namespace TIMELINE {
 namespace {
 
 bool wanted = true;
+bool keyboard = false;
 AREA area;
 
 int32_t selectedRow = -1, selectedKey = -1;
@@ -277,7 +278,11 @@ double PLAYHEAD() {
   return ANIMATION::TIMELINESECONDS(*RENDER::currentLevel, LIVEVIEW::LEVELSECONDS());
 }
 
+bool KEYBOARD() { return keyboard; }
+void SETKEYBOARD(bool ours) { keyboard = ours; }
+
 void RESET() {
+  keyboard = false;
   selectedRow = selectedKey = -1;
   drag = DRAG::NONE;
 }

@@ -88,6 +88,10 @@ bool DRAWNKEY(int32_t row, int32_t key, double& seconds, int32_t& value);
 // The playhead's time: where it is dragged, else the level's time on the timeline.
 double PLAYHEAD();
 
+// Whether the strip was clicked last (a click elsewhere ends it): the Delete key is then its own.
+bool KEYBOARD();
+void SETKEYBOARD(bool ours);
+
 // Forgets selection and drag (a new game, the level changed).
 void RESET();
 

@@ -115,6 +115,10 @@ void DRAW() {
     const int32_t mx = static_cast<int32_t>(mouse.x), my = static_cast<int32_t>(mouse.y);
     const uint16_t m = modifiers();
     if (ImGui::IsItemActivated() && ImGui::IsMouseDown(ImGuiMouseButton_Left)) TIMELINE::PRESS(mx, my, m);
+    if (ImGui::IsItemActivated()) TIMELINE::SETKEYBOARD(true);
+    else if ((ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right)) &&
+             !ImGui::IsItemHovered())
+      TIMELINE::SETKEYBOARD(false);
     if (ImGui::IsItemActive() && TIMELINE::DRAGGING()) TIMELINE::MOVE(mx, my, m);
     if (ImGui::IsItemDeactivated() && TIMELINE::DRAGGING()) DIALOGDRAW::QUEUE([mx, my, m] { TIMELINE::RELEASE(mx, my, m); });
     if (ImGui::IsItemHovered() && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
@@ -128,8 +132,6 @@ void DRAW() {
       if (ImGui::MenuItem("Delete Key", "Delete")) DIALOGDRAW::QUEUE([] { TIMELINE::DELETESELECTED(); });
       ImGui::EndPopup();
     }
-    if (ImGui::IsWindowFocused() && !ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(ImGuiKey_Delete, false))
-      DIALOGDRAW::QUEUE([] { TIMELINE::DELETESELECTED(); });
 
     // The selected key's value, typed below the playhead's label.
     if (TIMELINE::SELECTED(selectedRow, selectedKey) && rulerBottom + rowHeight <= a.y + a.height) {
