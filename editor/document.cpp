@@ -10,6 +10,7 @@
 #include "foundation/app_state.h"
 #include "foundation/files.h"
 #include "foundation/log.h"
+#include "foundation/path_text.h"
 #include "foundation/tree_grammar.h"
 #include "foundation/tree_text.h"
 
@@ -74,6 +75,9 @@ void NEW() {
 }
 
 bool OPEN(const std::string& fileName) {
+  // What an editor killed during a save of a game here left beside it goes, before it is listed
+  // anywhere; the temporaries of editors still writing stay.
+  FILES::REMOVESTALE(PATHTEXT::UTF8(PATHTEXT::PATH(fileName).parent_path()));
   bool readable = false;
   if (std::FILE* file = FILES::OPEN(fileName, "rb")) {
     readable = true;

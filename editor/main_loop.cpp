@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "editor/live_values.h"
 #include "editor/panel.h"
 #include "editor/record_dialog.h"
+#include "editor/recent_games.h"
 #include "editor/recovery.h"
 #include "editor/resources.h"
 #include "editor/statistics.h"
@@ -31,7 +34,10 @@
 #include "editor/tool_guard.h"
 #include "editor/window_settings.h"
 #include "foundation/app_state.h"
+#include "foundation/files.h"
 #include "foundation/log.h"
+#include "foundation/path_text.h"
+#include "foundation/user_folders.h"
 #include "platform/dialog_draw.h"
 #include "platform/display_scale.h"
 #include "platform/gl_window.h"
@@ -355,7 +361,20 @@ double INTERFACEZOOM() { return settings.interfaceZoom; }
 
 VIEW::AREA VIEWAREA() { return glWindow != nullptr ? viewArea() : VIEW::AREA{0, 0, 0, 0}; }
 
+namespace {
+// Temporaries left by an editor killed while it wrote: beside the recovery copies, the settings and
+// the recent list, and the recent games (a game opened later has its folder cleared when it opens).
+void removeStaleTemporaries() {
+  std::set<std::string> folders;
+  for (const std::filesystem::path& base : {USERFOLDERS::STATEHOME(), USERFOLDERS::CONFIGHOME()})
+    folders.insert(PATHTEXT::UTF8(base / "halcyra-editor"));
+  for (const std::string& game : RECENTGAMES::LIST()) folders.insert(PATHTEXT::UTF8(PATHTEXT::PATH(game).parent_path()));
+  for (const std::string& folder : folders) FILES::REMOVESTALE(folder);
+}
+}  // namespace
+
 void RUN() {
+  removeStaleTemporaries();
   STOPREQUEST::INSTALL();
   CRASHGUARD::INSTALL(LOG::FILENAME());
   TOOLGUARD::INSTALL();  // calls into tools are watched from here on

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "foundation/files.h"
 #include "foundation/log.h"
+#include "foundation/path_text.h"
 #include "foundation/user_folders.h"
 #include "platform/sys_file.h"
 
@@ -70,18 +72,11 @@ void ADD(const std::string& game) {
   if (games.size() > MOST) games.resize(MOST);
 
   // Written aside and renamed, so a reader without the lock never sees half a list.
-  const fs::path temp = fs::path(file) += "." + std::to_string(SYSFILE::PROCESSID()) + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    for (const std::string& g : games) out << g << '\n';
-    ok = static_cast<bool>(out.flush());
-  }
-  if (ok) {
-    fs::rename(temp, file, ec);
-    ok = !ec;
-  }
-  if (!ok) fs::remove(temp, ec);
+  std::string text;
+  for (const std::string& g : games) text += g + '\n';
+  const bool ok = FILES::REPLACE(PATHTEXT::UTF8(file), [&](std::FILE* out) {
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  });
   SYSFILE::CLOSE(lock);
   if (!ok) failed();
 }

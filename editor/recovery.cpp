@@ -138,8 +138,9 @@ void prepare() {
 }
 
 bool writeFile(const fs::path& file, const std::string& bytes) {
-  return SYSFILE::WRITEREPLACE(PATHTEXT::UTF8(tempOf(file)).c_str(), PATHTEXT::UTF8(file).c_str(), bytes.data(),
-                               bytes.size());
+  return FILES::REPLACE(PATHTEXT::UTF8(file), [&](std::FILE* out) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  });
 }
 
 // Every copy of no running editor, each locked now, newest first.

@@ -9,7 +9,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "foundation/files.h"
 #include "foundation/log.h"
+#include "foundation/path_text.h"
 #include "foundation/user_folders.h"
 #include "platform/sys_file.h"
 
@@ -113,22 +115,11 @@ bool SAVE(const STATE& state) {
   };
   if (file.empty()) return failed();
   // Written aside and renamed: a crash or a full disk leaves the old settings whole.
-  const fs::path temp = fs::path(file) += "." + std::to_string(SYSFILE::PROCESSID()) + ".tmp";
-  bool ok = false;
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << TEXT(state);
-    ok = static_cast<bool>(out.flush());
-  }
-  std::error_code ec;
-  if (ok) {
-    fs::rename(temp, file, ec);
-    ok = !ec;
-  }
-  if (!ok) {
-    fs::remove(temp, ec);
+  const std::string text = TEXT(state);
+  if (!FILES::REPLACE(PATHTEXT::UTF8(file), [&](std::FILE* out) {
+        return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+      }))
     return failed();
-  }
   return true;
 }
 

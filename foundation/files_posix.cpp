@@ -1,10 +1,13 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "foundation/files.h"
@@ -19,11 +22,13 @@ bool REPLACE(const std::string& fileName, const std::function<bool(std::FILE*)>&
     return false;
   };
   auto systemReason = [] { return std::string(errno != 0 ? std::strerror(errno) : "the write failed"); };
-  std::string temp = fileName + ".XXXXXX";
+  // A unique name beside the target that says whose it is, so that one left by a killed writer can
+  // be told from one being written now (REMOVESTALE).
+  std::string temp = fileName + "." + std::to_string(static_cast<long>(getpid())) + ".XXXXXX" + TEMPSUFFIX;
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back('\0');
   errno = 0;
-  int fd = mkstemp(name.data());
+  int fd = mkstemps(name.data(), static_cast<int>(std::strlen(TEMPSUFFIX)));
   if (fd < 0) return fail(systemReason());
   struct stat existing{};
   mode_t mode = 0;
@@ -59,7 +64,29 @@ bool REPLACE(const std::string& fileName, const std::function<bool(std::FILE*)>&
     unlink(name.data());
     return fail(problem);
   }
+  // The rename is on the disk only once the folder is.
+  const std::string folder = std::filesystem::path(fileName).parent_path().string();
+  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
   return true;
+}
+
+int REMOVESTALE(const std::string& folderName) {
+  int removed = 0;
+  std::error_code ec;
+  const std::filesystem::path folder = folderName.empty() ? std::filesystem::path(".") : std::filesystem::path(folderName);
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    long pid = 0;
+    if (!TEMPWRITER(name, pid)) continue;
+    // Only a writer that is gone: kill(pid, 0) fails with ESRCH when no process has that number.
+    if (pid == static_cast<long>(getpid()) || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    if (unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 bool TOTEXT(const std::function<bool(std::FILE*)>& write, std::string& out) {

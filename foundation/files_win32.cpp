@@ -45,6 +45,25 @@ bool REPLACE(const std::string& fileName, const std::function<bool(std::FILE*)>&
   return true;
 }
 
+int REMOVESTALE(const std::string& folderName) {
+  int removed = 0;
+  std::error_code ec;
+  const std::filesystem::path folder = folderName.empty() ? std::filesystem::path(L".") : std::filesystem::path(WIN32TEXT::WIDE(folderName));
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    long pid = 0;
+    if (!TEMPWRITER(WIN32TEXT::UTF8(it->path().filename().c_str()), pid)) continue;
+    if (pid == static_cast<long>(GetCurrentProcessId())) continue;
+    // Only a writer that is gone: no process answers to the number.
+    if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid))) {
+      CloseHandle(process);
+      continue;
+    }
+    if (GetLastError() != ERROR_INVALID_PARAMETER) continue;
+    if (DeleteFileW(it->path().c_str()) != 0) ++removed;
+  }
+  return removed;
+}
+
 bool TOTEXT(const std::function<bool(std::FILE*)>& write, std::string& out) {
   // Windows' C library has no memory streams: a temporary file that is removed when closed
   // ("D") and kept in memory where the system can ("T").

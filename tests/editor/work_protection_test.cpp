@@ -671,7 +671,7 @@ TEST_F(LeftCopiesTest, EveryCopyOfNoRunningEditorIsOfferedNewestFirstAndEachAnsw
 TEST_F(LeftCopiesTest, AnOpenedCopyStaysUntilThisEditorsCopyIsWrittenOrTheGameSaved) {
   const fs::path opened = stateFolder(dir) / "recovery-900002-1.hlv";
   const fs::path own = RECOVERY::FILE();
-  fs::create_directories(own.string() + ".tmp");  // the own copy's first write cannot be made
+  fs::create_directories(own);  // the own copy's first write cannot be made: no file replaces a folder
   recovery = "open";
   MAINWINDOW::OFFERRECOVERY();
   ASSERT_THAT(DOCUMENT::LEVELS(), ElementsAre("Other"));
@@ -679,9 +679,9 @@ TEST_F(LeftCopiesTest, AnOpenedCopyStaysUntilThisEditorsCopyIsWrittenOrTheGameSa
   RECOVERY::TICK(1.0);
   EXPECT_EQ(log.count("[RECOVERY.WRITE]"), 1) << log.text();
   EXPECT_TRUE(fs::exists(opened));
-  EXPECT_FALSE(fs::exists(own));
+  EXPECT_TRUE(fs::is_directory(own));
 
-  fs::remove(own.string() + ".tmp");
+  fs::remove(own);
   DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
   RECOVERY::TICK(2.0);
   EXPECT_EQ(testsupport::readFile(own.string()), bytes());
