@@ -29,12 +29,14 @@
 #include "editor/timeline.h"
 #include "foundation/app_state.h"
 #include "foundation/log.h"
+#include "foundation/path_text.h"
 #include "foundation/tree_check.h"
 #include "foundation/tree_text.h"
 #include "music/music_player.h"
 #include "music/music_volumes.h"
 #include "platform/file_list.h"
 #include "platform/gl_window.h"
+#include "platform/sys_file.h"
 #include "platform/window_icon.h"
 #include "render/frame_renderer.h"
 #include "render/gl_context.h"
@@ -290,6 +292,13 @@ bool save(DIALOG::WINDOW* dialog) {
                         {"Overwrite", "Save As...", "Cancel"});
     if (answer == 1) return saveAs(dialog);
     if (answer != 0) return false;
+  }
+  // A file of another user is never taken over: the replaced file would be the saver's.
+  if (now.exists && SYSFILE::OTHERUSERS(PATHTEXT::PATH(file))) {
+    const int32_t answer = MESSAGEBOX::ASK(
+        dialog, std::filesystem::path(file).filename().string() + " belongs to another user; it is not replaced.",
+        {"Save As...", "Cancel"});
+    return answer == 0 && saveAs(dialog);
   }
   // A file nobody may write is not replaced without a word.
   using std::filesystem::perms;

@@ -39,6 +39,10 @@ void APPENDTO(const char* path, const char* data, size_t size);
 // Whether this process may make files in the folder.
 bool WRITABLEFOLDER(const std::filesystem::path& folder);
 
+// Whether the file exists and belongs to a user other than the one this process runs as: replacing
+// it would make it this user's. Windows: false (a file's owner there does not change with a save).
+bool OTHERUSERS(const std::filesystem::path& file);
+
 // This process's number, as the system shows it.
 long PROCESSID();
 

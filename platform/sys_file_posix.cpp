@@ -91,6 +91,11 @@ void APPENDTO(const char* path, const char* data, size_t size) {
 
 bool WRITABLEFOLDER(const std::filesystem::path& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
 
+bool OTHERUSERS(const std::filesystem::path& file) {
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 && info.st_uid != ::geteuid();
+}
+
 long PROCESSID() { return static_cast<long>(::getpid()); }
 
 }  // namespace SYSFILE

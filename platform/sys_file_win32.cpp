@@ -116,6 +116,8 @@ void APPENDTO(const char* path, const char* data, size_t size) {
   CloseHandle(h);
 }
 
+bool OTHERUSERS(const std::filesystem::path&) { return false; }
+
 bool WRITABLEFOLDER(const std::filesystem::path& folder) {
   // Windows' access rights are lists that no attribute sums up: a file made and removed at once
   // answers for them.

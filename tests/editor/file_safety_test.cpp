@@ -412,6 +412,49 @@ TEST_F(FileSafetyTest, SaveOntoAReadOnlyFileAsksFirst) {
   }
 }
 
+// A game file of another user, in a folder this user may write: Save never takes it over (the
+// replaced file would be this user's); it offers Save As, and the other user's file stays theirs.
+TEST_F(FileSafetyTest, SaveOntoAnotherUsersFileOffersSaveAsAndLeavesItTheirs) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+  const uid_t other = 65534;  // nobody
+  const struct {
+    const char* answer;
+    int32_t button;
+  } cases[] = {{"Save As", 0}, {"Cancel", 1}, {"Escape", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const std::string file = writeGame("theirs.hlv", GAME_ABC);
+    ASSERT_EQ(chown(file.c_str(), other, other), 0);
+    APP::startGame = file;
+    openWindow();
+    DIALOG::USERCLICK(panel(), IDC_ADDLEVEL);
+    seen.clear();
+    messageButton = c.button;
+    fileName = dir.file("mine.hlv");
+    DIALOG::USERMENU(main, CMD_SAVE);
+    fileName.clear();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0], "message: theirs.hlv belongs to another user; it is not replaced. [Save As...|Cancel]");
+    EXPECT_EQ(testsupport::readFile(file), GAME_ABC);
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, other);
+    if (c.button == 0) {
+      EXPECT_THAT(testsupport::readFile(dir.file("mine.hlv")), HasSubstr("<New Level>"));
+      EXPECT_EQ(APP::documentPath, dir.file("mine.hlv"));
+      EXPECT_FALSE(HISTORY::MODIFIED());
+    } else {
+      EXPECT_FALSE(fs::exists(dir.file("mine.hlv")));
+      EXPECT_EQ(APP::documentPath, file);
+      EXPECT_TRUE(HISTORY::MODIFIED());
+    }
+    closeWindow();
+    HISTORY::CLEARFORTESTS();
+    fs::remove(dir.file("mine.hlv"));
+    fs::remove(file);
+  }
+}
+
 // Another program wrote the game's file since this editor opened or saved it: Save asks, and each
 // answer does what it says. A file that is gone is written again without a word.
 TEST_F(FileSafetyTest, ASaveOverAFileChangedOnDiskAsksAndEachAnswerDoesWhatItSays) {
