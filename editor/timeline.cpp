@@ -260,6 +260,27 @@ bool SETSELECTEDVALUE(int32_t value) {
   return true;
 }
 
+bool SETSELECTEDEASE(ANIMATION::EASE ease) {
+  ROW row;
+  if (drag != DRAG::NONE || !selectedKeyOf(row) || RENDER::currentLevel == nullptr) return false;
+  std::vector<ANIMATION::TRACK> tracks = ANIMATION::TRACKS(*RENDER::currentLevel);
+  ANIMATION::TRACK* track = ANIMATION::FINDTRACK(tracks, row.tool, row.instance, row.parameter);
+  if (track == nullptr || selectedKey >= static_cast<int32_t>(track->keys.size())) return false;
+  ANIMATION::KEY& key = track->keys[static_cast<size_t>(selectedKey)];
+  if (key.ease == ease) return false;
+  key.ease = ease;
+  ANIMATION::SETTRACKS(*RENDER::currentLevel, tracks);
+  HISTORY::CHANGED("Set Key Ease " + row.parameter);
+  LIVEVIEW::EDITED();
+  return true;
+}
+
+ANIMATION::EASE SELECTEDEASE() {
+  ROW row;
+  if (!selectedKeyOf(row)) return ANIMATION::EASE::STEP;
+  return row.keys[static_cast<size_t>(selectedKey)].ease;
+}
+
 bool DRAWNKEY(int32_t row, int32_t key, double& seconds, int32_t& value) {
   ROW r;
   if (!rowOf(row, r) || key < 0 || key >= static_cast<int32_t>(r.keys.size())) return false;

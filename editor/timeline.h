@@ -82,6 +82,11 @@ void SELECT(int32_t row, int32_t key);
 bool DELETESELECTED();
 // The selected key takes a typed value (kept in the tool's range when it gives one): one step.
 bool SETSELECTEDVALUE(int32_t value);
+// How the value goes from the selected key to the next (the context menu's Step, Linear, Smooth):
+// one step. False without a selected key or when it goes so already.
+bool SETSELECTEDEASE(ANIMATION::EASE ease);
+// The selected key's ease (STEP without one).
+ANIMATION::EASE SELECTEDEASE();
 
 // Where a key is drawn while dragged (its time and value as they would land), else where it is.
 bool DRAWNKEY(int32_t row, int32_t key, double& seconds, int32_t& value);

@@ -129,6 +129,15 @@ void DRAW() {
       }
     }
     if (ImGui::BeginPopup("##keymenu")) {
+      // How the value goes on to the next key.
+      const ANIMATION::EASE current = TIMELINE::SELECTEDEASE();
+      for (const auto& [ease, label] : {std::pair{ANIMATION::EASE::STEP, "Step: held to the next key"},
+                                        std::pair{ANIMATION::EASE::LINEAR, "Linear: a straight line to the next key"},
+                                        std::pair{ANIMATION::EASE::SMOOTH, "Smooth: eased to the next key"}}) {
+        if (ImGui::MenuItem(label, nullptr, current == ease))
+          DIALOGDRAW::QUEUE([ease = ease] { TIMELINE::SETSELECTEDEASE(ease); });
+      }
+      ImGui::Separator();
       if (ImGui::MenuItem("Delete Key", "Delete")) DIALOGDRAW::QUEUE([] { TIMELINE::DELETESELECTED(); });
       ImGui::EndPopup();
     }

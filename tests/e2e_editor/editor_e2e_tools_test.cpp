@@ -9,8 +9,6 @@
 namespace editore2e {
 namespace {
 
-// The editor installed with the fault tool as its only tool (the configuration names the program
-// folder's tools); it logs into the working folder. Gives the executable.
 // A stop asked of an editor that a tool holds up (or a huge level keeps busy) is obeyed by the
 // editor itself, not by the tool coming back: the editor ends promptly. It is meant to end within
 // 2 s; the bound here is wider, since a sanitizer build on a loaded machine takes longer for the
@@ -20,6 +18,8 @@ void expectPromptStop(double seconds) {
   EXPECT_LE(seconds, 10.0);
 }
 
+// The editor installed with the fault tool as its only tool (the configuration names the program
+// folder's tools); it logs into the working folder. Gives the executable.
 std::string installWithFaultTool(const fs::path& prefix) {
   const fs::path program = prefix / "halcyra-editor";
   fs::create_directories(program / "tools");

@@ -230,6 +230,40 @@ TEST_F(TimelineTest, ValuesDraggedTypedAndKeysDeletedAreOneStepEach) {
   EXPECT_TRUE(TIMELINE::SHOWN());
 }
 
+// The context menu's ease: the selected key's way to the next changes, the value played between the
+// two keys follows it, each change is one step, and choosing the ease a key has records nothing.
+TEST_F(TimelineTest, AKeysEaseIsChosenOnTheTimelineAndPlaysBetweenTheKeys) {
+  open("tempo.mid");
+  setKeys({{0.0, 100, ANIMATION::EASE::STEP}, {4.0, 300, ANIMATION::EASE::STEP}});
+  const struct {
+    ANIMATION::EASE ease;
+    double atOne, atTwo;  // the value played 1 s and 2 s into the four seconds between the keys
+  } cases[] = {
+      {ANIMATION::EASE::LINEAR, 150.0, 200.0},
+      {ANIMATION::EASE::SMOOTH, 100.0 + 200.0 * (3.0 / 16.0 - 2.0 / 64.0), 200.0},
+      {ANIMATION::EASE::STEP, 100.0, 100.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ANIMATION::EASENAME(c.ease));
+    TIMELINE::SELECT(0, 0);
+    const size_t steps = HISTORY::UNDOSTEPS();
+    ASSERT_TRUE(TIMELINE::SETSELECTEDEASE(c.ease));
+    EXPECT_EQ(TIMELINE::SELECTEDEASE(), c.ease);
+    EXPECT_EQ(keys()[0].ease, c.ease);
+    EXPECT_EQ(keys()[1].ease, ANIMATION::EASE::STEP);  // the next key keeps its own
+    EXPECT_EQ(HISTORY::UNDOSTEPS(), steps + 1);
+    EXPECT_EQ(HISTORY::UNDOLABEL(), "Set Key Ease rate");
+    EXPECT_NEAR(ANIMATION::VALUEAT(keys(), 1.0), c.atOne, 1e-9);
+    EXPECT_NEAR(ANIMATION::VALUEAT(keys(), 2.0), c.atTwo, 1e-9);
+    EXPECT_FALSE(TIMELINE::SETSELECTEDEASE(c.ease));  // as it goes already
+    EXPECT_EQ(HISTORY::UNDOSTEPS(), steps + 1);
+  }
+  HISTORY::UNDO();
+  EXPECT_EQ(keys()[0].ease, ANIMATION::EASE::SMOOTH);
+  TIMELINE::SELECT(-1, -1);
+  EXPECT_FALSE(TIMELINE::SETSELECTEDEASE(ANIMATION::EASE::LINEAR));
+}
+
 // The playhead follows the level's time; dragged along the ruler it seeks the level there when let
 // go, as the time slider does, and records nothing.
 TEST_F(TimelineTest, ThePlayheadFollowsTheLevelAndSeeksWhenDragged) {
