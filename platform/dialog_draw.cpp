@@ -567,8 +567,37 @@ bool pointerKnown = false;
 ImVec2 pointerAt;
 }  // namespace
 
+namespace {
+// A press that an open list took (an entry picked, the list closed by it) and the press that makes
+// it a double-click: the list is gone by the time the second press is drawn, and it would reach the
+// control that lay
+// hidden under the list (a double-click on a level would pick it and press Delete Level). That
+// second press and its release are the list's, as the first was, and reach nobody.
+bool firstPressInPopup = false;
+bool swallowRelease = false;
+bool overOpenPopup(int x, int y) {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImVec2 at(static_cast<float>(x), static_cast<float>(y));
+  for (const ImGuiPopupData& popup : g.OpenPopupStack)
+    if (popup.Window != nullptr && popup.Window->WasActive && popup.Window->OuterRectClipped.Contains(at)) return true;
+  return false;
+}
+}  // namespace
+
 bool PROCESSEVENT(const SDL_Event& event) {
   if (!ready) return false;
+  if (event.type == SDL_MOUSEBUTTONDOWN) {
+    const bool inPopup = overOpenPopup(event.button.x, event.button.y);
+    if (event.button.clicks >= 2 && firstPressInPopup) {
+      firstPressInPopup = false;
+      swallowRelease = true;
+      return true;
+    }
+    firstPressInPopup = event.button.clicks == 1 && inPopup;
+  } else if (event.type == SDL_MOUSEBUTTONUP && swallowRelease) {
+    swallowRelease = false;
+    return true;
+  }
   ImGui_ImplSDL2_ProcessEvent(&event);
   if (event.type == SDL_MOUSEMOTION) {
     pointerKnown = true;

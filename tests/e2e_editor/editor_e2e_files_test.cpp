@@ -376,3 +376,44 @@ TEST_F(EditorEndToEnd, WhatTheGameFileCannotHoldIsRefusedWhereItComesIn) {
 }
 
 }  // namespace
+
+// The open Level list lies over Add Level and Delete Level. A double-click on the entry over Delete
+// Level picks that level; the list's first click closes it, and the second must not press the
+// button that was hidden under it: the game keeps its five levels and closes without a question.
+TEST_F(EditorEndToEnd, ADoubleClickOnTheOpenLevelListPicksALevelAndPressesNothingUnderIt) {
+  const std::string game = dir.file("five.hlv");
+  std::string text = "<version = 2>\r\n<width = 800>\r\n<hight = 600>\r\n<StartLevel = \"L1\">\r\n";
+  for (int i = 1; i <= 5; ++i)
+    text += "<L" + std::to_string(i) + ">\r\n <NextLevel = \"\">\r\n <MusicFile = \"\">\r\n</L" + std::to_string(i) + ">\r\n";
+  testsupport::writeFile(game, text);
+  Editor editor(dir.path().string(), x.display(), game);
+  const std::string window = startAndFindWindow(editor);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(waitForName(x.display(), window, "Halcyra Particle Editor - five.hlv", 20.0));
+  // The list, the combo's own line and the two buttons under it, in window pixels.
+  const int x0 = WINDOW_WIDTH - unitsX(105) + unitsX(12), x1 = WINDOW_WIDTH - unitsX(105) + unitsX(92);
+  const int combo0 = BAR + unitsY(68), combo1 = BAR + unitsY(80);
+  const int buttons0 = BAR + unitsY(84), buttons1 = BAR + unitsY(108);
+  const Picture closed = waitForPicture(x.display(), window, [](const Picture&) { return true; });
+  run(x.display(), "xdotool mousemove --window " + window + " " + panelPoint(12, 68, 80, 12) + " click 1");
+  const Picture open = waitForPicture(x.display(), window, [&](const Picture& p) {
+    return changedPixels(closed, p, x0, buttons0, x1, buttons1) > 40;
+  });
+  ASSERT_GT(changedPixels(closed, open, x0, buttons0, x1, buttons1), 40) << "the list did not open over the buttons";
+
+  run(x.display(), "xdotool mousemove --window " + window + " " + panelPoint(12, 96, 80, 12) +
+                       " click --repeat 2 --delay 80 1 mousemove --window " + window + " " + gamePoint(780, 20));
+  // The list closes, and the combo names the level picked.
+  const Picture picked = waitForPicture(x.display(), window, [&](const Picture& p) {
+    return changedPixels(closed, p, x0, buttons0, x1, buttons1) < 10 && changedPixels(closed, p, x0, combo0, x1, combo1) > 10;
+  });
+  EXPECT_GT(changedPixels(closed, picked, x0, combo0, x1, combo1), 10) << "no level picked";
+
+  // Alt+F4 comes after the double-click: nothing was changed, so the editor ends at once.
+  EXPECT_EQ(run(x.display(), "xdotool getwindowname " + window), "Halcyra Particle Editor - five.hlv");
+  run(x.display(), "xdotool key --window " + window + " alt+F4");
+  int code = -1;
+  ASSERT_TRUE(editor.waitForExit(20.0, &code)) << "a question came: a level was deleted";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(testsupport::readFile(game), text);
+}
