@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/files.h"
 #include "test_support.h"
@@ -95,6 +96,44 @@ TEST(Files, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(why, std::strerror(ENOSPC));
   EXPECT_EQ(readFile(file), "old");
   EXPECT_EQ(namesIn(dir.file("")), std::set<std::string>{"settings"});
+}
+
+// A file the user may write in a folder they may not (as the user nobody): written in place, and the
+// old bytes kept first in the state folder, which the user can write.
+TEST(Files, AWritableFileInAReadOnlyFolderIsWrittenInPlaceAfterACopyOfItsOldBytes) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as another user takes root";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string folder = dir.file("shared"), state = dir.file("state");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(state.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(state.c_str(), 0777), 0);
+  const std::string game = folder + "/game.hlv";
+  writeFile(game, "<old = 1>\r\n");
+  ASSERT_EQ(chmod(game.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    std::string why;
+    const bool ok = FILES::REPLACE(game, [](std::FILE* f) { return std::fputs("<new = 2>\r\n", f) >= 0; }, &why);
+    if (!ok) std::fprintf(stderr, "the save failed: %s\n", why.c_str());
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readFile(game), "<new = 2>\r\n");
+  EXPECT_EQ(namesIn(folder), std::set<std::string>{"game.hlv"});
+  // The old bytes, where the user could write.
+  const fs::path kept = fs::path(state) / "halcyra-editor" / "before-save";
+  ASSERT_TRUE(fs::is_directory(kept));
+  std::vector<std::string> copies;
+  for (const fs::directory_entry& e : fs::directory_iterator(kept)) copies.push_back(readFile(e.path().string()));
+  EXPECT_EQ(copies, std::vector<std::string>{"<old = 1>\r\n"});
+  chmod(folder.c_str(), 0755);
 }
 
 }  // namespace
