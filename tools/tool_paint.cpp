@@ -176,8 +176,16 @@ void halo(Batch& batch, float x, float y, float p, float alpha) {
   }
 }
 
+// Texture 0 draws no square: a tool without a picture shows its disc, ring and halo alone. The GL
+// state left behind is the same either way (the badge's colour, identity modelview, no texturing).
 void drawBadge(float x, float y, int32_t angle, uint32_t texture, float p, float alpha) {
   glColor4f(1.0f - p, 1.0f - p, 1.0f - p, alpha);
+  if (texture == 0) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    return;
+  }
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture);
   glMatrixMode(GL_MODELVIEW);
@@ -447,7 +455,7 @@ bool paintShapes(const PAINTITEM& item, float p) {
     shapeBand(x, y, 0.0f, m, halo, LAYERHALO, m);
   }
   const size_t shapeCorners = shapes.size();
-  badgeQuad(x, y, item.angle, item.texture != 0, p, alpha);
+  if (item.texture != 0) badgeQuad(x, y, item.angle, true, p, alpha);  // texture 0: no badge
 
   GLint previousProgram = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);

@@ -107,8 +107,15 @@ void drawHalo(float x, float y, float p, float alpha) {
   glEnd();
 }
 
+// Texture 0 draws no square (the one change to the painter's picture since then).
 void drawBadge(float x, float y, int32_t angle, uint32_t texture, float p, float alpha) {
   glColor4f(1.0f - p, 1.0f - p, 1.0f - p, alpha);
+  if (texture == 0) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    return;
+  }
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture);
   glMatrixMode(GL_MODELVIEW);

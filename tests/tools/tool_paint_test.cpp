@@ -25,12 +25,24 @@ constexpr float CX = 256.0f, CY = 256.0f;
 class ToolPaintTest : public ::testing::Test {
  protected:
   // One window and context for the whole suite: opening a window per test is slow.
-  static void SetUpTestSuite() { gl = new testsupport::GlTestContext(64, 64); }
+  static void SetUpTestSuite() {
+    gl = new testsupport::GlTestContext(64, 64);
+    // A plain white picture for the badge: a tool's texture as the editor loads it.
+    const unsigned char white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &picture);
+    glBindTexture(GL_TEXTURE_2D, picture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
   static void TearDownTestSuite() {
+    glDeleteTextures(1, &picture);
     delete gl;
     gl = nullptr;
   }
   static inline testsupport::GlTestContext* gl = nullptr;
+  static inline GLuint picture = 0;
 
   void SetUp() override {
     ASSERT_NE(gl, nullptr) << "no GL context";
@@ -45,6 +57,7 @@ class ToolPaintTest : public ::testing::Test {
     item.ringColor[1] = 1.0f;
     item.ringColor[2] = 0.5f;
     item.pulse = &pulse;
+    item.texture = picture;
   }
   void TearDown() override {
     TIMER::SETCLOCKFORTESTS(nullptr);
@@ -349,22 +362,71 @@ TEST_F(ToolPaintTest, WithoutPulseStateTheBadgeStaysSteady) {
   EXPECT_EQ(arrows(drawn).size(), 4u);
 }
 
-TEST_F(ToolPaintTest, DrawsIntoThePicture) {
-  // The badge (no texture: plain white at pulse 0) shows on black; outside the disc nothing changes.
-  testsupport::GlTestContext::drawInPixels(64, 64);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  item.x = 32;
-  item.y = 32;
-  item.radius = 20;
-  item.alpha = 1.0f;
-  item.texture = 0;
-  TOOLPAINT(&item, &view);
-  glFinish();
-  auto centre = testsupport::GlTestContext::readPixels(32, 32, 1, 1);
-  auto corner = testsupport::GlTestContext::readPixels(1, 1, 1, 1);
-  EXPECT_GT(centre[0], 200);  // the untextured badge at full brightness
-  EXPECT_EQ(corner[0], 0);
+TEST_F(ToolPaintTest, DrawsIntoThePictureAndTextureZeroDrawsNoBadge) {
+  // On black, with the pulse at 0: a tool's picture shows at full brightness in the middle; texture 0
+  // draws no square, so the middle shows the faint disc alone. Outside the disc nothing changes.
+  struct Case {
+    const char* what;
+    bool textured;
+    int centreLeast, centreMost;
+  } cases[] = {{"a texture: the badge", true, 200, 255}, {"texture 0: the disc alone", false, 15, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::GlTestContext::drawInPixels(64, 64);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    item.x = 32;
+    item.y = 32;
+    item.radius = 20;
+    item.alpha = 1.0f;
+    item.texture = c.textured ? picture : 0;
+    TOOLPAINT(&item, &view);
+    glFinish();
+    auto centre = testsupport::GlTestContext::readPixels(32, 32, 1, 1);
+    auto corner = testsupport::GlTestContext::readPixels(1, 1, 1, 1);
+    EXPECT_GE(centre[0], c.centreLeast);
+    EXPECT_LE(centre[0], c.centreMost);
+    EXPECT_EQ(corner[0], 0);
+  }
+}
+
+TEST_F(ToolPaintTest, TextureZeroDrawsNoBadgeWithRingOrOutlineAtEveryPulse) {
+  // Both of the painter's ways (the outline's segments and the ring's shaded bands) leave the badge
+  // out for texture 0 and draw it for a texture; the halo still follows the pulse.
+  struct Case {
+    int32_t ringOn, radius;
+    float pulse;
+  } cases[] = {{0, 10, 0.0f}, {0, 10, 1.0f}, {1, 60, 0.0f}, {1, 60, 0.5f}};
+  for (const Case& c : cases) {
+    for (bool textured : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "ringOn " << c.ringOn << " pulse " << c.pulse << (textured ? " textured" : " texture 0"));
+      item.ringOn = c.ringOn;
+      item.radius = c.radius;
+      item.angle = 0;
+      item.alpha = 1.0f;
+      item.x = item.y = 32;
+      pulse = c.pulse;
+      item.texture = textured ? picture : 0;
+      testsupport::GlTestContext::drawInPixels(64, 64);
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      TOOLPAINT(&item, &view);
+      glFinish();
+      // Inside the badge and the disc, off the centre: only disc, halo and badge reach it.
+      auto inside = testsupport::GlTestContext::readPixels(32 + 6, 32 - 6, 1, 1);
+      // The badge at pulse 0 is white, at 1 black over the halo; at 0.5 mid grey.
+      if (textured) {
+        const int expected = static_cast<int>(std::lround(255.0 * (1.0 - c.pulse)));
+        EXPECT_NEAR(inside[0], expected, 6);
+      } else {
+        EXPECT_LE(inside[0], c.pulse == 0.0f ? 40 : 255);  // disc (and halo) only
+        EXPECT_NE(inside[0], 0);
+        if (c.pulse == 0.0f) EXPECT_GE(inside[0], 15);
+      }
+      EXPECT_EQ(testsupport::GlTestContext::takeGlError(), 0u);
+    }
+  }
+  item.ringOn = 0;
 }
 
 }  // namespace
