@@ -364,6 +364,33 @@ void checkPainter(REPORTER& r, TOOLFIXTURE& tool) {
   outcome(r, tool.painted.faults, calls == 0 ? "the painter was not called" : "the painter was called " + PLURAL(calls, "time") + " with sane items");
 }
 
+// The shape painter, for the tools that ask for it with WantsKey: asked only about keys it knows,
+// and called with sound records in the drawing messages.
+void checkShapes(REPORTER& r, TOOLFIXTURE& tool) {
+  const auto wants = reinterpret_cast<TOOLWANTSKEYPROC>(tool.symbol("WantsKey"));
+  if (wants == nullptr) {
+    r.pass("no WantsKey: the editor hands it no shape painter and asks it nothing new");
+    return;
+  }
+  FAULTS& faults = tool.shaped.faults;
+  const std::string unknown = "halcyra-toolcheck-unknown";
+  if (const int32_t answer = wants(unknown.c_str()); answer != 0)
+    faults.add("WantsKey answered " + std::to_string(answer) + " for " + INQUOTES(unknown) +
+               ", a key no editor hands: answer 0 for keys the tool does not know");
+  for (int instances : {0, 1, 3, MANY}) {
+    const int n = tool.instances(instances);
+    for (int f = 0; f < FRAMES; ++f) {
+      tool.frame(true, caseName(n, 0));
+      tool.list.tidy();
+    }
+  }
+  const int calls = tool.shaped.calls;
+  outcome(r, faults,
+          !tool.shaped.asked ? "WantsKey did not ask for \"toolshape\""
+          : calls == 0       ? "asked for the shape painter and did not call it"
+                             : "the shape painter was called " + PLURAL(calls, "time") + " with sane shapes");
+}
+
 // The 16 volumes are all a tool may write of what "music" hands it.
 void checkMusic(REPORTER& r, TOOLFIXTURE& tool) {
   FAULTS faults;
@@ -456,6 +483,7 @@ const std::vector<CHECK>& CHECKS() {
       withTool("frames", {1, 5, 3, 4, 10, 2, 7, 8, 9}, checkFrames),
       withTool("particles", {1, 5, 3, 4, 10, 2}, checkParticles),
       withTool("painter", {1, 5, 3, 4, 6, 10, 2, 7, 8, 9}, checkPainter),
+      withTool("shapes", {1, 5, 3, 4, 10, 2, 7, 8, 9}, checkShapes),
       withTool("music", {1, 5, 3, 4, 10, 2, 7, 8, 9}, checkMusic),
       withTool("unload", {1, 5, 3, 4, 0}, checkUnload),
       // Last: a tool that crashes on an unknown key would leave the checks of message 6 untold.

@@ -22,7 +22,7 @@ struct CHECK {
 };
 
 // In the order they run: load, name, parameters, texture, instances, values, ranges, frames,
-// particles, painter, music, unload, keys.
+// particles, painter, shapes, music, unload, keys.
 const std::vector<CHECK>& CHECKS();
 
 }  // namespace TOOLCHECK

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_set>
 
 #include "platform/library.h"
@@ -203,6 +204,16 @@ bool TOOLFIXTURE::open(std::string& failure) {
     return false;
   }
   set(0, TOOL_KEY_TOOLPAINT, reinterpret_cast<intptr_t>(&PAINTERCALLED));
+  // As the editor does: only a tool whose WantsKey asks for it gets the shape painter.
+  if (const auto wants = reinterpret_cast<TOOLWANTSKEYPROC>(symbol("WantsKey"))) {
+    HEAPWATCH::TRACK(true);
+    const int32_t wanted = wants(TOOL_KEY_TOOLSHAPE);
+    HEAPWATCH::TRACK(false);
+    if (wanted != 0) {
+      shaped.asked = true;
+      set(0, TOOL_KEY_TOOLSHAPE, reinterpret_cast<intptr_t>(&SHAPECALLED));
+    }
+  }
   set(0, TOOL_KEY_MUSIC, reinterpret_cast<intptr_t>(volumes));
   return true;
 }
@@ -294,6 +305,48 @@ void PAINTERCALLED(PAINTITEM* item, VIEWSTATE* view) {
     // Advances it as the editor's painter does, at 60 frames a second.
     const float step = 4.0f / 60.0f;
     *item->pulse = item->handles != 0 ? std::fmin(1.0f, *item->pulse + step) : std::fmax(0.0f, *item->pulse - step);
+  }
+}
+
+// The editor's shape painter as a tool sees it: what it is given, checked, and the pulse moved on.
+void SHAPECALLED(const SHAPEITEM* item, VIEWSTATE* view) {
+  TOOLFIXTURE* tool = current;
+  if (tool == nullptr) return;
+  ++tool->shaped.calls;
+  FAULTS& faults = tool->shaped.faults;
+  const int in = tool->inMessage_;
+  const std::string during = in < 0 ? "outside every message" : "during " + MESSAGENAME(in);
+  if (in < TOOL_MSG_DRAW1 || in > TOOL_MSG_BLURPASS) faults.add("the shape painter was called " + during);
+  if (item == nullptr) {
+    faults.add("the shape painter was given no item");
+    return;
+  }
+  if (view != &tool->view_) faults.add("the shape painter was given a view record other than the editor's");
+  if (item->size != static_cast<int32_t>(sizeof(SHAPEITEM))) {
+    faults.add("a shape record of size " + std::to_string(item->size) + ": fill size with sizeof(SHAPEITEM), " +
+               std::to_string(sizeof(SHAPEITEM)) + " (a shorter record draws nothing)");
+    return;
+  }
+  if (item->kind != TOOL_SHAPE_LINE && item->kind != TOOL_SHAPE_RECTANGLE)
+    faults.add("shape kind " + std::to_string(item->kind) + " (TOOL_SHAPE_LINE 1 or TOOL_SHAPE_RECTANGLE 2; others draw nothing)");
+  for (float v : {item->x0, item->y0, item->x1, item->y1})
+    if (!std::isfinite(v)) {
+      faults.add("a shape corner that is not a finite number");
+      break;
+    }
+  if (!UNIT(item->alpha)) faults.add("shape alpha " + std::to_string(item->alpha) + " outside 0..1");
+  for (float c : item->color)
+    if (!UNIT(c)) {
+      faults.add("a shape colour outside 0..1");
+      break;
+    }
+  if (item->pulse != nullptr) {
+    if (!UNIT(*item->pulse)) {
+      faults.add("shape pulse " + std::to_string(*item->pulse) + " outside 0..1");
+    } else {
+      const float step = 4.0f / 60.0f;
+      *item->pulse = item->handles != 0 ? std::fmin(1.0f, *item->pulse + step) : std::fmax(0.0f, *item->pulse - step);
+    }
   }
 }
 

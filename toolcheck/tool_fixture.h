@@ -61,6 +61,13 @@ struct PAINTED {
   std::vector<PAINT> byMessage[3];
 };
 
+// What the editor's shape painter saw of a tool's calls (tools that asked for "toolshape").
+struct SHAPED {
+  bool asked = false;  // the tool's WantsKey answered 1 for "toolshape" and was handed the painter
+  FAULTS faults;
+  int calls = 0;
+};
+
 // The 16 channel volumes handed with "music", between guards that a tool must leave alone.
 struct VOLUMERECORD {
   static constexpr int GUARD = 16;
@@ -81,7 +88,8 @@ class TOOLFIXTURE {
   TOOLFIXTURE(const TOOLFIXTURE&) = delete;
   TOOLFIXTURE& operator=(const TOOLFIXTURE&) = delete;
 
-  // Loads the library and sends 1, then "toolpaint" and "music". False, with the reason, when the
+  // Loads the library and sends 1, then "toolpaint" (and "toolshape" when its WantsKey asks for it)
+  // and "music". False, with the reason, when the
   // tool cannot be loaded or refuses.
   bool open(std::string& failure);
   // Message 0 and the library released.
@@ -105,9 +113,11 @@ class TOOLFIXTURE {
   float* const volumes = music.channels;
   PARTICLELIST list;
   PAINTED painted;
+  SHAPED shaped;
 
  private:
   friend void PAINTERCALLED(PAINTITEM* item, VIEWSTATE* view);
+  friend void SHAPECALLED(const SHAPEITEM* item, VIEWSTATE* view);
   REPORTER& reporter_;
   void* library_ = nullptr;
   TOOLMAINPROC main_ = nullptr;
@@ -117,5 +127,7 @@ class TOOLFIXTURE {
 
 // The painter handed to tools (a plain function: it finds the fixture of this process).
 void PAINTERCALLED(PAINTITEM* item, VIEWSTATE* view);
+// The shape painter handed with "toolshape" to the tools that ask for it.
+void SHAPECALLED(const SHAPEITEM* item, VIEWSTATE* view);
 
 }  // namespace TOOLCHECK

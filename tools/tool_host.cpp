@@ -224,6 +224,7 @@ TOOL* loadOne(const TOOLFOLDERS::FOUND& found) {
   }
   // Optional exports: looked up once, asked only of the tools that define them.
   tool->paramRange = reinterpret_cast<TOOLPARAMRANGEPROC>(LIBRARY::SYMBOL(tool->library, "ParamRange"));
+  tool->wantsKey = reinterpret_cast<TOOLWANTSKEYPROC>(LIBRARY::SYMBOL(tool->library, "WantsKey"));
   const intptr_t texture = send(tool, TOOL_MSG_GET, textArg(textureKey), 0, 0);
   if (texture != 0) {
     tool->textureName = copyText(texture);
@@ -234,9 +235,32 @@ TOOL* loadOne(const TOOLFOLDERS::FOUND& found) {
   return tool;
 }
 
+// Whether the tool asks for a key of this editor's through its WantsKey; a tool without that export
+// is never asked. Noted like a message, so that a crash in it is put down to the tool.
+bool wants(const TOOL* tool, const std::string& key) {
+  if (tool->wantsKey == nullptr) return false;
+  const char* const outerFile = running.file;
+  const intptr_t outerMessage = running.message;
+  running.file = tool->file.c_str();
+  running.message = -1;
+  int32_t answer = 0;
+  try {
+    answer = tool->wantsKey(key.c_str());
+  } catch (const std::exception& e) {
+    threw(tool, -1, "\"" + std::string(e.what()) + "\"");
+  } catch (...) {
+    threw(tool, -1, "an exception");
+  }
+  running.file = outerFile;
+  running.message = outerMessage;
+  return answer != 0;
+}
+
 void handPainter(TOOL* tool) {
   const std::string key = TOOL_KEY_TOOLPAINT;
   send(tool, TOOL_MSG_SET, 0, textArg(key), reinterpret_cast<intptr_t>(&TOOLPAINT));
+  const std::string shapeKey = TOOL_KEY_TOOLSHAPE;
+  if (wants(tool, shapeKey)) send(tool, TOOL_MSG_SET, 0, textArg(shapeKey), reinterpret_cast<intptr_t>(&TOOLSHAPE));
 }
 
 // The instances of one name stored in the level, created in the first tool with that name.

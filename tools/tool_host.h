@@ -21,6 +21,7 @@ struct TOOL {
   std::string folder;           // the folder it was loaded from (the configured one or the user's)
   std::string textureName;      // its "texture" answer; empty for none
   TOOLPARAMRANGEPROC paramRange = nullptr;  // its optional ParamRange export; null when it has none
+  TOOLWANTSKEYPROC wantsKey = nullptr;      // its optional WantsKey export; null when it has none
 };
 
 // Finds, loads, checks and links in every "*.so" of the configuration's "ToolFile" folder and of

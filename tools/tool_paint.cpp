@@ -570,6 +570,8 @@ void drawSelection(float x, float y, int32_t radius) {
 
 }  // namespace
 
+float TOOLPAINTING::ADVANCEPULSE(float* pulse, int32_t handles) { return advancePulse(pulse, handles); }
+
 extern "C" void TOOLPAINT(PAINTITEM* item, VIEWSTATE* view) {
   if (item == nullptr || view == nullptr) return;
   const float x = static_cast<float>(item->x), y = static_cast<float>(item->y);

@@ -25,6 +25,9 @@
  *   FAULT_NANVELOCITY  one of its particles has a velocity that is not a number
  *   FAULT_NEGLIFE      one of its particles has a negative life
  *   FAULT_UNDEFINED    imports a kernel that no editor exports, so it cannot be loaded
+ *   FAULT_SHAPEOUTSIDE draws a line with the shape painter in message 2, outside the drawing messages
+ *   FAULT_SHAPESIZE    hands the shape painter records whose size it left at 0
+ *   FAULT_WANTSALL     its WantsKey answers 1 for every key, also for keys it cannot know
  * Everything else it does right: instances with x, y and rate, sparks from each instance, its
  * instances painted in message 9, a channel volume raised and the ranges of its parameters. */
 #include <math.h>
@@ -41,6 +44,7 @@
 typedef struct {
   int32_t value[3];
   float pulse;
+  float shapePulse; /* the pulse of the line it draws beside each instance */
 } Probe;
 
 #ifdef FAULT_TWONAMES
@@ -52,6 +56,7 @@ static Probe items[MAX_INSTANCES];
 static int count;
 static int handles; /* the last handle given */
 static TOOLPAINTPROC paint;
+static TOOLSHAPEPROC shape; /* only when it asked for "toolshape" */
 static float *volumes;
 
 static int indexOf(const char *key) {
@@ -122,6 +127,27 @@ HALCYRA_EXPORT int32_t ParamRange(const char *parameter, TOOLPARAMRANGE *range) 
 }
 #endif
 
+#ifndef WITHOUT_RANGES /* a tool from before these exports has neither */
+HALCYRA_EXPORT int32_t WantsKey(const char *key) {
+#ifdef FAULT_WANTSALL
+  (void)key;
+  return 1;
+#else
+  return strcmp(key, TOOL_KEY_TOOLSHAPE) == 0;
+#endif
+}
+#endif
+
+/* A line from the instance to the right, hovered with the instance's own handles. */
+static void drawLine(const Probe *p, VIEWSTATE *view) {
+  SHAPEITEM line = {sizeof line, TOOL_SHAPE_LINE, (float)p->value[0], (float)p->value[1], (float)p->value[0] + 40.0f,
+                    (float)p->value[1], {1.0f, 0.8f, 0.2f}, 0.9f, (float *)&p->shapePulse, 0};
+#ifdef FAULT_SHAPESIZE
+  line.size = 0;
+#endif
+  shape(&line, view);
+}
+
 HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
   switch (message) {
     case TOOL_MSG_LOAD: return 1;
@@ -156,6 +182,7 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
       if (a == 0) {
         if (strcmp(key, TOOL_KEY_TOOLPAINT) == 0) paint = (TOOLPAINTPROC)c;
         else if (strcmp(key, TOOL_KEY_MUSIC) == 0) volumes = (float *)c;
+        else if (strcmp(key, TOOL_KEY_TOOLSHAPE) == 0) shape = (TOOLSHAPEPROC)c;
         else unknownKey(key);
         return 0;
       }
@@ -210,6 +237,9 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
 #ifdef FAULT_UNDEFINED
       VECNOPE(NULL, 0);
 #endif
+#ifdef FAULT_SHAPEOUTSIDE
+      if (shape != NULL && count > 0) drawLine(&items[0], (VIEWSTATE *)a);
+#endif
       if (volumes != NULL && count > 0) volumes[count % TOOL_MUSIC_CHANNELS] = 0.5f;
 #ifdef FAULT_VOLUMES16
       if (volumes != NULL && count > 0) volumes[TOOL_MUSIC_CHANNELS] = 0.5f; /* channels 1 to 16 counted from 1 */
@@ -259,6 +289,7 @@ HALCYRA_EXPORT intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t 
         if (i == 0) paint(&item, (VIEWSTATE *)a);
 #endif
       }
+      for (int i = 0; i < count && shape != NULL; ++i) drawLine(&items[i], (VIEWSTATE *)a);
       return 0;
   }
   return 0;

@@ -51,7 +51,7 @@ RUN check(const std::string& tool, const std::string& options = "", const std::s
 }
 
 const std::vector<std::string> ALLCHECKS = {"load",   "name",   "parameters", "texture", "instances", "values", "ranges",
-                                            "frames", "particles", "painter", "music", "unload", "keys"};
+                                            "frames", "particles", "painter", "shapes", "music", "unload", "keys"};
 
 std::set<std::string> withVerdict(const RUN& run, const std::string& verdict) {
   std::set<std::string> names;
@@ -123,6 +123,9 @@ TEST(ToolCheckTest, EachPlantedFaultFailsItsOwnCheckAndNoOther) {
       {"probe_nanvelocity.so", "particles", "a particle has a velocity that is not a finite number"},
       {"probe_neglife.so", "particles", "a particle has the life -1, not a number of seconds above 0"},
       {"probe_undefined.so", "load", "cannot load: undefined symbol VECNOPE"},
+      {"probe_shapeoutside.so", "shapes", "the shape painter was called during message 2 (frame start)"},
+      {"probe_shapesize.so", "shapes", "a shape record of size 0: fill size with sizeof(SHAPEITEM)"},
+      {"probe_wantsall.so", "shapes", "WantsKey answered 1 for \"halcyra-toolcheck-unknown\""},
       {REFUSING_TOOL, "load", "message 1 answered 0"},
       {MAINLESS_TOOL, "load", "exports no Main"},
   };

@@ -1,6 +1,8 @@
 /* A test tool that writes down every message it receives, so the host tests can compare the
  * sequence. Instances are numbered 1, 2, 3 ... after each reset and keep integer parameters.
- * Its texture answer comes from the environment variable RECORDER_TEXTURE (none when unset). */
+ * Its texture answer comes from the environment variable RECORDER_TEXTURE (none when unset). Built
+ * with WANTS_KEYS it also exports WantsKey, writes down each key it is asked about and answers 1 for
+ * the keys listed in RECORDER_WANTS (none when unset). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdarg.h>
@@ -77,6 +79,9 @@ intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
           /* The painter the program exports under its own name must be the one handed over. */
           void *painter = dlsym(RTLD_DEFAULT, "TOOLPAINT");
           record("5 %s=%s", key, painter != NULL && (intptr_t)painter == c ? "painter" : "other");
+        } else if (strcmp(key, TOOL_KEY_TOOLSHAPE) == 0) {
+          void *shape = dlsym(RTLD_DEFAULT, "TOOLSHAPE");
+          record("5 %s=%s", key, shape != NULL && (intptr_t)shape == c ? "shape" : "other");
         } else {
           record("5 %s", key);
           /* Leaves a mark in the channel volumes it was given. */
@@ -134,3 +139,11 @@ intptr_t Main(intptr_t message, intptr_t a, intptr_t b, intptr_t c) {
       return 0;
   }
 }
+
+#ifdef WANTS_KEYS
+HALCYRA_EXPORT int32_t WantsKey(const char *key) {
+  record("wants %s", key);
+  const char *wanted = getenv("RECORDER_WANTS");
+  return wanted != NULL && strstr(wanted, key) != NULL;
+}
+#endif

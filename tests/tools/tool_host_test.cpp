@@ -159,6 +159,39 @@ TEST_F(ToolHostTest, HandsOverThePainterTheVolumesAndTheParticleHead) {
   EXPECT_NE(recordingOf(recorder).find("2 held=0 pick=0 dist=-1 list=full"), std::string::npos);
 }
 
+TEST_F(ToolHostTest, TheShapePainterGoesOnlyToToolsThatAskForIt) {
+  // A tool without WantsKey is asked nothing and sees no new key; one with it is asked about
+  // "toolshape" right after the painter, and gets the shape painter only when it answers 1.
+  struct Case {
+    const char* what;
+    const char* library;
+    const char* wanted;  // RECORDER_WANTS, or null
+    const char* expected;
+  } cases[] = {
+      {"an old tool", "recording_tool.so", nullptr, "5 toolpaint=painter"},
+      {"a tool that wants nothing", "wanting_tool.so", nullptr, "5 toolpaint=painter;wants toolshape"},
+      {"a tool that wants other keys", "wanting_tool.so", "music2", "5 toolpaint=painter;wants toolshape"},
+      {"a tool that wants the shapes", "wanting_tool.so", "toolshape",
+       "5 toolpaint=painter;wants toolshape;5 toolshape=shape"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.wanted != nullptr) setenv("RECORDER_WANTS", c.wanted, 1); else unsetenv("RECORDER_WANTS");
+    const std::string asName = "recorder" + std::to_string(++n) + ".so";  // a library of its own each
+    install(c.library, asName);
+    void* recorder = hold(asName);
+    LOADTOOLS();
+    const std::string seen = recordingOf(recorder);
+    const size_t from = seen.find("5 toolpaint");
+    ASSERT_NE(from, std::string::npos) << seen;
+    EXPECT_EQ(seen.substr(from), c.expected);
+    TOOLS::UNLOAD();
+    fs::remove(toolDir() + "/" + asName);
+  }
+  unsetenv("RECORDER_WANTS");
+}
+
 TEST_F(ToolHostTest, LibraryPathsAreFilesNeverSystemLibraryNames) {
   // A bare name means a file in the working directory; the system's folders are not searched.
   EXPECT_EQ(LIBRARY::LOAD("libm.so.6"), nullptr);

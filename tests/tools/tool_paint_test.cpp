@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "gl_feedback.h"
@@ -419,14 +420,144 @@ TEST_F(ToolPaintTest, TextureZeroDrawsNoBadgeWithRingOrOutlineAtEveryPulse) {
         const int expected = static_cast<int>(std::lround(255.0 * (1.0 - c.pulse)));
         EXPECT_NEAR(inside[0], expected, 6);
       } else {
-        EXPECT_LE(inside[0], c.pulse == 0.0f ? 40 : 255);  // disc (and halo) only
-        EXPECT_NE(inside[0], 0);
-        if (c.pulse == 0.0f) EXPECT_GE(inside[0], 15);
+        // Disc and halo only: faint at pulse 0, the halo's white as the pulse rises (never black).
+        EXPECT_GE(inside[0], c.pulse == 0.0f ? 15 : 100);
+        EXPECT_LE(inside[0], c.pulse == 0.0f ? 40 : 255);
       }
       EXPECT_EQ(testsupport::GlTestContext::takeGlError(), 0u);
     }
   }
   item.ringOn = 0;
+}
+
+// ---- Lines and rectangles ------------------------------------------------------------------------
+
+class ToolShapeTest : public ToolPaintTest {
+ protected:
+  SHAPEITEM shape{};
+  float shapePulse = 0.0f;
+
+  void SetUp() override {
+    ToolPaintTest::SetUp();
+    shape.size = static_cast<int32_t>(sizeof shape);
+    shape.kind = TOOL_SHAPE_LINE;
+    shape.color[0] = 1.0f;  // red
+    shape.alpha = 1.0f;
+    shape.pulse = &shapePulse;
+  }
+
+  // The red channel of every pixel of the 64 x 64 picture after drawing the shape on black.
+  std::vector<uint8_t> draw() {
+    testsupport::GlTestContext::drawInPixels(64, 64);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    TOOLSHAPE(&shape, &view);
+    glFinish();
+    auto rgba = testsupport::GlTestContext::readPixels(0, 0, 64, 64);
+    std::vector<uint8_t> red(64 * 64);
+    for (size_t k = 0; k < red.size(); ++k) red[k] = rgba[4 * k];
+    return red;
+  }
+  static int at(const std::vector<uint8_t>& red, int x, int y) { return red[static_cast<size_t>(y) * 64 + x]; }
+  static int lit(const std::vector<uint8_t>& red) {
+    int n = 0;
+    for (uint8_t v : red) n += v != 0;
+    return n;
+  }
+};
+
+TEST_F(ToolShapeTest, ALineIsOnePixelWideAndARectangleItsFourEdges) {
+  // Pixel centres: a line along row 20 from column 10 to column 50.
+  shape.x0 = 10.5f, shape.y0 = 20.5f, shape.x1 = 50.5f, shape.y1 = 20.5f;
+  auto line = draw();
+  EXPECT_EQ(at(line, 30, 20), 255);
+  EXPECT_EQ(at(line, 30, 19), 0);
+  EXPECT_EQ(at(line, 30, 21), 0);
+  EXPECT_NEAR(lit(line), 40, 1);  // one pixel a column, from 10 to 50
+  // The rectangle from (10, 10) to (40, 30): its edges lit, inside and outside dark.
+  shape.kind = TOOL_SHAPE_RECTANGLE;
+  shape.x0 = 10.5f, shape.y0 = 10.5f, shape.x1 = 40.5f, shape.y1 = 30.5f;
+  auto box = draw();
+  for (auto [x, y] : {std::pair{25, 10}, {25, 30}, {10, 20}, {40, 20}}) EXPECT_EQ(at(box, x, y), 255) << x << "," << y;
+  for (auto [x, y] : {std::pair{25, 20}, {25, 11}, {11, 20}, {5, 5}, {45, 35}}) EXPECT_EQ(at(box, x, y), 0) << x << "," << y;
+  EXPECT_NEAR(lit(box), 2 * 30 + 2 * 20, 2);
+  EXPECT_EQ(testsupport::GlTestContext::takeGlError(), 0u);
+}
+
+TEST_F(ToolShapeTest, HoverGlowsAndBrightensAndShowsTheEndsWhileNothingIsHeld) {
+  shape.x0 = 10.5f, shape.y0 = 20.5f, shape.x1 = 50.5f, shape.y1 = 20.5f;
+  shape.color[0] = 0.0f, shape.color[1] = 0.0f, shape.color[2] = 1.0f;  // blue: red shows the white
+  struct Case {
+    const char* what;
+    float pulse;
+    int32_t handles, held;
+    int lineRed;  // on the line: blue brightened towards white by the pulse
+    bool glow;    // two rows off the line
+    bool ends;    // beside the line's start, where only an end square reaches
+  } cases[] = {{"at rest", 0.0f, 0, 0, 0, false, false},
+               {"hovered", 1.0f, 1, 0, 255, true, true},
+               {"half way", 0.5f, 1, 0, 128, true, true},
+               {"held", 1.0f, 1, 7, 255, true, false},
+               {"fading, no handles", 0.5f, 0, 0, 128, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shapePulse = c.pulse;  // frameClock 0.0: the pulse stays as set
+    shape.handles = c.handles;
+    view.heldItem = c.held;
+    auto red = draw();
+    EXPECT_NEAR(at(red, 30, 20), c.lineRed, 3);
+    if (c.glow) {
+      EXPECT_NEAR(at(red, 30, 22), 0.5 * 255 * c.pulse, 4);
+    } else {
+      EXPECT_EQ(at(red, 30, 22), 0);
+    }
+    EXPECT_EQ(at(red, 8, 20), c.ends ? 255 : 0);
+    EXPECT_EQ(at(red, 8, 22), c.ends ? 255 : 0);
+  }
+  view.heldItem = 0;
+}
+
+TEST_F(ToolShapeTest, ThePulseMovesAsAnInstancesDoes) {
+  TOOLS::frameClock = 0.1;
+  shape.handles = 1;
+  draw();
+  EXPECT_NEAR(shapePulse, 0.4f, 1e-5);
+  shape.handles = 0;
+  draw();
+  EXPECT_NEAR(shapePulse, 0.0f, 1e-5);
+  shape.pulse = nullptr;  // no pulse: steady, never written through
+  shape.handles = 1;
+  draw();
+}
+
+TEST_F(ToolShapeTest, WhatItCannotDrawDrawsNothingAndLeavesTheStateClean) {
+  shape.x0 = 10.5f, shape.y0 = 20.5f, shape.x1 = 50.5f, shape.y1 = 20.5f;
+  struct Case {
+    const char* what;
+    void (*spoil)(SHAPEITEM&);
+  } cases[] = {{"a record shorter than the fields", [](SHAPEITEM& s) { s.size = 8; }},
+               {"an unknown kind", [](SHAPEITEM& s) { s.kind = 3; }},
+               {"no kind", [](SHAPEITEM& s) { s.kind = 0; }},
+               {"a corner that is not a number", [](SHAPEITEM& s) { s.x1 = std::nanf(""); }},
+               {"an endless corner", [](SHAPEITEM& s) { s.y0 = INFINITY; }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SHAPEITEM kept = shape;
+    c.spoil(shape);
+    shapePulse = 0.5f;
+    shape.handles = 1;
+    EXPECT_EQ(lit(draw()), 0);
+    shape = kept;
+  }
+  TOOLSHAPE(nullptr, &view);
+  TOOLSHAPE(&shape, nullptr);
+  draw();  // a good one after them: blending and texturing off, lines one pixel wide again
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  GLfloat width = 0.0f;
+  glGetFloatv(GL_LINE_WIDTH, &width);
+  EXPECT_EQ(width, 1.0f);
+  EXPECT_EQ(testsupport::GlTestContext::takeGlError(), 0u);
 }
 
 }  // namespace

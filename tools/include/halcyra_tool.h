@@ -38,7 +38,7 @@
 extern "C" {
 #endif
 
-/* On Windows a tool DLL exports Main (and ParamRange) by name: MinGW exports a DLL's functions when
+/* On Windows a tool DLL exports Main (and ParamRange, WantsKey) by name: MinGW exports a DLL's functions when
  * it marks none, MSVC takes a .def file ("EXPORTS Main"). On 32-bit Windows, the system's own
  * interface, Main, the painter and the 34 kernels are standard-call functions: the editor exports
  * the kernels under their decorated names ("VECSUM@24"), and a tool exports Main undecorated
@@ -187,7 +187,7 @@ typedef struct PAINTITEM {
 } PAINTITEM;
 
 /* ---- Entry points --------------------------------------------------------------------------------
- * Main is the one symbol every tool exports (ParamRange, above, is optional). Every argument and
+ * Main is the one symbol every tool exports (ParamRange and WantsKey, below, are optional). Every argument and
  * the result is pointer-sized: texts and record addresses travel in them unchanged. The painter arrives with message 5 "toolpaint".
  */
 typedef intptr_t (HALCYRA_CALL *TOOLMAINPROC)(intptr_t message, intptr_t a, intptr_t b, intptr_t c);
@@ -278,6 +278,44 @@ typedef struct TOOLPARAMRANGE {
 typedef int32_t (*TOOLPARAMRANGEPROC)(const char *parameter, TOOLPARAMRANGE *range);
 HALCYRA_EXPORT int32_t ParamRange(const char *parameter, TOOLPARAMRANGE *range);
 
+/* ---- Lines and rectangles (optional) ------------------------------------------------------------
+ * The painter for what is not a disc: a line or a rectangle's outline, one pixel wide, in the
+ * colour and opacity given, with the instances' highlighting (the same pulse: while the shape has
+ * handles it rises, and a white glow of alpha x pulse grows around the shape; the shape's colour
+ * brightens towards white with it; while nothing is held, the ends or corners show small white
+ * squares). A tool asks for it by exporting WantsKey as well as Main. Right after "toolpaint" the
+ * editor asks WantsKey("toolshape"); a tool that answers 1 then gets message 5 (0, "toolshape",
+ * address of TOOLSHAPE). A tool without WantsKey is asked nothing and sees no new key. WantsKey
+ * answers 0 for every key it does not know: later editors may ask it about keys of their own.
+ *
+ *     HALCYRA_EXPORT int32_t WantsKey(const char *key) { return strcmp(key, TOOL_KEY_TOOLSHAPE) == 0; }
+ *
+ * Call TOOLSHAPE as TOOLPAINT is called: during messages 7 to 10 with the view record the tool got,
+ * any number of times (shapes are not instances: paint each instance once with TOOLPAINT still).
+ * Fill size with sizeof(SHAPEITEM); the editor reads no field beyond it. halcyra-toolcheck checks
+ * every call: when it comes, the kind, finite corners, colour and alpha within 0..1, the pulse.
+ */
+#define TOOL_KEY_TOOLSHAPE "toolshape"
+enum {
+  TOOL_SHAPE_LINE = 1,     /* from (x0, y0) to (x1, y1) */
+  TOOL_SHAPE_RECTANGLE = 2 /* the outline of the upright rectangle with corners (x0, y0) and (x1, y1) */
+};
+
+typedef struct SHAPEITEM {
+  int32_t size;             /* bytes of this record: sizeof(SHAPEITEM) */
+  int32_t kind;             /* TOOL_SHAPE_LINE or TOOL_SHAPE_RECTANGLE; other kinds draw nothing */
+  float x0, y0, x1, y1;     /* game units */
+  float color[3];           /* red, green, blue, 0.0 .. 1.0 */
+  float alpha;              /* opacity, 0.0 .. 1.0 */
+  float *pulse;             /* the shape's pulse, 0.0 .. 1.0, kept by the tool, advanced by the painter */
+  int32_t handles;          /* 0: the pulse falls; otherwise it rises and, while nothing is held, the
+                               ends or corners show */
+} SHAPEITEM;
+
+typedef void (HALCYRA_CALL *TOOLSHAPEPROC)(const SHAPEITEM *item, VIEWSTATE *view); /* as the painter */
+typedef int32_t (*TOOLWANTSKEYPROC)(const char *key);
+HALCYRA_EXPORT int32_t WantsKey(const char *key);
+
 /* Number of entries of the channel-volume array (MIDI channels 0 .. 15, factors 0.0 .. 1.0). */
 #define TOOL_MUSIC_CHANNELS 16
 
@@ -337,6 +375,14 @@ HALCYRA_LAYOUT(offsetof(TOOLPARAMRANGE, initial) == 16, "TOOLPARAMRANGE.initial"
 HALCYRA_LAYOUT(offsetof(TOOLPARAMRANGE, look) == 20, "TOOLPARAMRANGE.look");
 HALCYRA_LAYOUT(offsetof(TOOLPARAMRANGE, help) == 24, "TOOLPARAMRANGE.help");
 
+HALCYRA_LAYOUT(offsetof(SHAPEITEM, size) == 0, "SHAPEITEM.size");
+HALCYRA_LAYOUT(offsetof(SHAPEITEM, kind) == 4, "SHAPEITEM.kind");
+HALCYRA_LAYOUT(offsetof(SHAPEITEM, x0) == 8, "SHAPEITEM.x0");
+HALCYRA_LAYOUT(offsetof(SHAPEITEM, y1) == 20, "SHAPEITEM.y1");
+HALCYRA_LAYOUT(offsetof(SHAPEITEM, color) == 24, "SHAPEITEM.color");
+HALCYRA_LAYOUT(offsetof(SHAPEITEM, alpha) == 36, "SHAPEITEM.alpha");
+HALCYRA_LAYOUT(offsetof(SHAPEITEM, pulse) == 40, "SHAPEITEM.pulse");
+
 #if UINTPTR_MAX == 0xFFFFFFFFu
 /* 32-bit: pointers take 4 bytes, no padding anywhere. */
 HALCYRA_LAYOUT(sizeof(void *) == 4, "32-bit pointers");
@@ -346,6 +392,8 @@ HALCYRA_LAYOUT(offsetof(PAINTITEM, pulse) == 36, "PAINTITEM.pulse (32-bit)");
 HALCYRA_LAYOUT(offsetof(PAINTITEM, handles) == 40, "PAINTITEM.handles (32-bit)");
 HALCYRA_LAYOUT(offsetof(PAINTITEM, texture) == 44, "PAINTITEM.texture (32-bit)");
 HALCYRA_LAYOUT(sizeof(TOOLPARAMRANGE) == 28, "TOOLPARAMRANGE size (32-bit)");
+HALCYRA_LAYOUT(offsetof(SHAPEITEM, handles) == 44, "SHAPEITEM.handles (32-bit)");
+HALCYRA_LAYOUT(sizeof(SHAPEITEM) == 48, "SHAPEITEM size (32-bit)");
 #else
 /* 64-bit: pointers take 8 bytes; PAINTITEM has 4 bytes of padding before pulse. */
 HALCYRA_LAYOUT(sizeof(void *) == 8, "64-bit pointers");
@@ -355,6 +403,8 @@ HALCYRA_LAYOUT(offsetof(PAINTITEM, pulse) == 40, "PAINTITEM.pulse (64-bit)");
 HALCYRA_LAYOUT(offsetof(PAINTITEM, handles) == 48, "PAINTITEM.handles (64-bit)");
 HALCYRA_LAYOUT(offsetof(PAINTITEM, texture) == 52, "PAINTITEM.texture (64-bit)");
 HALCYRA_LAYOUT(sizeof(TOOLPARAMRANGE) == 32, "TOOLPARAMRANGE size (64-bit)");
+HALCYRA_LAYOUT(offsetof(SHAPEITEM, handles) == 48, "SHAPEITEM.handles (64-bit)");
+HALCYRA_LAYOUT(sizeof(SHAPEITEM) == 56, "SHAPEITEM size (64-bit)");
 #endif
 #undef HALCYRA_LAYOUT
 
