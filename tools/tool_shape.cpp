@@ -1,13 +1,13 @@
 // The painter's lines and rectangles: one pixel wide in the tool's colour, brightening towards white
 // and glowing as the shape's pulse rises, with small squares at the ends or corners while it has
 // handles and nothing is held, as instances show theirs.
+#include "tools/tool_paint.h"
+
 #include <GL/gl.h>
 
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
-
-#include "tools/tool_paint.h"
 
 namespace {
 
