@@ -112,6 +112,8 @@ bool Recorder::BEGIN(const OPTIONS& options, const GAME& game, std::string& erro
   savedSeed_ = SIMRANDOM::SEED();
   savedLevel_ = RENDER::currentLevel;
   TOOLS::SETVIEW(VIEWSTATE{});  // no pointer, nothing held: the recording does not depend on the live view
+  savedMark_ = TOOLS::HIGHLIGHTED();
+  TOOLS::HIGHLIGHT(TOOLS::PAINTED{});  // the game alone: no selection ring
   SIMRANDOM::SETSEED(options.seed);
   // The level from its start, as Restart gives it, on a clock of one frame per step.
   RENDER::STARTLEVEL(level, RENDER::STARTWAY{1.0 / static_cast<double>(options.fps), false});
@@ -217,6 +219,7 @@ void Recorder::restore() {
   SIMRANDOM::SETSEED(savedSeed_);
   SIMCLOCK::RESET();
   TOOLS::SETVIEW(savedView_);
+  TOOLS::HIGHLIGHT(savedMark_);
   RENDER::STARTLEVEL(static_cast<TREE::HEADER*>(savedLevel_));
 }
 

@@ -26,6 +26,7 @@
 #include "record/output_format.h"
 #include "record/record_options.h"
 #include "tools/include/halcyra_tool.h"
+#include "tools/tool_host.h"
 
 namespace AUDIO {
 class FluidLayer;
@@ -105,6 +106,7 @@ class Recorder {
   double soundSeconds_ = 0.0;
   // What the live view had before: given back when the recording ends.
   VIEWSTATE savedView_{};
+  TOOLS::PAINTED savedMark_{};
   uint32_t savedSeed_ = 1;
   void* savedLevel_ = nullptr;
 };

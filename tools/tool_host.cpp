@@ -416,6 +416,13 @@ void HIGHLIGHT(const std::string& toolName, int32_t instance) {
   highlightedInstance = instance;
 }
 
+PAINTED HIGHLIGHTED() { return PAINTED{highlightedTool, highlightedInstance}; }
+
+void HIGHLIGHT(PAINTED marked) {
+  highlightedTool = marked.tool;
+  highlightedInstance = marked.tool != nullptr ? marked.instance : 0;
+}
+
 void BLURPASS() { sendAll(TOOL_MSG_BLURPASS, 0, 0, 0); }
 
 TOOL* LOADFILE(const std::string& fileName, TOOL** at) {

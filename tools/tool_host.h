@@ -155,6 +155,10 @@ bool NOTEPAINT(int32_t handles);
 PAINTED HOVERED();
 // The instance the painter marks as selected (instance 0: none).
 void HIGHLIGHT(const std::string& toolName, int32_t instance);
+// The instance marked as selected, and that mark given back as it was (a recording takes it away
+// while it draws, so that it shows the game and none of the editor's marks).
+PAINTED HIGHLIGHTED();
+void HIGHLIGHT(PAINTED marked);
 
 // Message 10 to all tools, while the glow picture is the drawing target.
 void BLURPASS();

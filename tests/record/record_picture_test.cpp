@@ -182,4 +182,35 @@ TEST_F(RecordPictureTest, APictureWiderThanTheGameKeepsItsAspectWithBlackBars) {
   EXPECT_GT(lit(wide, 200, 0, 1000, 600), 800 * 600 / 100);
 }
 
+// The editor marks the instance selected in the panel with a ring; a recording shows the game alone,
+// so a recording with an instance selected is the one without, pixel for pixel, and the mark is the
+// editor's again afterwards.
+TEST_F(RecordPictureTest, ARecordingWithAnInstanceSelectedShowsNoRingAndTheSelectionStaysMarked) {
+  testsupport::TempDir dir;
+  TOOLS::HIGHLIGHT("Emitter", 0);
+  const Image plain = record(dir.file("plain.png"), "Aurora", 20, GAME_W, GAME_H);
+  TOOLS::HIGHLIGHT("Emitter", 1);
+  const TOOLS::PAINTED marked = TOOLS::HIGHLIGHTED();
+  ASSERT_NE(nullptr, marked.tool) << "no Emitter tool to mark";
+  // The mark is drawn in the live view: the test would see a ring if the recording kept it.
+  const Image live = liveView("Aurora", 20);
+  const Image unmarked = [&] {
+    TOOLS::HIGHLIGHT("Emitter", 0);
+    return liveView("Aurora", 20);
+  }();
+  TOOLS::HIGHLIGHT(marked);
+  int ring = 0;
+  for (size_t i = 0; i < live.rgb.size(); ++i) ring += live.rgb[i] != unmarked.rgb[i] ? 1 : 0;
+  ASSERT_GT(ring, 50) << "the selection ring is not drawn in the live view";
+
+  const Image selected = record(dir.file("selected.png"), "Aurora", 20, GAME_W, GAME_H);
+  ASSERT_EQ(plain.rgb.size(), selected.rgb.size());
+  int differing = 0;
+  for (size_t i = 0; i < plain.rgb.size(); ++i) differing += plain.rgb[i] != selected.rgb[i] ? 1 : 0;
+  EXPECT_EQ(0, differing) << "the recording shows the selection ring";
+  EXPECT_EQ(marked.tool, TOOLS::HIGHLIGHTED().tool);
+  EXPECT_EQ(marked.instance, TOOLS::HIGHLIGHTED().instance);
+  TOOLS::HIGHLIGHT("Emitter", 0);
+}
+
 }  // namespace
