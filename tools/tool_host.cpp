@@ -237,15 +237,17 @@ TOOL* loadOne(const TOOLFOLDERS::FOUND& found) {
 
 // Whether the tool asks for a key of this editor's through its WantsKey; a tool without that export
 // is never asked. Noted like a message, so that a crash in it is put down to the tool.
-bool wants(const TOOL* tool, const std::string& key) {
-  if (tool->wantsKey == nullptr) return false;
+// One call of a tool's optional export, noted like a message (as message -1), so that a crash in it
+// is put down to the tool; an exception escaping it ends here, named, and the call answers 0.
+template <typename CALL>
+int32_t optionalCall(const TOOL* tool, CALL call) {
   const char* const outerFile = running.file;
   const intptr_t outerMessage = running.message;
   running.file = tool->file.c_str();
   running.message = -1;
   int32_t answer = 0;
   try {
-    answer = tool->wantsKey(key.c_str());
+    answer = call();
   } catch (const std::exception& e) {
     threw(tool, -1, "\"" + std::string(e.what()) + "\"");
   } catch (...) {
@@ -253,7 +255,12 @@ bool wants(const TOOL* tool, const std::string& key) {
   }
   running.file = outerFile;
   running.message = outerMessage;
-  return answer != 0;
+  return answer;
+}
+
+bool wants(const TOOL* tool, const std::string& key) {
+  if (tool->wantsKey == nullptr) return false;
+  return optionalCall(tool, [&] { return tool->wantsKey(key.c_str()); }) != 0;
 }
 
 void handPainter(TOOL* tool) {
@@ -355,21 +362,7 @@ PARAMRANGE RANGEOF(const std::string& toolName, const std::string& parameter) {
   if (tool == nullptr || tool->paramRange == nullptr) return range;
   TOOLPARAMRANGE answer{};
   answer.size = static_cast<int32_t>(sizeof answer);
-  // Noted like a message, so that a crash in it is put down to the tool.
-  const char* const outerFile = running.file;
-  const intptr_t outerMessage = running.message;
-  running.file = tool->file.c_str();
-  running.message = -1;
-  int32_t given = 0;
-  try {
-    given = tool->paramRange(parameter.c_str(), &answer);
-  } catch (const std::exception& e) {
-    threw(tool, -1, "\"" + std::string(e.what()) + "\"");
-  } catch (...) {
-    threw(tool, -1, "an exception");
-  }
-  running.file = outerFile;
-  running.message = outerMessage;
+  const int32_t given = optionalCall(tool, [&] { return tool->paramRange(parameter.c_str(), &answer); });
   if (given == 0 || answer.least > answer.greatest) return range;
   range.known = true;
   range.least = answer.least;
