@@ -1,5 +1,6 @@
 #include "editor/status_line.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "editor/live_tools.h"
@@ -42,9 +43,30 @@ std::string userText(const std::string& line) {
   return at == std::string::npos ? line : line.substr(at + 3);
 }
 
+// The user's messages (what the panel, the recorder, the live tools and the log said of the last
+// action) go stale: each shows for MESSAGESECONDS on the status line's clock (the seconds of the
+// last frame counted) from when it first appeared, and a change to the game ends it sooner. A
+// message said again anew shows again.
+constexpr double MESSAGESECONDS = 10.0;
+double now = 0.0;  // the seconds of the last frame counted
+struct Shown {
+  std::string text;
+  double since = 0.0;
+  uint64_t revision = 0;
+};
+std::vector<Shown> shown;
+
+bool fresh(const std::string& text) {
+  for (Shown& s : shown)
+    if (s.text == text) return now - s.since < MESSAGESECONDS && s.revision == HISTORY::REVISION();
+  shown.push_back(Shown{text, now, HISTORY::REVISION()});
+  return true;
+}
+
 }  // namespace
 
 void FRAME(double seconds) {
+  now = seconds;
   // A span starts at a frame and counts the frames presented after it.
   if (spanStart < 0.0 || seconds < spanStart) {
     spanStart = seconds;
@@ -73,16 +95,26 @@ std::vector<std::string> PIECES() {
   std::snprintf(fps, sizeof fps, "%.0f fps", rate);
   std::snprintf(particles, sizeof particles, "%ld particles", PARTICLECOUNT());
   std::vector<std::string> pieces{APP::documentPath.empty() ? MAINWINDOW::GAMENAME() : APP::documentPath, fps, particles};
-  if (!LIVETOOLS::NOTICE().empty()) pieces.push_back(LIVETOOLS::NOTICE());
+  std::vector<std::string> said;
+  if (!LIVETOOLS::NOTICE().empty()) said.push_back(LIVETOOLS::NOTICE());
   if (!LIVEVIEW::STATUS().empty()) pieces.push_back(LIVEVIEW::STATUS());
-  if (!PANEL::NOTICE().empty()) pieces.push_back(PANEL::NOTICE());
-  if (!RECORDDIALOG::NOTICE().empty()) pieces.push_back(RECORDDIALOG::NOTICE());
+  if (!PANEL::NOTICE().empty()) said.push_back(PANEL::NOTICE());
+  if (!RECORDDIALOG::NOTICE().empty()) said.push_back(RECORDDIALOG::NOTICE());
   if (const std::string slow = STATISTICS::SLOWTOOL(); !slow.empty()) pieces.push_back(slow);
-  if (errorStands()) pieces.push_back(userText(LOG::LASTERROR()));
+  if (errorStands()) said.push_back(userText(LOG::LASTERROR()));
+  // Messages no longer said are forgotten, so that the same words said again later show again.
+  std::vector<Shown> kept;
+  for (const Shown& s : shown)
+    if (std::find(said.begin(), said.end(), s.text) != said.end()) kept.push_back(s);
+  shown.swap(kept);
+  for (const std::string& text : said)
+    if (fresh(text)) pieces.push_back(text);
   return pieces;
 }
 
 void RESETFORTESTS() {
+  shown.clear();
+  now = 0.0;
   errorSeen = 0;
   errorRevision = 0;
   spanStart = -1.0;

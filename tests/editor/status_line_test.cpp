@@ -1,5 +1,6 @@
 // The status line's pieces: document path, frame rate over half-second spans, live particles, and
 // the last ERROR line.
+#include <algorithm>
 #include <cstdlib>
 
 #include "editor/status_line.h"
@@ -54,6 +55,30 @@ TEST_F(StatusLineTest, ShowsThePathTheRateTheParticlesAndTheLastError) {
   const auto pieces = STATUSLINE::PIECES();
   ASSERT_EQ(pieces.size(), 4u);
   EXPECT_EQ(pieces[3], "second");  // the user's message, not the log's line
+}
+
+// A message goes stale: it shows for ten seconds on the status line's own clock (the frames it
+// counts) from when it appeared, and a new one shows for its own ten seconds.
+TEST_F(StatusLineTest, AMessageShowsForTenSecondsOfFramesAndANewOneShowsAgain) {
+  APP::documentPath = "/games/cave.hlv";
+  STATUSLINE::FRAME(100.0);
+  LOG::ERROR("TREE.SAVE", "cave.hlv could not be written");
+  struct Step {
+    double seconds;
+    bool shown;
+  };
+  for (const Step& step : {Step{100.0, true}, Step{105.0, true}, Step{109.9, true}, Step{110.0, false}, Step{400.0, false}}) {
+    STATUSLINE::FRAME(step.seconds);
+    const auto pieces = STATUSLINE::PIECES();
+    EXPECT_EQ(step.shown, std::find(pieces.begin(), pieces.end(), "cave.hlv could not be written") != pieces.end())
+        << "at " << step.seconds;
+    EXPECT_EQ(pieces[0], "/games/cave.hlv");  // the figures stay
+  }
+  LOG::ERROR("TREE.SAVE", "cave.hlv could not be written either");
+  STATUSLINE::FRAME(401.0);
+  EXPECT_EQ(STATUSLINE::PIECES().back(), "cave.hlv could not be written either");
+  STATUSLINE::FRAME(412.0);
+  EXPECT_EQ(STATUSLINE::PIECES().size(), 3u);
 }
 
 }  // namespace
